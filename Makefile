@@ -1,0 +1,76 @@
+# TALMEO Verolan — the two commands of a fresh Debian 12 machine:
+#   make run   installs what is missing, builds, opens the application
+#   make test  installs what is missing, builds, runs every test suite
+SHELL := /bin/bash
+.SHELLFLAGS := -eu -o pipefail -c
+.DEFAULT_GOAL := run
+
+PAQUETS := build-essential cmake pkg-config clang libgtk-3-dev libwebkit2gtk-4.1-dev \
+	nlohmann-json3-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
+	webkit2gtk-driver poppler-utils fonts-dejavu-core
+BUILD := build
+HOTE := $(BUILD)/host
+ETAPES := $(BUILD)/etapes
+SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
+
+.PHONY: run test deps paquets npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz lint clean
+
+run: deps hote
+	$(HOTE)/talmeo-verolan
+
+test: deps hote
+	@$(MAKE) --no-print-directory lint test-hote test-unitaires test-e2e test-fenetre test-fuzz
+	@echo "Toutes les suites de tests sont passées."
+
+deps: paquets npm
+
+# Debian packages: installed when root, otherwise the exact command to run is printed.
+paquets:
+	@manquants=""; for p in $(PAQUETS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || manquants="$$manquants $$p"; \
+	done; \
+	if [ -n "$$manquants" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installation des paquets :$$manquants"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$manquants >/dev/null; \
+	  else \
+	    echo "Paquets manquants. Lancez : sudo apt-get install -y$$manquants"; exit 1; \
+	  fi; \
+	fi
+	@command -v node >/dev/null || { echo "Node.js 20.19 ou plus est requis (node introuvable)."; exit 1; }
+
+npm: node_modules/.paquets-installes
+node_modules/.paquets-installes: package.json package-lock.json
+	npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
+
+web: dist/index.html
+dist/index.html: node_modules/.paquets-installes $(SOURCES_WEB)
+	npm run --silent build
+
+hote: $(HOTE)/talmeo-verolan
+$(HOTE)/talmeo-verolan: dist/index.html $(shell find host -type f 2>/dev/null)
+	cmake -S host -B $(HOTE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(HOTE) -j2
+
+lint: npm
+	npx tsc -p tsconfig.json --noEmit
+	npx eslint web e2e bench
+
+test-hote: hote
+	ctest --test-dir $(HOTE) --output-on-failure -j2
+
+test-unitaires: npm
+	npx vitest run
+
+test-e2e: web
+	npx vitest run --config vitest.e2e.config.ts
+
+test-fenetre: hote
+	xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
+
+test-fuzz:
+	@if [ -f tools/fuzz_court.sh ]; then bash tools/fuzz_court.sh; else echo "Pas de fuzzing."; fi
+
+clean:
+	rm -rf $(BUILD) dist

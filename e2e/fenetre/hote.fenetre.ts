@@ -1,0 +1,105 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { PNG } from 'pngjs';
+import { PiloteWebKit, type SessionFenetre } from './webdriver';
+
+// Invokes a host command from the page and reports {ok, valeur|erreur}.
+const APPEL_COMMANDE = `
+  const [commande, args, fini] = arguments;
+  window.__TALMEO__.core.invoke(commande, args)
+    .then((valeur) => fini({ ok: true, valeur }), (erreur) => fini({ ok: false, erreur: String(erreur) }));`;
+
+describe('fenêtre de bureau réelle', () => {
+  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-fenetre-'));
+  const env = {
+    ...process.env,
+    USERPROFILE: join(dossier, 'profil'),
+    XDG_DATA_HOME: join(dossier, 'donnees'),
+    HOME: join(dossier, 'maison'),
+  };
+  let pilote: PiloteWebKit;
+  let session: SessionFenetre;
+
+  beforeAll(async () => {
+    pilote = await PiloteWebKit.demarrer(env);
+    session = await pilote.ouvrirSession();
+  });
+  afterAll(async () => {
+    await session?.fermer();
+    await pilote?.arreter();
+    rmSync(dossier, { recursive: true, force: true });
+  });
+
+  it('affiche la page embarquée sur le schéma privé, en contexte sécurisé', async () => {
+    expect(await session.titre()).toBe('TALMEO Verolan');
+    expect(await session.url()).toBe('talmeo://app/index.html');
+    const etat = await session.executer<{ securise: boolean; subtle: boolean; idb: boolean; pont: boolean }>(
+      `return { securise: window.isSecureContext, subtle: !!(crypto && crypto.subtle),
+                idb: typeof indexedDB !== 'undefined', pont: typeof window.__TALMEO__?.core?.invoke === 'function'
+                  && typeof window.__TALMEO_INTERNALS__?.invoke === 'function' };`,
+    );
+    expect(etat).toEqual({ securise: true, subtle: true, idb: true, pont: true });
+  });
+
+  it('écrit un fichier dans le dossier Documents et refuse les liens non WhatsApp', async () => {
+    const r = await session.executerAsync<{ ok: boolean; valeur?: string; erreur?: string }>(APPEL_COMMANDE,
+      'enregistrer_fichier_local',
+      { dossierApp: 'TALMEO Verolan', nomFichier: 'essai.txt', contenuBase64: 'VEFMTUVP', ouvrirApres: false });
+    const attendu = join(dossier, 'profil', 'Documents', 'TALMEO Verolan', 'essai.txt');
+    expect(r).toEqual({ ok: true, valeur: attendu });
+    expect(readFileSync(attendu, 'utf8')).toBe('TALMEO');
+
+    const lien = await session.executerAsync<{ ok: boolean; erreur?: string }>(APPEL_COMMANDE,
+      'ouvrir_url_externe', { url: 'https://example.com/' });
+    expect(lien).toEqual({ ok: false, erreur: "Ouverture refusée : seule l'ouverture volontaire de WhatsApp est autorisée." });
+
+    const incomplet = await session.executerAsync<{ ok: boolean; erreur?: string }>(APPEL_COMMANDE,
+      'enregistrer_fichier_local', { nomFichier: 'x.txt', contenuBase64: '', ouvrirApres: false });
+    expect(incomplet.ok).toBe(false);
+  });
+
+  it('montre une fenêtre qui n’est pas vide', async () => {
+    // Wait for the front end to render and for two frames to be painted.
+    await session.executerAsync(`
+      const fini = arguments[0];
+      const attendre = () => document.querySelector('#racine')?.childElementCount
+        ? requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(fini, 300)))
+        : setTimeout(attendre, 50);
+      attendre();`);
+    const image = await session.capture();
+    if (process.env.TALMEO_CAPTURES) writeFileSync(join(process.env.TALMEO_CAPTURES, 'fenetre.png'), image);
+    const png = PNG.sync.read(image);
+    expect(png.width).toBeGreaterThan(300);
+    const couleurs = new Set<number>();
+    for (let i = 0; i < png.data.length; i += 4) {
+      couleurs.add((png.data[i] << 16) | (png.data[i + 1] << 8) | png.data[i + 2]);
+    }
+    expect(couleurs.size).toBeGreaterThan(2);
+  });
+
+  it('garde les données IndexedDB d’un lancement au suivant', async () => {
+    await session.executerAsync(`
+      const fini = arguments[0];
+      const req = indexedDB.open('essai-persistance', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('t');
+      req.onsuccess = () => {
+        const tx = req.result.transaction('t', 'readwrite');
+        tx.objectStore('t').put('gardé', 'cle');
+        tx.oncomplete = () => { req.result.close(); fini(true); };
+      };`);
+    await session.fermer();
+    await new Promise((r) => setTimeout(r, 500));
+    session = await pilote.ouvrirSession();
+    const valeur = await session.executerAsync<string | null>(`
+      const fini = arguments[0];
+      const req = indexedDB.open('essai-persistance', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('t');
+      req.onsuccess = () => {
+        const g = req.result.transaction('t').objectStore('t').get('cle');
+        g.onsuccess = () => fini(g.result ?? null);
+      };`);
+    expect(valeur).toBe('gardé');
+  });
+});

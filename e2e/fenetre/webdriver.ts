@@ -1,0 +1,114 @@
+/**
+ * Drives the test build of the desktop program (the only build that allows automation)
+ * through WebKit's WebDriver, on a port chosen by the system.
+ */
+import { spawn, type ChildProcess } from 'node:child_process';
+import { createServer } from 'node:net';
+import { join } from 'node:path';
+import { RACINE_PROJET } from '../support/serveurs';
+
+export const PROGRAMME_TEST = join(RACINE_PROJET, 'build', 'host', 'talmeo-verolan-test');
+
+async function portLibre(): Promise<number> {
+  return new Promise((ok, ko) => {
+    const s = createServer();
+    s.once('error', ko);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
+
+async function attendre(condition: () => Promise<boolean>, delaiMs: number): Promise<void> {
+  const fin = Date.now() + delaiMs;
+  while (Date.now() < fin) {
+    if (await condition()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('délai dépassé');
+}
+
+export interface SessionFenetre {
+  executer<T>(script: string, ...args: unknown[]): Promise<T>;
+  executerAsync<T>(script: string, ...args: unknown[]): Promise<T>;
+  capture(): Promise<Buffer>;
+  titre(): Promise<string>;
+  url(): Promise<string>;
+  fermer(): Promise<void>;
+}
+
+export class PiloteWebKit {
+  private constructor(
+    private readonly base: string,
+    private readonly processus: ChildProcess,
+  ) {}
+
+  /** Starts WebKitWebDriver; `env` is handed on to the program it launches. */
+  static async demarrer(env: NodeJS.ProcessEnv): Promise<PiloteWebKit> {
+    const port = await portLibre();
+    const processus = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: 'ignore',
+    });
+    const base = `http://127.0.0.1:${port}`;
+    await attendre(async () => {
+      try {
+        return (await fetch(`${base}/status`)).ok;
+      } catch {
+        return false;
+      }
+    }, 15000);
+    return new PiloteWebKit(base, processus);
+  }
+
+  private async requete(methode: string, chemin: string, corps?: unknown): Promise<unknown> {
+    const r = await fetch(`${this.base}${chemin}`, {
+      method: methode,
+      headers: { 'Content-Type': 'application/json' },
+      body: corps === undefined ? undefined : JSON.stringify(corps),
+    });
+    const json = (await r.json()) as { value: unknown };
+    if (!r.ok) throw new Error(`WebDriver ${methode} ${chemin} : ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  async ouvrirSession(args: string[] = []): Promise<SessionFenetre> {
+    const valeur = (await this.requete('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAMME_TEST, args } },
+      },
+    })) as { sessionId: string };
+    const s = `/session/${valeur.sessionId}`;
+    const requete = (m: string, c: string, corps?: unknown) => this.requete(m, c, corps);
+    // The page is loaded by the program itself; wait for it.
+    await attendre(async () => {
+      try {
+        const etat = await requete('POST', `${s}/execute/sync`, {
+          script: 'return document.readyState',
+          args: [],
+        });
+        return etat === 'complete';
+      } catch {
+        return false;
+      }
+    }, 30000);
+    return {
+      executer: async <T>(script: string, ...args: unknown[]) =>
+        (await requete('POST', `${s}/execute/sync`, { script, args })) as T,
+      executerAsync: async <T>(script: string, ...args: unknown[]) =>
+        (await requete('POST', `${s}/execute/async`, { script, args })) as T,
+      capture: async () => Buffer.from((await requete('GET', `${s}/screenshot`)) as string, 'base64'),
+      titre: async () => (await requete('GET', `${s}/title`)) as string,
+      url: async () => (await requete('GET', `${s}/url`)) as string,
+      fermer: async () => {
+        await requete('DELETE', s).catch(() => undefined);
+      },
+    };
+  }
+
+  async arreter(): Promise<void> {
+    this.processus.kill('SIGTERM');
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}

@@ -1,0 +1,12 @@
+// Registers the six Wi-Fi host commands (demarrer_serveur_wifi, arreter_serveur_wifi,
+// etat_serveur_wifi, maj_snapshot_wifi, tirer_mutations_wifi, revoquer_session_wifi).
+#pragma once
+
+#include "collaboration/wifi_runtime.h"
+#include "commands.h"
+
+namespace talmeo {
+
+void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtime);
+
+}  // namespace talmeo

@@ -1,0 +1,87 @@
+#include "commands.h"
+
+#include <stdexcept>
+
+#include "files.h"
+
+namespace talmeo {
+
+std::string verifier_arguments(const std::vector<Argument>& declaration,
+                               const nlohmann::json& arguments) {
+  if (!arguments.is_object()) return "Arguments invalides : un objet est attendu";
+  for (const auto& arg : declaration) {
+    auto it = arguments.find(arg.nom);
+    if (it == arguments.end() || it->is_null()) {
+      return "Argument manquant : " + arg.nom;
+    }
+    bool bon = false;
+    switch (arg.type) {
+      case TypeArgument::Texte:
+        bon = it->is_string();
+        break;
+      case TypeArgument::Booleen:
+        bon = it->is_boolean();
+        break;
+      case TypeArgument::Port:
+        if (it->is_number_unsigned()) {
+          bon = it->get<std::uint64_t>() <= 65535;
+        } else if (it->is_number_integer()) {
+          auto v = it->get<std::int64_t>();
+          bon = v >= 0 && v <= 65535;
+        } else if (it->is_number_float()) {
+          double d = it->get<double>();
+          bon = d >= 0 && d <= 65535 && static_cast<double>(static_cast<int>(d)) == d;
+        }
+        break;
+    }
+    if (!bon) return "Argument invalide : " + arg.nom;
+  }
+  return {};
+}
+
+void RegistreCommandes::enregistrer(std::string nom, std::vector<Argument> arguments,
+                                    Gestionnaire gestionnaire) {
+  auto [it, nouveau] = commandes_.emplace(std::move(nom), Commande{std::move(arguments), std::move(gestionnaire)});
+  if (!nouveau) throw std::logic_error("commande enregistrée deux fois : " + it->first);
+}
+
+Resultat RegistreCommandes::executer(std::string_view nom, const nlohmann::json& arguments) const {
+  auto it = commandes_.find(nom);
+  if (it == commandes_.end()) return Resultat::echec("Commande inconnue : " + std::string(nom));
+  if (auto refus = verifier_arguments(it->second.arguments, arguments); !refus.empty()) {
+    return Resultat::echec(refus);
+  }
+  try {
+    return it->second.gestionnaire(arguments);
+  } catch (const std::exception& e) {
+    return Resultat::echec(std::string("Erreur interne : ") + e.what());
+  } catch (...) {
+    return Resultat::echec("Erreur interne");
+  }
+}
+
+std::vector<std::string> RegistreCommandes::noms() const {
+  std::vector<std::string> v;
+  for (const auto& [nom, _] : commandes_) v.push_back(nom);
+  return v;
+}
+
+void enregistrer_commandes_fichiers(RegistreCommandes& registre) {
+  registre.enregistrer("enregistrer_fichier_local",
+                       {{"dossierApp", TypeArgument::Texte},
+                        {"nomFichier", TypeArgument::Texte},
+                        {"contenuBase64", TypeArgument::Texte},
+                        {"ouvrirApres", TypeArgument::Booleen}},
+                       [](const nlohmann::json& a) {
+                         return enregistrer_fichier_local(
+                             a.at("dossierApp").get<std::string>(),
+                             a.at("nomFichier").get<std::string>(),
+                             a.at("contenuBase64").get<std::string>(), a.at("ouvrirApres").get<bool>());
+                       });
+  registre.enregistrer("ouvrir_url_externe", {{"url", TypeArgument::Texte}},
+                       [](const nlohmann::json& a) {
+                         return ouvrir_url_externe(a.at("url").get<std::string>());
+                       });
+}
+
+}  // namespace talmeo

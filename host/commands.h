@@ -1,0 +1,64 @@
+// Typed registry of the host commands the page may call. Each command declares its arguments
+// (name and type); a call whose arguments are missing or mistyped is refused before the
+// command runs. Commands return a value or a French error string; no exception escapes.
+// Not thread-safe for registration; calls are made from the window's event-loop thread.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace talmeo {
+
+enum class TypeArgument { Texte, Booleen, Port };
+
+struct Argument {
+  std::string nom;
+  TypeArgument type;
+};
+
+// Outcome of a command: ok with an optional text value, or a French error.
+struct Resultat {
+  bool ok = true;
+  std::optional<std::string> valeur;
+  std::string erreur;
+
+  static Resultat succes(std::string v) { return {true, std::move(v), {}}; }
+  static Resultat rien() { return {true, std::nullopt, {}}; }
+  static Resultat echec(std::string e) { return {false, std::nullopt, std::move(e)}; }
+};
+
+using Gestionnaire = std::function<Resultat(const nlohmann::json& arguments)>;
+
+class RegistreCommandes {
+ public:
+  // Registers a command; a duplicate name is a programming error and throws.
+  void enregistrer(std::string nom, std::vector<Argument> arguments, Gestionnaire gestionnaire);
+
+  // Validates the arguments against the declaration, then runs the command.
+  Resultat executer(std::string_view nom, const nlohmann::json& arguments) const;
+
+  std::vector<std::string> noms() const;
+
+ private:
+  struct Commande {
+    std::vector<Argument> arguments;
+    Gestionnaire gestionnaire;
+  };
+  std::map<std::string, Commande, std::less<>> commandes_;
+};
+
+// Checks a JSON argument object against a declaration. Returns an empty string when valid,
+// else the French refusal.
+std::string verifier_arguments(const std::vector<Argument>& declaration,
+                               const nlohmann::json& arguments);
+
+// enregistrer_fichier_local and ouvrir_url_externe.
+void enregistrer_commandes_fichiers(RegistreCommandes& registre);
+
+}  // namespace talmeo

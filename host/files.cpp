@@ -1,0 +1,146 @@
+#include "files.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace talmeo {
+namespace {
+
+bool caractere_permis(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+         c == '_' || c == '-' || c == '.';
+}
+
+bool espace_blanc(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Length of the UTF-8 sequence that starts with `c` (1 for an invalid lead byte, so that every
+// stray byte becomes one "_").
+std::size_t longueur_sequence(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c >> 5) == 0x6) return 2;
+  if ((c >> 4) == 0xE) return 3;
+  if ((c >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+int valeur_base64(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+}  // namespace
+
+std::string nettoyer_nom(std::string_view entree, std::string_view defaut) {
+  std::string s;
+  s.reserve(entree.size());
+  for (std::size_t i = 0; i < entree.size();) {
+    auto c = static_cast<unsigned char>(entree[i]);
+    if (c < 0x80) {
+      s.push_back(caractere_permis(c) ? static_cast<char>(c) : '_');
+      ++i;
+      continue;
+    }
+    // One "_" per Unicode scalar value; continuation bytes of a valid sequence are consumed.
+    std::size_t n = longueur_sequence(c);
+    std::size_t k = 1;
+    while (k < n && i + k < entree.size() &&
+           (static_cast<unsigned char>(entree[i + k]) & 0xC0) == 0x80) {
+      ++k;
+    }
+    s.push_back('_');
+    i += (k == n) ? n : 1;
+  }
+  std::size_t debut = 0, fin = s.size();
+  while (debut < fin && espace_blanc(static_cast<unsigned char>(s[debut]))) ++debut;
+  while (fin > debut && espace_blanc(static_cast<unsigned char>(s[fin - 1]))) --fin;
+  while (debut < fin && s[debut] == '.') ++debut;
+  while (fin > debut && s[fin - 1] == '.') --fin;
+  std::string resultat = s.substr(debut, fin - debut);
+  if (resultat.empty() || resultat.find("..") != std::string::npos) return std::string(defaut);
+  return resultat;
+}
+
+std::optional<std::vector<unsigned char>> decoder_base64(std::string_view texte) {
+  std::vector<unsigned char> octets;
+  octets.reserve(texte.size() / 4 * 3 + 3);
+  std::uint32_t tampon = 0;
+  int bits = 0;
+  for (unsigned char c : texte) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+    if (c == '=') break;
+    int v = valeur_base64(c);
+    if (v < 0) return std::nullopt;
+    tampon = (tampon << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      octets.push_back(static_cast<unsigned char>((tampon >> bits) & 0xFF));
+    }
+  }
+  return octets;
+}
+
+std::filesystem::path dossier_base_documents() {
+  if (auto profil = platform::variable_environnement("USERPROFILE")) {
+    return std::filesystem::path(*profil) / "Documents";
+  }
+  if (auto local = platform::variable_environnement("LOCALAPPDATA")) {
+    return std::filesystem::path(*local);
+  }
+  if (auto documents = platform::dossier_documents_bureau()) return *documents;
+  if (auto donnees = platform::dossier_donnees_local()) return *donnees;
+  return platform::dossier_temporaire();
+}
+
+Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_view nom_fichier,
+                                   std::string_view contenu_base64, bool ouvrir_apres) {
+  const std::string dossier = nettoyer_nom(dossier_app, "TALMEO");
+  const std::string nom = nettoyer_nom(nom_fichier, "document-talmeo.pdf");
+  auto octets = decoder_base64(contenu_base64);
+  if (!octets) return Resultat::echec("Caractère base64 invalide");
+
+  const auto repertoire = dossier_base_documents() / platform::chemin_utf8(dossier);
+  std::error_code ec;
+  std::filesystem::create_directories(repertoire, ec);
+  if (ec) return Resultat::echec("Création dossier impossible : " + ec.message());
+
+  const auto chemin = repertoire / platform::chemin_utf8(nom);
+  {
+    std::ofstream sortie(chemin, std::ios::binary | std::ios::trunc);
+    if (!sortie) {
+      return Resultat::echec("Écriture fichier impossible : " + platform::texte_erreur(errno));
+    }
+    sortie.write(reinterpret_cast<const char*>(octets->data()),
+                 static_cast<std::streamsize>(octets->size()));
+    sortie.close();
+    if (!sortie) {
+      return Resultat::echec("Écriture fichier impossible : " + platform::texte_erreur(errno));
+    }
+  }
+  const std::string texte = platform::texte_chemin(chemin);
+  if (ouvrir_apres) {
+    // A failure to open is deliberately ignored: the file is saved.
+    (void)platform::lancer_ouvreur(chemin.u8string());
+  }
+  return Resultat::succes(texte);
+}
+
+bool url_externe_autorisee(std::string_view url) {
+  constexpr std::string_view prefixe = "https://wa.me/";
+  return url.substr(0, prefixe.size()) == prefixe;
+}
+
+Resultat ouvrir_url_externe(std::string_view url) {
+  if (!url_externe_autorisee(url)) return Resultat::echec(std::string(kRefusUrlExterne));
+  auto erreur = platform::lancer_ouvreur(std::u8string(url.begin(), url.end()));
+  if (!erreur.empty()) return Resultat::echec("Ouverture externe impossible : " + erreur);
+  return Resultat::rien();
+}
+
+}  // namespace talmeo

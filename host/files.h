@@ -1,0 +1,37 @@
+// Local file output and external links: the name-cleaning rule, the base64 reader, the
+// Documents folder rule, and the two host commands that write a file and open a link.
+// All functions are thread-safe (they keep no state).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+
+namespace talmeo {
+
+// Turns a name chosen by the page into a safe single path component, or `defaut`.
+std::string nettoyer_nom(std::string_view entree, std::string_view defaut);
+
+// Standard-alphabet base64: white space ignored, stops at the first "=", trailing bits dropped.
+// nullopt on any other character.
+std::optional<std::vector<unsigned char>> decoder_base64(std::string_view texte);
+
+// Base folder for saved documents: USERPROFILE\Documents, else LOCALAPPDATA, else the
+// desktop's Documents folder (Linux), else the local data folder, else the temporary folder.
+std::filesystem::path dossier_base_documents();
+
+Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_view nom_fichier,
+                                   std::string_view contenu_base64, bool ouvrir_apres);
+
+// Only WhatsApp's secure click-to-chat address may be opened.
+bool url_externe_autorisee(std::string_view url);
+Resultat ouvrir_url_externe(std::string_view url);
+
+inline constexpr std::string_view kRefusUrlExterne =
+    "Ouverture refusée : seule l'ouverture volontaire de WhatsApp est autorisée.";
+
+}  // namespace talmeo

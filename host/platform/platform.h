@@ -1,0 +1,44 @@
+// The small layer of system facilities that differ between Linux and Windows: environment
+// variables, well-known folders, the system opener, the random source. Nothing else in the
+// host includes <unistd.h> or <windows.h>. All functions are thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace talmeo::platform {
+
+// Value of an environment variable as UTF-8; nullopt when unset, empty or not valid Unicode.
+std::optional<std::u8string> variable_environnement(const char* nom);
+
+// The system's temporary folder.
+std::filesystem::path dossier_temporaire();
+
+// The user's Documents folder as the desktop knows it (XDG on Linux); nullopt when unknown.
+std::optional<std::filesystem::path> dossier_documents_bureau();
+
+// The user's local data folder ($XDG_DATA_HOME, else ~/.local/share); nullopt when unknown.
+std::optional<std::filesystem::path> dossier_donnees_local();
+
+// Hands a file path or URL to the system's default opener as a single argument, without a
+// shell and without waiting. Returns an empty string on success, else the system's reason.
+std::string lancer_ouvreur(const std::u8string& cible);
+
+// Fills the buffer from the operating system's cryptographic random source.
+void octets_aleatoires(std::span<unsigned char> tampon);
+
+// Text of a system error code (errno on POSIX).
+std::string texte_erreur(int code);
+
+// Path from UTF-8 text, and back, without going through the ANSI code page on Windows.
+inline std::filesystem::path chemin_utf8(std::string_view texte) {
+  return std::filesystem::path(std::u8string(texte.begin(), texte.end()));
+}
+inline std::string texte_chemin(const std::filesystem::path& chemin) {
+  auto u8 = chemin.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+}  // namespace talmeo::platform

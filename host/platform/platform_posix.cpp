@@ -1,0 +1,136 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace talmeo::platform {
+namespace {
+
+bool utf8_valide(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> maison() {
+  auto home = variable_environnement("HOME");
+  if (!home) return std::nullopt;
+  return std::filesystem::path(*home);
+}
+
+// Reads XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs ("$HOME/Documents" form).
+std::optional<std::filesystem::path> documents_user_dirs(const std::filesystem::path& home) {
+  std::filesystem::path config = home / ".config";
+  if (auto xdg = variable_environnement("XDG_CONFIG_HOME")) config = std::filesystem::path(*xdg);
+  std::ifstream f(config / "user-dirs.dirs", std::ios::binary);
+  std::string ligne;
+  while (std::getline(f, ligne)) {
+    const std::string cle = "XDG_DOCUMENTS_DIR=\"";
+    if (ligne.rfind(cle, 0) != 0) continue;
+    auto fin = ligne.rfind('"');
+    if (fin <= cle.size()) return std::nullopt;
+    std::string valeur = ligne.substr(cle.size(), fin - cle.size());
+    if (valeur.rfind("$HOME", 0) == 0) {
+      std::string reste = valeur.substr(5);
+      while (!reste.empty() && reste.front() == '/') reste.erase(0, 1);
+      if (reste.empty()) return std::nullopt;  // Documents pointing at home itself
+      return home / chemin_utf8(reste);
+    }
+    if (!valeur.empty() && valeur.front() == '/') return chemin_utf8(valeur);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::u8string> variable_environnement(const char* nom) {
+  const char* v = std::getenv(nom);
+  if (v == nullptr || *v == '\0') return std::nullopt;
+  std::string_view s(v);
+  if (!utf8_valide(s)) return std::nullopt;
+  return std::u8string(s.begin(), s.end());
+}
+
+std::filesystem::path dossier_temporaire() {
+  std::error_code ec;
+  auto p = std::filesystem::temp_directory_path(ec);
+  return ec ? std::filesystem::path("/tmp") : p;
+}
+
+std::optional<std::filesystem::path> dossier_documents_bureau() {
+  auto home = maison();
+  if (!home) return std::nullopt;
+  if (auto p = documents_user_dirs(*home)) return p;
+  return *home / "Documents";
+}
+
+std::optional<std::filesystem::path> dossier_donnees_local() {
+  if (auto xdg = variable_environnement("XDG_DATA_HOME")) return std::filesystem::path(*xdg);
+  auto home = maison();
+  if (!home) return std::nullopt;
+  return *home / ".local" / "share";
+}
+
+std::string lancer_ouvreur(const std::u8string& cible) {
+  std::string argument(cible.begin(), cible.end());
+  std::string programme = "xdg-open";
+  char* argv[] = {programme.data(), argument.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The opener must not write into our standard streams.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, programme.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return texte_erreur(rc);
+  // Reap the child in the background so it never stays a zombie; we do not wait for it.
+  std::thread([pid] {
+    int statut = 0;
+    while (waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
+void octets_aleatoires(std::span<unsigned char> tampon) {
+  std::size_t fait = 0;
+  while (fait < tampon.size()) {
+    ssize_t n = getrandom(tampon.data() + fait, tampon.size() - fait, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("Source aléatoire indisponible : " + texte_erreur(errno));
+    }
+    fait += static_cast<std::size_t>(n);
+  }
+}
+
+std::string texte_erreur(int code) {
+  char tampon[256];
+  // GNU strerror_r returns the message pointer.
+  const char* m = strerror_r(code, tampon, sizeof tampon);
+  return m ? std::string(m) : std::string("erreur ") + std::to_string(code);
+}
+
+}  // namespace talmeo::platform

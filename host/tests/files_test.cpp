@@ -1,0 +1,190 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace talmeo {
+namespace {
+
+struct CasNom {
+  const char* entree;
+  const char* attendu;
+};
+
+TEST(NettoyerNom, ExemplesDeReference) {
+  const CasNom cas[] = {
+      {"Rapport: été/2024.pdf", "Rapport_ _t__2024.pdf"},
+      {"..\\secret", "_secret"},
+      {"a..b.pdf", "DEF"},
+      {"x/../y", "DEF"},
+      {"   ", "DEF"},
+      {"", "DEF"},
+      {".cache.", "cache"},
+      {". x .", " x "},
+      {"../x.pdf", "_x.pdf"},
+      {"rapport..pdf", "DEF"},
+      {"C:\\Windows", "C__Windows"},
+      {"TALMEO Verolan", "TALMEO Verolan"},
+      {"facture-01_b.pdf", "facture-01_b.pdf"},
+      {"\xF0\x9F\x98\x80.pdf", "_.pdf"},  // one scalar value, one "_"
+      {"\xFF\xFEz", "__z"},               // stray bytes are replaced one by one
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(nettoyer_nom(c.entree, "DEF"), c.attendu) << "entrée: " << c.entree;
+  }
+}
+
+std::string texte(const std::vector<unsigned char>& v) { return std::string(v.begin(), v.end()); }
+
+TEST(DecoderBase64, LitLeFormatStandard) {
+  EXPECT_EQ(texte(*decoder_base64("VEFMTUVP")), "TALMEO");
+  EXPECT_EQ(texte(*decoder_base64("")), "");
+  EXPECT_EQ(texte(*decoder_base64("SGk=")), "Hi");
+  // Lines of 76 characters with CR LF read as one line.
+  std::string long_texte(200, 'x');
+  std::string encode = "eHh4";  // "xxx"
+  std::string multi;
+  for (int i = 0; i < 66; ++i) multi += encode;
+  std::string avec_lignes;
+  for (std::size_t i = 0; i < multi.size(); i += 76) avec_lignes += multi.substr(i, 76) + "\r\n";
+  EXPECT_EQ(texte(*decoder_base64(avec_lignes)), std::string(198, 'x'));
+  // Everything after the first "=" is ignored, even invalid characters.
+  EXPECT_EQ(texte(*decoder_base64("SGk=!!!-_")), "Hi");
+  EXPECT_EQ(texte(*decoder_base64("SGk=SGk=")), "Hi");
+  // Leftover bits that do not make a byte are dropped.
+  EXPECT_EQ(texte(*decoder_base64("SGkx4")), "Hi1");
+}
+
+TEST(DecoderBase64, RefuseLAlphabetUrlEtLesAutresCaracteres) {
+  for (const char* mauvais : {"ab-c", "ab_c", "abc*", "é"}) {
+    EXPECT_FALSE(decoder_base64(mauvais).has_value()) << mauvais;
+  }
+}
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class Environnement {
+ public:
+  void mettre(const char* nom, const std::string& valeur) {
+    sauver(nom);
+    setenv(nom, valeur.c_str(), 1);
+  }
+  void retirer(const char* nom) {
+    sauver(nom);
+    unsetenv(nom);
+  }
+  ~Environnement() {
+    for (auto& [nom, valeur] : anciens_) {
+      if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
+      else unsetenv(nom.c_str());
+    }
+  }
+
+ private:
+  void sauver(const char* nom) {
+    const char* v = std::getenv(nom);
+    anciens_.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> anciens_;
+};
+
+class FichiersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    racine_ = std::filesystem::temp_directory_path() /
+              ("talmeo-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(racine_);
+    std::filesystem::create_directories(racine_);
+  }
+  void TearDown() override { std::filesystem::remove_all(racine_); }
+
+  static std::string lire(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+
+  std::filesystem::path racine_;
+  Environnement env_;
+};
+
+TEST_F(FichiersTest, RegleDuDossierDocuments) {
+  env_.mettre("USERPROFILE", (racine_ / "profil").string());
+  env_.mettre("LOCALAPPDATA", (racine_ / "local").string());
+  EXPECT_EQ(dossier_base_documents(), racine_ / "profil" / "Documents");
+  env_.retirer("USERPROFILE");
+  EXPECT_EQ(dossier_base_documents(), racine_ / "local");
+  env_.retirer("LOCALAPPDATA");
+  env_.mettre("HOME", (racine_ / "maison").string());
+  env_.mettre("XDG_CONFIG_HOME", (racine_ / "config").string());
+  EXPECT_EQ(dossier_base_documents(), racine_ / "maison" / "Documents");
+  std::filesystem::create_directories(racine_ / "config");
+  std::ofstream(racine_ / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+  EXPECT_EQ(dossier_base_documents(), racine_ / "maison" / "Mes documents");
+  env_.retirer("HOME");
+  EXPECT_EQ(dossier_base_documents(), platform::dossier_temporaire());
+  // A value that is not valid Unicode counts as not set.
+  env_.mettre("USERPROFILE", "\xFF\xFE");
+  env_.mettre("LOCALAPPDATA", (racine_ / "local").string());
+  EXPECT_EQ(dossier_base_documents(), racine_ / "local");
+}
+
+TEST_F(FichiersTest, EcritRemplaceEtNettoieLesNoms) {
+  env_.mettre("USERPROFILE", racine_.string());
+  auto r = enregistrer_fichier_local("TALMEO Verolan", "../x.pdf", "VEFMTUVP", false);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  auto attendu = racine_ / "Documents" / "TALMEO Verolan" / "_x.pdf";
+  EXPECT_EQ(*r.valeur, attendu.string());
+  EXPECT_EQ(lire(attendu), "TALMEO");
+
+  // Same name again: replaced, not appended.
+  ASSERT_TRUE(enregistrer_fichier_local("TALMEO Verolan", "../x.pdf", "SGk=", false).ok);
+  EXPECT_EQ(lire(attendu), "Hi");
+
+  auto defaut = enregistrer_fichier_local("", "rapport..pdf", "", false);
+  ASSERT_TRUE(defaut.ok);
+  EXPECT_EQ(*defaut.valeur, (racine_ / "Documents" / "TALMEO" / "document-talmeo.pdf").string());
+  EXPECT_EQ(lire(*defaut.valeur), "");
+
+  auto windows = enregistrer_fichier_local("C:\\Windows", "a.txt", "", false);
+  EXPECT_EQ(*windows.valeur, (racine_ / "Documents" / "C__Windows" / "a.txt").string());
+}
+
+TEST_F(FichiersTest, Base64InvalideNEcritRien) {
+  env_.mettre("USERPROFILE", racine_.string());
+  auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "ab-_", false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur, "Caractère base64 invalide");
+  EXPECT_FALSE(std::filesystem::exists(racine_ / "Documents"));
+}
+
+TEST_F(FichiersTest, EchecDeCreationDuDossier) {
+  // A file where the folder should be.
+  std::ofstream(racine_ / "Documents") << "x";
+  env_.mettre("USERPROFILE", racine_.string());
+  auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "", false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur.rfind("Création dossier impossible : ", 0), 0u) << r.erreur;
+}
+
+TEST(LiensExternes, SeulLePrefixeSecuriseDeWhatsAppEstAccepte) {
+  EXPECT_TRUE(url_externe_autorisee("https://wa.me/"));
+  EXPECT_TRUE(url_externe_autorisee("https://wa.me/242061234567?text=Bonjour%20%26%20merci"));
+  for (const char* refusee : {"http://wa.me/242", "HTTPS://WA.ME/242", "https://Wa.me/", "https://wa.me",
+                              "https://wa.me.evil.example/", "https://example.com/", "file:///etc/passwd",
+                              " https://wa.me/", ""}) {
+    EXPECT_FALSE(url_externe_autorisee(refusee)) << refusee;
+    auto r = ouvrir_url_externe(refusee);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.erreur, kRefusUrlExterne);
+  }
+}
+
+}  // namespace
+}  // namespace talmeo

@@ -1,0 +1,255 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "assets/asset_store.h"
+#include "platform/platform.h"
+#include "window/fenetre.h"
+
+#ifndef TALMEO_AUTOMATION
+#define TALMEO_AUTOMATION 0
+#endif
+
+namespace talmeo::fenetre {
+namespace {
+
+constexpr const char* kGestionnaire = "talmeo";
+
+// Exposes invoke(command, args) → Promise under a public and an internal name. Arguments
+// travel as JSON text; the host answers {ok, valeur} or {ok:false, erreur} and the promise is
+// resolved with the value or rejected with the French error text.
+constexpr const char* kScriptEntree = R"JS((() => {
+  const canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talmeo;
+  if (!canal || window.__TALMEO_INTERNALS__) return;
+  const invoke = (commande, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ commande: String(commande), args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e)));
+    }
+    return canal.postMessage(message).then((texte) => {
+      const reponse = JSON.parse(texte);
+      if (reponse.ok) return reponse.valeur === undefined ? null : reponse.valeur;
+      throw reponse.erreur;
+    });
+  };
+  const interne = Object.freeze({ invoke });
+  Object.defineProperty(window, '__TALMEO_INTERNALS__', { value: interne });
+  Object.defineProperty(window, '__TALMEO__', { value: Object.freeze({ core: interne }) });
+})();)JS";
+
+struct Contexte {
+  const RegistreCommandes* registre = nullptr;
+  WebKitWebView* vue = nullptr;
+  GtkWidget* fenetre = nullptr;
+};
+
+bool page_de_confiance(WebKitWebView* vue) {
+  const char* uri = webkit_web_view_get_uri(vue);
+  std::string prefixe = std::string(kOrigine) + "/";
+  return uri != nullptr && std::string_view(uri).substr(0, prefixe.size()) == prefixe;
+}
+
+void repondre(WebKitScriptMessageReply* reponse, JSCContext* js, const nlohmann::json& corps) {
+  JSCValue* valeur = jsc_value_new_string(js, corps.dump().c_str());
+  webkit_script_message_reply_return_value(reponse, valeur);
+  g_object_unref(valeur);
+}
+
+gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
+                     gpointer donnees) {
+  auto* ctx = static_cast<Contexte*>(donnees);
+  JSCContext* js = jsc_value_get_context(valeur);
+  nlohmann::json corps;
+  if (!page_de_confiance(ctx->vue)) {
+    corps = {{"ok", false}, {"erreur", "Commande refusée : page non autorisée"}};
+  } else if (!jsc_value_is_string(valeur)) {
+    corps = {{"ok", false}, {"erreur", "Message invalide"}};
+  } else {
+    gchar* texte = jsc_value_to_string(valeur);
+    auto message = nlohmann::json::parse(texte, nullptr, false);
+    g_free(texte);
+    if (message.is_discarded() || !message.is_object() || !message.contains("commande") ||
+        !message["commande"].is_string()) {
+      corps = {{"ok", false}, {"erreur", "Message invalide"}};
+    } else {
+      const auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
+      Resultat r = ctx->registre->executer(message["commande"].get<std::string>(), args);
+      if (r.ok) {
+        corps = {{"ok", true}, {"valeur", r.valeur ? nlohmann::json(*r.valeur) : nlohmann::json(nullptr)}};
+      } else {
+        corps = {{"ok", false}, {"erreur", r.erreur}};
+      }
+    }
+  }
+  repondre(reponse, js, corps);
+  return TRUE;
+}
+
+void sur_requete_schema(WebKitURISchemeRequest* requete, gpointer) {
+  std::string chemin = webkit_uri_scheme_request_get_path(requete);
+  while (!chemin.empty() && chemin.front() == '/') chemin.erase(0, 1);
+  if (chemin.empty()) chemin = "index.html";
+  const assets::Fichier* fichier = assets::trouver(chemin);
+  static const char kIntrouvable[] = "Fichier introuvable";
+  const void* donnees = fichier ? static_cast<const void*>(fichier->donnees) : kIntrouvable;
+  gssize taille = fichier ? static_cast<gssize>(fichier->taille) : static_cast<gssize>(sizeof kIntrouvable - 1);
+  const std::string type = fichier ? std::string(assets::type_contenu(chemin)) : "text/plain; charset=utf-8";
+
+  GInputStream* flux = g_memory_input_stream_new_from_data(donnees, taille, nullptr);
+  WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, taille);
+  webkit_uri_scheme_response_set_status(reponse, fichier ? 200 : 404, nullptr);
+  webkit_uri_scheme_response_set_content_type(reponse, type.c_str());
+  // These headers replace all others: the content type must be among them.
+  SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(entetes, "Content-Type", type.c_str());
+  soup_message_headers_append(entetes, "Content-Security-Policy", politique_securite().c_str());
+  soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
+  soup_message_headers_append(entetes, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(reponse, entetes);
+  webkit_uri_scheme_request_finish_with_response(requete, reponse);
+  g_object_unref(reponse);
+  g_object_unref(flux);
+}
+
+// The view only ever shows our own pages; anything else is refused.
+gboolean sur_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string_view u = uri ? uri : "";
+  const bool interne = u.substr(0, std::string_view(kOrigine).size() + 1) == std::string(kOrigine) + "/" ||
+                       u == "about:blank" || u.substr(0, 5) == "blob:" || u.substr(0, 5) == "data:";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !interne) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::string preparer_dossier(const std::filesystem::path& dossier) {
+  std::error_code ec;
+  std::filesystem::create_directories(dossier, ec);
+  if (ec) return "dossier de données " + platform::texte_chemin(dossier) + " : " + ec.message();
+  std::filesystem::permissions(dossier, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  return {};
+}
+
+void definir_icone(GtkWindow* fenetre) {
+  const assets::Fichier* icone = assets::trouver("medias/logos/talmeo-256.png");
+  if (icone == nullptr) return;
+  GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new();
+  if (gdk_pixbuf_loader_write(chargeur, icone->donnees, icone->taille, nullptr) &&
+      gdk_pixbuf_loader_close(chargeur, nullptr)) {
+    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(chargeur)) gtk_window_set_icon(fenetre, image);
+  }
+  g_object_unref(chargeur);
+}
+
+#if TALMEO_AUTOMATION
+WebKitWebView* sur_vue_automation(WebKitAutomationSession*, gpointer donnees) {
+  return static_cast<Contexte*>(donnees)->vue;
+}
+void sur_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer donnees) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kTitre);
+  webkit_application_info_set_version(info, 1, 0, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(sur_vue_automation), donnees);
+}
+#endif
+
+}  // namespace
+
+std::string politique_securite() {
+  return std::string(
+             "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
+             "font-src 'self' data:; connect-src 'self' ") +
+         kOrigine + " http://127.0.0.1:* http://localhost:*";
+}
+
+std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
+  if (!gtk_init_check(&argc, &argv)) return "affichage graphique indisponible";
+
+  auto base = platform::dossier_donnees_local();
+  if (!base) base = platform::dossier_temporaire();
+  const auto racine = *base / kIdentifiant;
+  if (auto e = preparer_dossier(racine); !e.empty()) return e;
+  if (auto e = preparer_dossier(racine / "webview"); !e.empty()) return e;
+  if (auto e = preparer_dossier(racine / "cache"); !e.empty()) return e;
+
+  const std::string donnees = platform::texte_chemin(racine / "webview");
+  const std::string cache = platform::texte_chemin(racine / "cache");
+  WebKitWebsiteDataManager* gestionnaire_donnees = webkit_website_data_manager_new(
+      "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* contexte_web = webkit_web_context_new_with_website_data_manager(gestionnaire_donnees);
+  if (contexte_web == nullptr) return "moteur web indisponible";
+  webkit_web_context_set_cache_model(contexte_web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  static Contexte ctx;
+  ctx.registre = &registre;
+
+  webkit_web_context_register_uri_scheme(contexte_web, kSchema, sur_requete_schema, nullptr, nullptr);
+  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte_web);
+  webkit_security_manager_register_uri_scheme_as_secure(securite, kSchema);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, kSchema);
+
+  WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, kGestionnaire, nullptr);
+  g_signal_connect(contenu, "script-message-with-reply-received::talmeo", G_CALLBACK(sur_message), &ctx);
+  WebKitUserScript* script = webkit_user_script_new(kScriptEntree, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenu, script);
+  webkit_user_script_unref(script);
+
+#if TALMEO_AUTOMATION
+  webkit_web_context_set_automation_allowed(contexte_web, TRUE);
+  g_signal_connect(contexte_web, "automation-started", G_CALLBACK(sur_automation), &ctx);
+#endif
+
+  WebKitSettings* reglages = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(reglages, TALMEO_AUTOMATION ? TRUE : FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(reglages, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(reglages, FALSE);
+
+  ctx.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_web,
+                                         "user-content-manager", contenu, "settings", reglages,
+                                         "is-controlled-by-automation", TALMEO_AUTOMATION ? TRUE : FALSE,
+                                         nullptr));
+  g_signal_connect(ctx.vue, "decide-policy", G_CALLBACK(sur_decision), nullptr);
+
+  ctx.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* fenetre = GTK_WINDOW(ctx.fenetre);
+  gtk_window_set_title(fenetre, kTitre);
+  gtk_window_set_role(fenetre, "main");
+  gtk_widget_set_name(ctx.fenetre, "main");
+  gtk_window_set_default_size(fenetre, 1200, 800);
+  GdkGeometry limites{};
+  limites.min_width = 360;
+  limites.min_height = 560;
+  gtk_window_set_geometry_hints(fenetre, nullptr, &limites, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(fenetre, TRUE);
+  definir_icone(fenetre);
+  gtk_container_add(GTK_CONTAINER(ctx.fenetre), GTK_WIDGET(ctx.vue));
+  g_signal_connect(ctx.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(ctx.vue, "close", G_CALLBACK(gtk_widget_destroy), ctx.fenetre);
+
+  webkit_web_view_load_uri(ctx.vue, (std::string(kOrigine) + "/index.html").c_str());
+  gtk_widget_show_all(ctx.fenetre);
+  gtk_window_present(fenetre);
+  gtk_main();
+  return {};
+}
+
+}  // namespace talmeo::fenetre

@@ -1,0 +1,37 @@
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+import { cpSync, existsSync } from 'node:fs';
+import { resolve } from 'node:path';
+
+const racine = resolve(import.meta.dirname, 'web');
+const sortie = resolve(import.meta.dirname, 'dist');
+
+/** Copies the static folders (icons, logos, favicon) next to the built page. */
+function fichiersStatiques(): Plugin {
+  return {
+    name: 'talmeo-fichiers-statiques',
+    apply: 'build',
+    writeBundle() {
+      for (const nom of ['icones', 'medias', 'favicon.svg']) {
+        const source = resolve(racine, nom);
+        if (existsSync(source)) cpSync(source, resolve(sortie, nom), { recursive: true });
+      }
+    },
+  };
+}
+
+export default defineConfig({
+  root: racine,
+  base: './',
+  publicDir: false,
+  plugins: [react(), fichiersStatiques()],
+  build: {
+    outDir: sortie,
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    chunkSizeWarningLimit: 2500,
+    modulePreload: { polyfill: false },
+  },
+  server: { host: '127.0.0.1' },
+  preview: { host: '127.0.0.1', allowedHosts: ['talmeo.lan'] },
+});

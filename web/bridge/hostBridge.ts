@@ -1,0 +1,286 @@
+/**
+ * The front end's only access to the desktop host. Every operation works with the host (a
+ * named command sent through the injected entry point) and without it (what a plain browser
+ * can do by itself), so no caller ever needs to know where the page runs.
+ */
+
+export type InvokeHote = (commande: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+interface FenetreHote {
+  __TALMEO__?: { core?: { invoke?: InvokeHote } };
+  __TALMEO_INTERNALS__?: { invoke?: InvokeHote };
+}
+
+export interface SessionWifi {
+  [cle: string]: unknown;
+}
+
+export interface StatutWifi {
+  actif: boolean;
+  ip: string;
+  port: number;
+  url_base: string;
+  sessions: SessionWifi[];
+  revision: number;
+}
+
+export interface ResultatFichier {
+  ok: boolean;
+  chemin?: string;
+  message: string;
+}
+
+export interface ResultatAction {
+  ok: boolean;
+  message: string;
+}
+
+export interface ResultatWhatsApp extends ResultatAction {
+  url: string;
+}
+
+export interface ResultatMajSnapshot {
+  ok: boolean;
+  revision: number;
+  [cle: string]: unknown;
+}
+
+export interface ResultatTirage {
+  mutations: unknown[];
+  comptes_maj?: unknown[];
+  invitations_maj?: unknown[];
+  sessions: SessionWifi[];
+  revision: number;
+}
+
+export const NOM_PRODUIT = 'TALMEO Verolan';
+/** Default WhatsApp recipient: the maker's support line. */
+export const NUMERO_SUPPORT = '242065000000';
+/** WhatsApp's secure click-to-chat address, the only external link the host lets through. */
+export const ADRESSE_WHATSAPP = 'https://wa.me/';
+export const PORT_WIFI_DEFAUT = 47820;
+
+export function statutWifiInactif(): StatutWifi {
+  return { actif: false, ip: '127.0.0.1', port: PORT_WIFI_DEFAUT, url_base: '', sessions: [], revision: 0 };
+}
+
+/** The injected entry point, looked up at each call: public interface first, then internal. */
+export function pointEntreeHote(): InvokeHote | null {
+  const w = globalThis as unknown as FenetreHote;
+  const publique = w.__TALMEO__?.core?.invoke;
+  if (typeof publique === 'function') return publique;
+  const interne = w.__TALMEO_INTERNALS__?.invoke;
+  if (typeof interne === 'function') return interne;
+  return null;
+}
+
+function texteErreur(e: unknown): string {
+  if (typeof e === 'string') return e;
+  if (e instanceof Error) return e.message;
+  try {
+    return JSON.stringify(e);
+  } catch {
+    return String(e);
+  }
+}
+
+/** Sends a command; rejects with a French text when there is no host or the value cannot be cloned. */
+export async function invoquer(commande: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  const invoke = pointEntreeHote();
+  if (!invoke) throw new Error('Hôte de bureau absent');
+  try {
+    structuredClone(args);
+  } catch (e) {
+    throw new Error(`Arguments non transmissibles pour ${commande} : ${texteErreur(e)}`);
+  }
+  try {
+    return await invoke(commande, args);
+  } catch (e) {
+    throw new Error(texteErreur(e));
+  }
+}
+
+const TAILLE_TRANCHE = 32768;
+
+/** Standard base64 of a byte array, converted through 32 768-byte slices. */
+export function base64Octets(octets: Uint8Array): string {
+  let binaire = '';
+  for (let i = 0; i < octets.length; i += TAILLE_TRANCHE) {
+    binaire += String.fromCharCode(...octets.subarray(i, i + TAILLE_TRANCHE));
+  }
+  return btoa(binaire);
+}
+
+export function base64Texte(texte: string): string {
+  return base64Octets(new TextEncoder().encode(texte));
+}
+
+function octetsBase64(texte: string): Uint8Array {
+  const binaire = atob(texte.replace(/\s+/g, ''));
+  const octets = new Uint8Array(binaire.length);
+  for (let i = 0; i < binaire.length; i++) octets[i] = binaire.charCodeAt(i);
+  return octets;
+}
+
+/** Folder name for saved files, derived from the product name. */
+export function dossierApplication(nom: string = NOM_PRODUIT): string {
+  const propre = nom
+    .normalize('NFD')
+    .replace(/[\u0300-\u036f]/g, '')
+    .replace(/[^A-Za-z0-9 _-]/g, '')
+    .trim();
+  return propre || 'TALMEO';
+}
+
+function telecharger(nomFichier: string, typeMime: string, contenuBase64: string): ResultatFichier {
+  try {
+    const blob = new Blob([octetsBase64(contenuBase64) as BlobPart], { type: typeMime });
+    const adresse = URL.createObjectURL(blob);
+    const lien = document.createElement('a');
+    lien.href = adresse;
+    lien.download = nomFichier;
+    lien.style.display = 'none';
+    document.body.appendChild(lien);
+    lien.click();
+    lien.remove();
+    setTimeout(() => URL.revokeObjectURL(adresse), 1500);
+    return { ok: true, chemin: nomFichier, message: `Fichier « ${nomFichier} » téléchargé.` };
+  } catch (e) {
+    return { ok: false, message: `Échec du téléchargement : ${texteErreur(e)}` };
+  }
+}
+
+function analyserJson<T>(valeur: unknown): T {
+  if (typeof valeur !== 'string') throw new Error('Réponse de l’hôte invalide');
+  return JSON.parse(valeur) as T;
+}
+
+function imprimerFenetre(): void {
+  try {
+    window.print();
+  } catch {
+    // Nothing more can be done without a print facility.
+  }
+}
+
+export const HostBridge = {
+  hotePresent(): boolean {
+    return pointEntreeHote() !== null;
+  },
+
+  async enregistrerFichier(
+    nomFichier: string,
+    typeMime: string,
+    contenuBase64: string,
+    ouvrirApres = false,
+  ): Promise<ResultatFichier> {
+    if (!pointEntreeHote()) return telecharger(nomFichier, typeMime, contenuBase64);
+    try {
+      const chemin = await invoquer('enregistrer_fichier_local', {
+        dossierApp: dossierApplication(),
+        nomFichier,
+        contenuBase64,
+        ouvrirApres,
+      });
+      const texte = String(chemin);
+      return { ok: true, chemin: texte, message: `Fichier enregistré dans : ${texte}` };
+    } catch (e) {
+      return { ok: false, message: `Échec d'enregistrement Windows : ${texteErreur(e)}` };
+    }
+  },
+
+  async partagerFichier(nomFichier: string, typeMime: string, contenuBase64: string): Promise<ResultatAction> {
+    const r = await HostBridge.enregistrerFichier(nomFichier, typeMime, contenuBase64, false);
+    if (!r.ok) return { ok: false, message: r.message };
+    return { ok: true, message: `Fichier prêt à partager : ${r.chemin ?? nomFichier}` };
+  },
+
+  async imprimerDocument(pageHtml: string): Promise<ResultatAction> {
+    try {
+      const cadre = document.createElement('iframe');
+      cadre.setAttribute('style', 'position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden');
+      document.body.appendChild(cadre);
+      const doc = cadre.contentWindow?.document;
+      if (!doc) {
+        cadre.remove();
+        imprimerFenetre();
+        return { ok: true, message: "Fenêtre d'impression ouverte." };
+      }
+      doc.open();
+      doc.write(pageHtml);
+      doc.close();
+      setTimeout(() => {
+        try {
+          cadre.contentWindow?.focus();
+          cadre.contentWindow?.print();
+        } catch {
+          imprimerFenetre();
+        }
+        setTimeout(() => cadre.remove(), 3000);
+      }, 180);
+      return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
+    } catch {
+      imprimerFenetre();
+      return { ok: true, message: "Fenêtre d'impression ouverte." };
+    }
+  },
+
+  async ouvrirWhatsApp(message: string, telephone?: string): Promise<ResultatWhatsApp> {
+    const chiffres = (telephone ?? '').replace(/\D/g, '');
+    const destinataire = chiffres || NUMERO_SUPPORT;
+    const url = `${ADRESSE_WHATSAPP}${destinataire}?text=${encodeURIComponent(message)}`;
+    let ouvert = false;
+    if (pointEntreeHote()) {
+      try {
+        await invoquer('ouvrir_url_externe', { url });
+        ouvert = true;
+      } catch {
+        ouvert = false;
+      }
+    }
+    if (!ouvert) window.open(url, '_blank', 'noopener,noreferrer');
+    return {
+      ok: true,
+      url,
+      message: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
+    };
+  },
+
+  async demarrerServeurWifi(snapshotJson: string, port: number = PORT_WIFI_DEFAUT): Promise<StatutWifi> {
+    if (!pointEntreeHote()) return { ...statutWifiInactif(), url_base: globalThis.location?.origin ?? '' };
+    return analyserJson<StatutWifi>(await invoquer('demarrer_serveur_wifi', { port, snapshotJson }));
+  },
+
+  async arreterServeurWifi(): Promise<{ ok: true }> {
+    if (pointEntreeHote()) await invoquer('arreter_serveur_wifi', {});
+    return { ok: true };
+  },
+
+  async etatServeurWifi(): Promise<StatutWifi> {
+    if (!pointEntreeHote()) return statutWifiInactif();
+    try {
+      return analyserJson<StatutWifi>(await invoquer('etat_serveur_wifi', {}));
+    } catch {
+      return statutWifiInactif();
+    }
+  },
+
+  async majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot> {
+    if (!pointEntreeHote()) return { ok: false, revision: 0 };
+    return analyserJson<ResultatMajSnapshot>(await invoquer('maj_snapshot_wifi', { snapshotJson }));
+  },
+
+  async tirerMutationsWifi(): Promise<ResultatTirage> {
+    if (!pointEntreeHote()) return { mutations: [], sessions: [], revision: 0 };
+    return analyserJson<ResultatTirage>(await invoquer('tirer_mutations_wifi', {}));
+  },
+
+  async revoquerSessionWifi(token: string): Promise<{ ok: true }> {
+    if (pointEntreeHote()) await invoquer('revoquer_session_wifi', { token });
+    return { ok: true };
+  },
+
+  base64Octets,
+  base64Texte,
+  dossierApplication,
+};

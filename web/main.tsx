@@ -1,0 +1,13 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import './style.css';
+import { App } from './ui/App';
+
+const racine = document.getElementById('racine');
+if (racine) {
+  createRoot(racine).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}
