@@ -1,0 +1,96 @@
+// Schema and opening of the local database. The database factory is
+// injectable so that unit tests (fake-indexeddb) and the browser run the very
+// same code.
+
+import { wrap, type IDBPDatabase, type IDBPTransaction } from 'idb';
+import { catalogue, clesIndexees } from './catalogue';
+
+/** Package identifier of the application. */
+export const IDENTIFIANT_PAQUET = 'com.talmeo.verolan';
+
+/** "talmeo_" + the package identifier with every non-alphanumeric ASCII character replaced by "_". */
+export const NOM_BASE = `talmeo_${IDENTIFIANT_PAQUET.replace(/[^A-Za-z0-9]/g, '_')}`;
+
+export const VERSION_BASE = 1;
+
+/**
+ * Internal compound index of the journal: [horodatage, ordre]. `ordre` is a
+ * sequence number kept beside each entry so that entries written within the
+ * same millisecond are read back in the order they were appended.
+ */
+export const INDEX_CHAINE_JOURNAL = 'horodatage_ordre';
+
+export interface DescriptionTable {
+  nom: string;
+  /** Primary key path. */
+  cle: string;
+  /** Secondary indexes, one per key path, named after the key. */
+  index: readonly string[];
+}
+
+/** Every table of the database with its primary key and indexes. */
+export function tablesBase(): DescriptionTable[] {
+  return [
+    { nom: 'comptes', cle: 'id', index: ['identifiant', 'role', 'actif'] },
+    { nom: 'parametres', cle: 'cle', index: [] },
+    { nom: 'journal', cle: 'id', index: ['horodatage', 'action', 'cible'] },
+    { nom: 'meta', cle: 'cle', index: [] },
+    { nom: 'formation', cle: 'id', index: ['apprenant_id', 'module_id', 'etat'] },
+    ...catalogue.map((m) => ({ nom: m.table, cle: 'id', index: clesIndexees(m) })),
+  ];
+}
+
+function creerSchema(db: IDBDatabase): void {
+  for (const table of tablesBase()) {
+    if (db.objectStoreNames.contains(table.nom)) continue;
+    const store = db.createObjectStore(table.nom, { keyPath: table.cle });
+    for (const cle of table.index) store.createIndex(cle, cle);
+    if (table.nom === 'journal') store.createIndex(INDEX_CHAINE_JOURNAL, ['horodatage', 'ordre']);
+  }
+}
+
+/** The database as the engine sees it: tables are named by text. */
+export type Base = IDBPDatabase<unknown>;
+export type TransactionEcriture = IDBPTransaction<unknown, string[], 'readwrite'>;
+
+/**
+ * Opens (and on first use creates) the database with the given factory, by
+ * default the browser's own IndexedDB.
+ */
+export async function ouvrirBase(fabrique: IDBFactory = globalThis.indexedDB): Promise<Base> {
+  if (!fabrique) throw new Error('Base de données locale indisponible : IndexedDB absent.');
+  const requete = fabrique.open(NOM_BASE, VERSION_BASE);
+  requete.addEventListener('upgradeneeded', () => creerSchema(requete.result));
+  const db = (await wrap(requete)) as Base;
+  // Another page asking for a newer version or deleting the base must not stay blocked.
+  db.addEventListener('versionchange', () => db.close());
+  return db;
+}
+
+/**
+ * Runs `travail` inside one read-write transaction over `tables` and resolves
+ * once the transaction has committed. Any failure aborts the whole
+ * transaction and is passed to the caller. `travail` must await nothing but
+ * requests of this transaction, or the transaction commits early.
+ */
+export async function enTransaction<T>(
+  db: Base,
+  tables: string[],
+  travail: (tx: TransactionEcriture) => Promise<T>,
+): Promise<T> {
+  const tx = db.transaction(tables, 'readwrite');
+  let resultat: T;
+  try {
+    resultat = await travail(tx);
+  } catch (erreur) {
+    try {
+      tx.abort();
+    } catch {
+      // Already aborted by the failed request.
+    }
+    await tx.done.catch(() => undefined);
+    throw erreur;
+  }
+  await tx.done;
+  return resultat;
+}

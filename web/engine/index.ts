@@ -1,0 +1,74 @@
+// Public API of the record engine: the module model and its value helpers,
+// the pharmacy catalogue, the RecordStore and the audit journal. Screens and
+// other packages import from here.
+
+export type {
+  ChampsCommuns,
+  DocumentDefinition,
+  EntreeJournal,
+  FieldDefinition,
+  Fiche,
+  IndicatorDefinition,
+  ModuleDefinition,
+  ResultatVerification,
+  SensTri,
+  Tombstone,
+  TypeChamp,
+  Valeur,
+  Valeurs,
+} from './types';
+
+export {
+  cleChronologique,
+  dateDuJour,
+  dateIsoVersFr,
+  masquerDate,
+  segmentDate,
+  validerDate,
+  validerDateEnCours,
+  type ResultatDate,
+  type ResultatDateEnCours,
+} from './dates';
+export { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num } from './nombres';
+export {
+  classeStatut,
+  cleAffichage,
+  copierDepuisReference,
+  estChampTelephone,
+  estMonetaire,
+  trouverParCleAffichage,
+  type ClasseStatut,
+} from './valeurs';
+export {
+  calculerChamps,
+  codeAutomatique,
+  evaluerIndicateurs,
+  fichesPourIndicateurs,
+  validerChamps,
+  valeursParDefaut,
+} from './calculs';
+export {
+  catalogue,
+  clesIndexees,
+  estTableModule,
+  moduleCaisse,
+  moduleCommandes,
+  moduleParId,
+  moduleParTable,
+  modulePatients,
+  moduleStock,
+  moduleVentes,
+  tablesModules,
+} from './catalogue';
+export { horodatageIso, nouvelUuid } from './identifiants';
+export { IDENTIFIANT_PAQUET, NOM_BASE, VERSION_BASE, tablesBase } from './base';
+export { empreinteJournal, ENTREES_AFFICHEES, HASH_INITIAL, type ActionJournal } from './journal';
+export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, MAX_TOMBSTONES } from './tombstones';
+export {
+  CLE_STRUCTURE,
+  ouvrirRecordStore,
+  RecordStore,
+  type OptionsRecordStore,
+  type Paire,
+  type ResultatRestauration,
+} from './recordStore';

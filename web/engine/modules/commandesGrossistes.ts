@@ -1,0 +1,107 @@
+// Orders to wholesale distributors and their receptions.
+
+import { codeAutomatique } from '../calculs';
+import { dateDuJour } from '../dates';
+import { compterSi, definirModule, documentA4, max0, num, sommeSi, totalLigne } from './definir';
+
+export const moduleCommandes = definirModule({
+  id: 'module3',
+  nom: 'Commandes grossistes et réceptions',
+  nomCourt: 'Grossistes',
+  icone: 'document',
+  table: 'commandes_grossistes',
+  objetCentral: 'Commande répartiteur',
+  champs: [
+    { cle: 'numero_commande', libelle: 'N° bon commande', type: 'texte', obligatoire: true, court: true, auto: (m) => codeAutomatique('COM', m) },
+    { cle: 'date_commande', libelle: 'Date BL / comm.', type: 'date', obligatoire: true, court: true, auto: (m) => dateDuJour(m) },
+    { cle: 'code_produit', libelle: 'Produit commandé', type: 'reference', obligatoire: true, court: true, reference: 'stock_medicaments' },
+    {
+      cle: 'nom_grossiste',
+      libelle: 'Grossiste répartiteur',
+      type: 'select',
+      obligatoire: true,
+      court: true,
+      options: ['UBIPHARM', 'LABOREX', 'COPHARMED', 'Grossiste répartiteur local', 'Laboratoire direct', 'Dépôt parapharmacie'],
+    },
+    { cle: 'ref_bl_grossiste', libelle: 'Réf. facture / BL', type: 'texte', obligatoire: true, court: true },
+    { cle: 'quantite', libelle: 'Quantité reçue', type: 'entier', obligatoire: true, court: true },
+    { cle: 'prix_unitaire', libelle: 'Prix achat grossiste', type: 'montant', obligatoire: true, court: true },
+    { cle: 'montant_total', libelle: 'Total facture BL', type: 'calcule', court: true, calcule: (v) => totalLigne(v.quantite, v.prix_unitaire) },
+    { cle: 'montant_verse', libelle: 'Déjà payé', type: 'montant', obligatoire: true, court: true },
+    {
+      cle: 'reste_a_payer',
+      libelle: 'Reste fournisseur',
+      type: 'calcule',
+      court: true,
+      calcule: (v) => max0(totalLigne(v.quantite, v.prix_unitaire) - num(v.montant_verse)),
+    },
+    {
+      cle: 'statut',
+      libelle: 'Statut réception',
+      type: 'statut',
+      obligatoire: true,
+      court: true,
+      options: ['Réceptionné conforme', 'Commandé', 'Reliquat / Partiel', 'Échéance proche'],
+    },
+    { cle: 'observations', libelle: 'Contrôle lots & chaîne froid', type: 'textarea' },
+  ],
+  colonnes: ['numero_commande', 'date_commande', 'nom_grossiste', 'code_produit', 'quantite', 'montant_total'],
+  triDefaut: { colonne: 'date_commande', sens: 'desc' },
+  indicateurs: [
+    {
+      libelle: 'Total total facture bl',
+      estMontant: true,
+      formule: (fiches) => sommeSi(fiches, (f) => f.statut !== 'Annulée', (f) => num(f.montant_total)),
+    },
+    {
+      libelle: 'Reste à recouvrer',
+      estMontant: true,
+      formule: (fiches) => sommeSi(fiches, (f) => f.statut !== 'Annulée', (f) => num(f.reste_a_payer)),
+    },
+    {
+      libelle: 'Grossistes (Réceptionné conforme)',
+      formule: (fiches) => compterSi(fiches, (f) => f.statut === 'Réceptionné conforme'),
+    },
+    { libelle: 'Total grossistes', formule: (fiches) => fiches.length },
+  ],
+  documents: [documentA4('bon-commande-grossiste-a4', 'Bon de commande répartiteur et contrôle de réception A4')],
+  parametres: [],
+  exemples: [
+    {
+      numero_commande: 'CMD-XOV-201',
+      date_commande: '24/11/2026',
+      code_produit: 'MED-XOV-001',
+      nom_grossiste: 'UBIPHARM',
+      ref_bl_grossiste: 'BL-UBI-2026-9941',
+      quantite: 50,
+      prix_unitaire: 2050,
+      montant_verse: 102500,
+      statut: 'Réceptionné conforme',
+      observations: 'Boîtes intactes, péremption longue 2028 vérifiée à la livraison.',
+    },
+    {
+      numero_commande: 'CMD-XOV-202',
+      date_commande: '27/11/2026',
+      code_produit: 'MED-XOV-002',
+      nom_grossiste: 'LABOREX',
+      ref_bl_grossiste: 'BL-LBX-2026-4418',
+      quantite: 30,
+      prix_unitaire: 3350,
+      montant_verse: 50000,
+      statut: 'Échéance proche',
+      observations: 'Solde grossiste à régler à 30 jours fin de mois ; facture contrôlée.',
+    },
+    {
+      numero_commande: 'CMD-XOV-203',
+      date_commande: '29/11/2026',
+      code_produit: 'MED-XOV-003',
+      nom_grossiste: 'COPHARMED',
+      ref_bl_grossiste: 'CMD-COP-1129',
+      quantite: 60,
+      prix_unitaire: 850,
+      montant_verse: 0,
+      statut: 'Commandé',
+      observations: 'Réapprovisionnement de sécurité pour la semaine de garde.',
+    },
+  ],
+});
