@@ -2,29 +2,30 @@
 
 namespace talmeo {
 
-// Placeholder until the collaboration server lands: every command answers its idle form.
 void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtime) {
-  const char* statut =
-      R"({"actif":false,"ip":"127.0.0.1","port":47820,"revision":0,"sessions":[],"url_base":""})";
   registre.enregistrer("demarrer_serveur_wifi",
                        {{"port", TypeArgument::Port}, {"snapshotJson", TypeArgument::Texte}},
-                       [](const nlohmann::json&) {
-                         return Resultat::echec("Démarrage serveur Wi-Fi impossible : indisponible");
+                       [&runtime](const nlohmann::json& a) {
+                         return runtime.demarrer(static_cast<std::uint16_t>(a.at("port").get<double>()),
+                                                 a.at("snapshotJson").get<std::string>());
                        });
   registre.enregistrer("arreter_serveur_wifi", {}, [&runtime](const nlohmann::json&) {
-    runtime.actif = false;
+    runtime.arreter();
     return Resultat::rien();
   });
   registre.enregistrer("etat_serveur_wifi", {},
-                       [statut](const nlohmann::json&) { return Resultat::succes(statut); });
+                       [&runtime](const nlohmann::json&) { return Resultat::succes(runtime.etat()); });
   registre.enregistrer("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::Texte}},
-                       [](const nlohmann::json&) { return Resultat::succes(R"({"ok":false,"revision":0})"); });
-  registre.enregistrer("tirer_mutations_wifi", {}, [](const nlohmann::json&) {
-    return Resultat::succes(
-        R"({"comptes_maj":[],"invitations_maj":[],"mutations":[],"revision":0,"sessions":[]})");
-  });
+                       [&runtime](const nlohmann::json& a) {
+                         return runtime.maj_snapshot(a.at("snapshotJson").get<std::string>());
+                       });
+  registre.enregistrer("tirer_mutations_wifi", {},
+                       [&runtime](const nlohmann::json&) { return Resultat::succes(runtime.tirer_mutations()); });
   registre.enregistrer("revoquer_session_wifi", {{"token", TypeArgument::Texte}},
-                       [](const nlohmann::json&) { return Resultat::rien(); });
+                       [&runtime](const nlohmann::json& a) {
+                         runtime.revoquer_session(a.at("token").get<std::string>());
+                         return Resultat::rien();
+                       });
 }
 
 }  // namespace talmeo

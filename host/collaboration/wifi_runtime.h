@@ -1,18 +1,56 @@
-// Process-wide state of the local-network collaboration server: an atomic running flag and
-// the server state behind one mutex. Created once before the window and never replaced.
+// Process-wide state of the local-network collaboration server: the running flag (atomic)
+// and WifiState behind one mutex, shared with the accept loop and the connection threads.
+// Created once before the window and never replaced. The host commands call its methods
+// from the window's event-loop thread; every method is thread-safe all the same.
 #pragma once
 
-#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "collaboration/wifi_server.h"
+#include "commands.h"
 
 namespace talmeo {
 
 class WifiRuntime {
  public:
-  std::atomic<bool> actif{false};
+  WifiRuntime();
+  explicit WifiRuntime(collaboration::OptionsWifi options);
+  // Stops the accept loop and waits for it; connections already accepted finish alone.
+  ~WifiRuntime();
+  WifiRuntime(const WifiRuntime&) = delete;
+  WifiRuntime& operator=(const WifiRuntime&) = delete;
+
+  // demarrer_serveur_wifi: the state document as JSON text, or a French error.
+  Resultat demarrer(std::uint16_t port, std::string_view snapshot_json);
+  // arreter_serveur_wifi: clears the running flag; the accept loop ends within 30 ms.
+  void arreter();
+  // etat_serveur_wifi: the state document as JSON text.
+  std::string etat();
+  // maj_snapshot_wifi: {"ok":true,"revision":n}, or "Snapshot JSON invalide : ...".
+  Resultat maj_snapshot(std::string_view snapshot_json);
+  // tirer_mutations_wifi: the queued changes and the server's account/invitation changes.
+  std::string tirer_mutations();
+  // revoquer_session_wifi.
+  void revoquer_session(std::string_view jeton);
+
+  bool actif() const { return coeur_->actif.load(); }
+
+  // Runs `f` on the server state under its lock (tests and diagnostics).
+  template <typename F>
+  auto avec_etat(F&& f) {
+    std::lock_guard verrou(coeur_->mutex);
+    return f(coeur_->etat);
+  }
 
  private:
-  std::mutex mutex_;
+  std::shared_ptr<collaboration::CoeurWifi> coeur_;
+  std::mutex demarrage_;  // serialises start/stop against each other
+  std::thread boucle_;    // guarded by demarrage_: the current or last accept loop
 };
 
 }  // namespace talmeo

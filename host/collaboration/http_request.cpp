@@ -1,0 +1,93 @@
+#include "collaboration/http_request.h"
+
+#include <algorithm>
+
+#include "collaboration/texte.h"
+
+namespace talmeo::collaboration {
+
+std::uint64_t lire_longueur(std::string_view valeur) {
+  valeur = rogner(valeur);
+  if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
+  if (valeur.empty()) return 0;
+  std::uint64_t n = 0;
+  for (char c : valeur) {
+    if (c < '0' || c > '9') return 0;
+    auto chiffre = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - chiffre) / 10) return 0;  // overflow
+    n = n * 10 + chiffre;
+  }
+  return std::min(n, kLimiteCorps);
+}
+
+std::optional<std::string> lire_bearer(std::string_view valeur) {
+  valeur = rogner(valeur);
+  if (valeur.starts_with("Bearer ") || valeur.starts_with("bearer ")) {
+    return std::string(rogner(valeur.substr(7)));
+  }
+  return std::nullopt;
+}
+
+std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
+  EnteteLue lu;
+  bool premiere = true;
+  std::size_t debut = 0;
+  while (debut <= bloc.size()) {
+    std::size_t fin = bloc.find('\n', debut);
+    std::string_view ligne = bloc.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
+    if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
+    if (premiere) {
+      premiere = false;
+      auto mots = decouper_blancs(ligne, 2);
+      if (mots.size() < 2) return std::nullopt;
+      lu.requete.methode = majuscules_ascii(mots[0]);
+      auto cible = mots[1];
+      auto q = cible.find('?');
+      lu.requete.chemin = std::string(cible.substr(0, q));
+      if (q != std::string_view::npos) lu.requete.requete = std::string(cible.substr(q + 1));
+    } else {
+      if (ligne.empty()) break;
+      auto deux_points = ligne.find(':');
+      if (deux_points != std::string_view::npos) {
+        auto nom = minuscules_ascii(rogner(ligne.substr(0, deux_points)));
+        auto valeur = ligne.substr(deux_points + 1);
+        if (nom == "authorization") {
+          if (auto jeton = lire_bearer(valeur)) lu.requete.jeton = std::move(*jeton);
+        } else if (nom == "content-length") {
+          lu.longueur_corps = lire_longueur(valeur);
+        }
+      }
+    }
+    if (fin == std::string_view::npos) break;
+    debut = fin + 1;
+  }
+  return lu;
+}
+
+std::optional<Requete> lire_requete(const Recepteur& recevoir) {
+  std::string tampon;
+  char morceau[kTailleMorceau];
+  std::size_t fin_entete = std::string::npos;
+  while (fin_entete == std::string::npos) {
+    long n = recevoir(morceau, sizeof morceau);
+    if (n <= 0) return std::nullopt;
+    std::size_t depuis = tampon.size() >= 3 ? tampon.size() - 3 : 0;
+    tampon.append(morceau, static_cast<std::size_t>(std::min<long>(n, kTailleMorceau)));
+    fin_entete = tampon.find("\r\n\r\n", depuis);
+    if (fin_entete == std::string::npos && tampon.size() >= kLimiteEntete) return std::nullopt;
+  }
+  auto lu = analyser_entete(std::string_view(tampon).substr(0, fin_entete));
+  if (!lu) return std::nullopt;
+  Requete r = std::move(lu->requete);
+  const auto longueur = static_cast<std::size_t>(lu->longueur_corps);
+  r.corps = tampon.substr(fin_entete + 4, longueur);
+  while (r.corps.size() < longueur) {
+    long n = recevoir(morceau, sizeof morceau);
+    if (n <= 0) break;
+    r.corps.append(morceau, static_cast<std::size_t>(std::min<long>(n, kTailleMorceau)));
+  }
+  if (r.corps.size() > longueur) r.corps.resize(longueur);
+  return r;
+}
+
+}  // namespace talmeo::collaboration

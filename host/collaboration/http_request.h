@@ -1,0 +1,52 @@
+// Reading of one HTTP/1.1 request from a connection: header block, request line, the two
+// headers the server uses (authorization, content-length) and the body, with the server's
+// limits. Pure functions over a byte source, so they can be tested and fuzzed without a
+// socket. Thread-safe (no shared state).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talmeo::collaboration {
+
+inline constexpr std::size_t kTailleMorceau = 4096;
+inline constexpr std::size_t kLimiteEntete = 65536;
+inline constexpr std::uint64_t kLimiteCorps = 4194304;
+
+struct Requete {
+  std::string methode;  // upper-cased
+  std::string chemin;   // target up to its first "?"
+  std::string requete;  // after the first "?", empty when none
+  std::string jeton;    // bearer token, empty when absent
+  std::string corps;    // at most kLimiteCorps bytes
+};
+
+// Byte source: fills at most `taille` bytes; returns the count, 0 at end of stream, < 0 on
+// error or timeout. Never asked for more than kTailleMorceau bytes.
+using Recepteur = std::function<long(char* tampon, std::size_t taille)>;
+
+// Reads one request. nullopt means "close without answer": the source failed or ended
+// before the blank line, the header block reached kLimiteEntete bytes without it, or the
+// request line lacks a method or a target.
+std::optional<Requete> lire_requete(const Recepteur& recevoir);
+
+// Parses a header block (without its final CR LF CR LF) into the request's method, path,
+// query and token; returns the announced body length too. nullopt on a bad request line.
+struct EnteteLue {
+  Requete requete;
+  std::uint64_t longueur_corps = 0;
+};
+std::optional<EnteteLue> analyser_entete(std::string_view bloc);
+
+// "content-length" value: optional "+" then decimal digits; anything else, or an overflow,
+// gives 0; capped at kLimiteCorps.
+std::uint64_t lire_longueur(std::string_view valeur);
+
+// "authorization" value: the token after "Bearer " or "bearer ", trimmed; nullopt otherwise.
+std::optional<std::string> lire_bearer(std::string_view valeur);
+
+}  // namespace talmeo::collaboration

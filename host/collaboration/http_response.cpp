@@ -1,0 +1,51 @@
+#include "collaboration/http_response.h"
+
+namespace talmeo::collaboration {
+
+std::string_view raison(int code) {
+  switch (code) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    default: return "Internal Server Error";
+  }
+}
+
+std::string entete_reponse(const Reponse& r) {
+  std::string e;
+  e.reserve(160);
+  e += "HTTP/1.1 ";
+  e += std::to_string(r.code);
+  e += ' ';
+  e += raison(r.code);
+  e += "\r\nContent-Type: ";
+  e += r.type;
+  e += "\r\nContent-Length: ";
+  e += std::to_string(r.octets().size());
+  e += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  return e;
+}
+
+Reponse reponse_texte(int code, std::string corps) {
+  return Reponse{code, std::string(kTypeTexte), std::move(corps), {}};
+}
+
+std::string json_compact(const nlohmann::json& valeur) {
+  return valeur.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Reponse reponse_json(int code, const nlohmann::json& corps) {
+  return Reponse{code, std::string(kTypeJson), json_compact(corps), {}};
+}
+
+void ecrire_reponse(platform::Socket s, const Reponse& r) {
+  const std::string entete = entete_reponse(r);
+  platform::envoyer_tout(s, {entete, r.octets()});
+}
+
+}  // namespace talmeo::collaboration

@@ -1,0 +1,260 @@
+#include "collaboration/wifi_api.h"
+
+#include <array>
+#include <utility>
+
+#include "collaboration/texte.h"
+#include "platform/platform.h"
+
+namespace talmeo::collaboration {
+namespace {
+
+struct Route {
+  std::string_view methode;
+  std::string_view chemin;
+  GestionnaireApi gestionnaire;
+};
+
+constexpr std::array<Route, 7> kRoutes{{
+    {"GET", "/api/wifi/info", &api_info},
+    {"GET", "/api/wifi/salt", &api_salt},
+    {"POST", "/api/wifi/login", &api_login},
+    {"POST", "/api/wifi/rejoindre", &api_rejoindre},
+    {"GET", "/api/wifi/snapshot", &api_snapshot},
+    {"POST", "/api/wifi/mutate", &api_mutate},
+    {"POST", "/api/wifi/logout", &api_logout},
+}};
+
+// Lower-cased identifier of an account ("" when it has none).
+std::string identifiant_minuscule(const json& compte) { return minuscules_unicode(texte_de(compte, "identifiant")); }
+
+// First account whose identifier matches `cherche` (already trimmed and lower-cased).
+json* compte_par_identifiant(WifiState& etat, const std::string& cherche) {
+  if (cherche.empty()) return nullptr;
+  for (auto& c : etat.comptes) {
+    if (identifiant_minuscule(c) == cherche) return &c;
+  }
+  return nullptr;
+}
+
+bool a_mot_de_passe(const json& compte) { return !texte_de(compte, "mot_de_passe_hash_hex").empty(); }
+
+// The first `n` characters (code points) of valid UTF-8 text.
+std::string debut_caracteres(const std::string& s, std::size_t n) {
+  std::size_t i = 0, compte = 0;
+  while (i < s.size()) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (compte == n) break;
+      ++compte;
+    }
+    ++i;
+  }
+  return s.substr(0, i);
+}
+
+}  // namespace
+
+GestionnaireApi route_api(std::string_view methode, std::string_view chemin) {
+  for (const auto& r : kRoutes) {
+    if (r.methode == methode && r.chemin == chemin) return r.gestionnaire;
+  }
+  return nullptr;
+}
+
+Reponse refus(int code, std::string_view message) {
+  return reponse_json(code, json{{"ok", false}, {"erreur", message}});
+}
+
+json corps_objet(const Requete& r) {
+  auto v = json::parse(r.corps, nullptr, false);
+  return v.is_object() ? v : json::object();
+}
+
+std::string nouveau_jeton() {
+  std::array<unsigned char, 32> alea{};
+  platform::octets_aleatoires(alea);
+  std::string jeton;
+  jeton.reserve(64);
+  for (unsigned char o : alea) {
+    jeton += "0123456789abcdef"[o >> 4];
+    jeton += "0123456789abcdef"[o & 15];
+  }
+  return jeton;
+}
+
+Reponse api_info(WifiState& etat, const Requete&, const ContexteApi&) {
+  return reponse_json(200, json{{"mode_principal", true},
+                                {"app_nom", etat.app_nom},
+                                {"app_version", etat.app_version},
+                                {"structure_nom", texte_de(etat.structure, "nomOrganisme", "Mon Entreprise")},
+                                {"revision", etat.revision}});
+}
+
+Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi&) {
+  const std::string cherche = minuscules_unicode(rogner(parametre_requete(r.requete, "identifiant")));
+  const json* compte = compte_par_identifiant(etat, cherche);
+  if (compte == nullptr) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  return reponse_json(200, json{{"ok", true},
+                                {"sel_hex", texte_de(*compte, "sel_hex")},
+                                {"a_mot_de_passe", a_mot_de_passe(*compte)},
+                                {"premier_acces", vrai_de(*compte, "premier_acces")}});
+}
+
+Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
+  const json corps = corps_objet(r);
+  const std::string code(rogner(texte_de(corps, "code")));
+  json* invitation = nullptr;
+  for (auto& i : etat.invitations) {
+    if (i.is_object() && i.contains("code") && i["code"].is_string() && i["code"].get<std::string>() == code) {
+      invitation = &i;
+      break;
+    }
+  }
+  if (invitation == nullptr) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  const std::string statut = texte_de(*invitation, "statut");
+  if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
+  if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
+  if (auto expire = entier_positif_ou_nul(invitation->value("expire_le_ms", json()));
+      expire && *expire > 0 && (c.maintenant < 0 || *expire < static_cast<std::uint64_t>(c.maintenant))) {
+    (*invitation)["statut"] = "expiree";
+    etat.invitations_modifiees = true;
+    return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+  const std::string collaborateur_id = texte_de(*invitation, "collaborateur_id");
+  const std::string identifiant = minuscules_unicode(texte_de(*invitation, "identifiant"));
+  const json* compte = nullptr;
+  for (const auto& k : etat.comptes) {
+    if ((!collaborateur_id.empty() && texte_de(k, "id") == collaborateur_id) ||
+        (!identifiant.empty() && identifiant_minuscule(k) == identifiant)) {
+      compte = &k;
+      break;
+    }
+  }
+  if (compte == nullptr) return refus(404, "Compte collaborateur associé introuvable.");
+  if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué.");
+  (*invitation)["statut"] = "reservee";
+  etat.invitations_modifiees = true;
+  return reponse_json(200, json{{"ok", true},
+                                {"identifiant", texte_de(*compte, "identifiant")},
+                                {"nom_complet", texte_de(*compte, "nom_complet")},
+                                {"role", texte_de(*compte, "role", "operateur")},
+                                {"premier_acces", vrai_de(*compte, "premier_acces")},
+                                {"a_mot_de_passe", a_mot_de_passe(*compte)},
+                                {"sel_hex", texte_de(*compte, "sel_hex")}});
+}
+
+Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
+  const json corps = corps_objet(r);
+  const std::string identifiant(rogner(texte_de(corps, "identifiant")));
+  const std::string code_invite(rogner(texte_de(corps, "code_invite")));
+  const std::string libelle = corps.contains("device_label") && corps["device_label"].is_string()
+                                  ? debut_caracteres(corps["device_label"].get<std::string>(), 80)
+                                  : std::string("Appareil collaborateur");
+
+  json* compte = compte_par_identifiant(etat, minuscules_unicode(identifiant));
+  if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  if (!egal_temps_constant(texte_de(corps, "pin_hash_hex"), texte_de(*compte, "pin_hash_hex"))) {
+    return refus(401, "Code PIN incorrect.");
+  }
+  if (const std::string mdp = texte_de(*compte, "mot_de_passe_hash_hex");
+      !mdp.empty() && !egal_temps_constant(texte_de(corps, "mot_de_passe_hash_hex"), mdp)) {
+    return refus(401, "Mot de passe incorrect.");
+  }
+  if (vrai_de(*compte, "premier_acces")) {
+    const std::string sel = texte_de(corps, "nouveau_sel_hex");
+    const std::string pin = texte_de(corps, "nouveau_pin_hash_hex");
+    const std::string mdp = texte_de(corps, "nouveau_mdp_hash_hex");
+    if (sel.empty() || pin.empty() || mdp.empty()) {
+      return refus(400,
+                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et "
+                   "votre nouveau PIN à 6 chiffres.");
+    }
+    (*compte)["sel_hex"] = sel;
+    (*compte)["pin_hash_hex"] = pin;
+    (*compte)["mot_de_passe_hash_hex"] = mdp;
+    (*compte)["premier_acces"] = false;
+    etat.comptes_modifies = true;
+  }
+  if (!code_invite.empty()) {
+    for (auto& i : etat.invitations) {
+      if (i.is_object() && i.contains("code") && i["code"].is_string() && i["code"].get<std::string>() == code_invite) {
+        i["statut"] = "consommee";
+        etat.invitations_modifiees = true;
+      }
+    }
+  }
+  const std::string jeton = nouveau_jeton();
+  etat.sessions.push_back(json{{"token", jeton},
+                               {"compte_id", texte_de(*compte, "id")},
+                               {"identifiant", texte_de(*compte, "identifiant")},
+                               {"nom_complet", texte_de(*compte, "nom_complet")},
+                               {"role", texte_de(*compte, "role", "operateur")},
+                               {"device_label", libelle},
+                               {"cree_le_ms", c.maintenant},
+                               {"derniere_activite_ms", c.maintenant},
+                               {"expire_le_ms", c.maintenant + kDureeSession},
+                               {"revoquee", false}});
+  if (c.enregistrer_etat) c.enregistrer_etat(etat);
+  return reponse_json(200, json{{"ok", true},
+                                {"token", jeton},
+                                {"compte", compte_public(*compte)},
+                                {"structure", etat.structure},
+                                {"revision", etat.revision}});
+}
+
+std::optional<json> verifier_session(WifiState& etat, std::string_view jeton, std::int64_t maintenant,
+                                     std::string& refus_session) {
+  if (jeton.empty()) {
+    refus_session = "Jeton de session manquant.";
+    return std::nullopt;
+  }
+  json* session = nullptr;
+  for (auto& s : etat.sessions) {
+    if (s.is_object() && egal_temps_constant(texte_de(s, "token"), jeton)) {
+      session = &s;
+      break;
+    }
+  }
+  if (session == nullptr) {
+    refus_session = "Session inconnue ou expirée.";
+    return std::nullopt;
+  }
+  if (vrai_de(*session, "revoquee")) {
+    refus_session = "Session révoquée par le Propriétaire.";
+    return std::nullopt;
+  }
+  const auto expire = entier_positif_ou_nul(session->value("expire_le_ms", json())).value_or(0);
+  if (maintenant > 0 && expire < static_cast<std::uint64_t>(maintenant)) {
+    (*session)["revoquee"] = true;
+    refus_session = "Session expirée (durée maximale de 24 heures atteinte).";
+    return std::nullopt;
+  }
+  if (inactivite(*session, maintenant) >= kInactiviteMax) {
+    (*session)["revoquee"] = true;
+    refus_session = "Session expirée après 5 minutes d'inactivité.";
+    return std::nullopt;
+  }
+  const std::string compte_id = texte_de(*session, "compte_id");
+  const json* compte = nullptr;
+  for (const auto& k : etat.comptes) {
+    if (!compte_id.empty() && texte_de(k, "id") == compte_id) {
+      compte = &k;
+      break;
+    }
+  }
+  if (compte == nullptr) {
+    refus_session = "Compte collaborateur introuvable.";
+    return std::nullopt;
+  }
+  if (!vrai_de(*compte, "actif")) {
+    (*session)["revoquee"] = true;
+    refus_session = "Ce compte a été révoqué par le Propriétaire.";
+    return std::nullopt;
+  }
+  (*session)["derniere_activite_ms"] = maintenant;
+  return *compte;
+}
+
+}  // namespace talmeo::collaboration

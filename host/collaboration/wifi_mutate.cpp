@@ -1,0 +1,163 @@
+// Routes that need a session: the copy (snapshot), one change (mutate), and logout.
+#include <algorithm>
+
+#include "collaboration/texte.h"
+#include "collaboration/wifi_api.h"
+
+namespace talmeo::collaboration {
+namespace {
+
+constexpr std::string_view kConflit = "Conflit de version : cette fiche a été modifiée ailleurs.";
+
+bool meme_ligne(const json& ligne, const json& id) {
+  return ligne.is_object() && ligne.contains("id") && ligne["id"] == id;
+}
+
+void retirer_tombstones(json& tombstones, const std::string& table, const std::string& id) {
+  if (!tombstones.is_array()) {
+    tombstones = json::array();
+    return;
+  }
+  json restants = json::array();
+  for (auto& t : tombstones) {
+    if (!(texte_de(t, "table") == table && texte_de(t, "id") == id)) restants.push_back(std::move(t));
+  }
+  tombstones = std::move(restants);
+}
+
+void accepter(WifiState& etat, json changement, const ContexteApi& c) {
+  if (!etat.mutations_en_attente.is_array()) etat.mutations_en_attente = json::array();
+  etat.mutations_en_attente.push_back(std::move(changement));
+  ++etat.revision;
+  if (c.enregistrer_etat) c.enregistrer_etat(etat);
+}
+
+Reponse upsert(WifiState& etat, const json& m, const std::string& table, const std::string& op,
+               const std::string& auteur, const ContexteApi& c) {
+  auto it_record = m.find("record");
+  if (it_record == m.end() || !it_record->is_object()) return refus(400, "Enregistrement manquant.");
+  json record = *it_record;
+  if (!record.contains("id") || !record["id"].is_string() || record["id"].get<std::string>().empty()) {
+    return refus(400, "Identifiant d'enregistrement manquant.");
+  }
+  const std::string id = record["id"];
+  const std::string maintenant = horodatage_iso(c.maintenant);
+  // base_version counts only when it is an integer >= 0.
+  const auto lue = entier_positif_ou_nul(m.value("base_version", json()));
+  const bool base_compte = lue.has_value();
+  const std::uint64_t base = lue.value_or(0);
+
+  json& lignes = etat.tables[table];
+  if (!lignes.is_array()) lignes = json::array();  // the main device only publishes lists
+  auto ligne = std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return meme_ligne(l, record["id"]); });
+
+  std::uint64_t version = 1;
+  std::string cree_le = maintenant;
+  if (ligne != lignes.end()) {
+    const auto actuelle = entier_positif_ou_nul(ligne->value("version_enregistrement", json())).value_or(1);
+    if (base_compte && !vrai_de(m, "force") && base < actuelle) {
+      return reponse_json(409, json{{"ok", false},
+                                    {"conflit", true},
+                                    {"erreur", kConflit},
+                                    {"current", *ligne},
+                                    {"revision", etat.revision}});
+    }
+    version = std::max(actuelle, base) + 1;
+    cree_le = texte_de(*ligne, "cree_le", maintenant);
+  }
+  record["version_enregistrement"] = version;
+  record["op_uuid"] = op;
+  record["cree_le"] = cree_le;
+  record["modifie_le"] = maintenant;
+  record["est_formation"] = false;
+  if (ligne != lignes.end()) {
+    *ligne = record;
+  } else {
+    lignes.push_back(record);
+  }
+  retirer_tombstones(etat.tombstones, table, id);
+  etat.applied_op_uuids.push_back(op);
+  if (etat.applied_op_uuids.size() > kOperationsMemorisees) {
+    etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(),
+                                etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(kOperationsMemorisees));
+  }
+  accepter(etat,
+           json{{"op_uuid", op}, {"type", "upsert"}, {"table", table}, {"record", record}, {"utilisateur", auteur}}, c);
+  return reponse_json(200, json{{"ok", true}, {"record", std::move(record)}, {"revision", etat.revision}});
+}
+
+Reponse supprimer(WifiState& etat, const json& m, const std::string& table, const std::string& op,
+                  const std::string& auteur, const ContexteApi& c) {
+  const std::string id = texte_de(m, "id");
+  if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
+  if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
+    const json cle = id;
+    json restantes = json::array();
+    for (auto& l : *it) {
+      if (!meme_ligne(l, cle)) restantes.push_back(std::move(l));
+    }
+    *it = std::move(restantes);
+  }
+  retirer_tombstones(etat.tombstones, table, id);
+  etat.tombstones.push_back(
+      json{{"table", table}, {"id", id}, {"deleted_at", horodatage_iso(c.maintenant)}, {"deleted_by", auteur}});
+  etat.applied_op_uuids.push_back(op);
+  accepter(etat, json{{"op_uuid", op}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", auteur}}, c);
+  return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
+}
+
+}  // namespace
+
+Reponse api_snapshot(WifiState& etat, const Requete& r, const ContexteApi& c) {
+  std::string motif;
+  auto compte = verifier_session(etat, r.jeton, c.maintenant, motif);
+  if (!compte) return refus(401, motif);
+  // The copy can hold tens of thousands of records: write it straight from the state,
+  // keys in ascending order, instead of copying it into a new object first.
+  Reponse rep{200, std::string(kTypeJson), {}, {}};
+  std::string& s = rep.corps;
+  s += R"({"compte":)";
+  s += json_compact(compte_public(*compte));
+  s += R"(,"ok":true,"revision":)";
+  s += std::to_string(etat.revision);
+  s += R"(,"structure":)";
+  s += json_compact(etat.structure);
+  s += R"(,"tables":)";
+  s += json_compact(etat.tables);
+  s += R"(,"tombstones":)";
+  s += json_compact(etat.tombstones);
+  s += '}';
+  return rep;
+}
+
+Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
+  std::string motif;
+  auto compte = verifier_session(etat, r.jeton, c.maintenant, motif);
+  if (!compte) return refus(401, motif);
+  const json m = corps_objet(r);
+  const std::string role = texte_de(*compte, "role", "lecteur");
+  const std::string type = texte_de(m, "type");
+  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (type == "delete" && role == "operateur") {
+    return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+  }
+  const std::string table = texte_de(m, "table");
+  const std::string op = texte_de(m, "op_uuid");
+  if (table.empty() || op.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op) != etat.applied_op_uuids.end()) {
+    return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
+  }
+  std::string auteur = texte_de(*compte, "identifiant");
+  if (auteur.empty()) auteur = "collab";
+  if (type == "upsert") return upsert(etat, m, table, op, auteur, c);
+  if (type == "delete") return supprimer(etat, m, table, op, auteur, c);
+  return refus(400, "Type de mutation inconnu.");
+}
+
+Reponse api_logout(WifiState& etat, const Requete& r, const ContexteApi& c) {
+  revoquer_jeton(etat, r.jeton);
+  if (c.enregistrer_etat) c.enregistrer_etat(etat);
+  return reponse_json(200, json{{"ok", true}});
+}
+
+}  // namespace talmeo::collaboration

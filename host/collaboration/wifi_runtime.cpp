@@ -1,0 +1,123 @@
+#include "collaboration/wifi_runtime.h"
+
+#include "collaboration/wifi_state_file.h"
+#include "platform/platform.h"
+#include "platform/sockets.h"
+
+namespace talmeo {
+
+using collaboration::json;
+
+namespace {
+
+constexpr std::uint16_t kPortParDefaut = 47820;
+constexpr int kPortsEssayes = 10;
+constexpr int kFileAttente = 128;
+
+std::string texte_json(const json& v) { return collaboration::json_compact(v); }
+
+}  // namespace
+
+WifiRuntime::WifiRuntime() : WifiRuntime(collaboration::OptionsWifi{}) {}
+
+WifiRuntime::WifiRuntime(collaboration::OptionsWifi options)
+    : coeur_(std::make_shared<collaboration::CoeurWifi>(std::move(options))) {}
+
+WifiRuntime::~WifiRuntime() {
+  std::lock_guard verrou(demarrage_);
+  coeur_->actif = false;
+  if (boucle_.joinable()) boucle_.join();
+}
+
+Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_json) {
+  auto snapshot = json::parse(snapshot_json, nullptr, false);
+  if (!snapshot.is_discarded()) {
+    std::lock_guard verrou(coeur_->mutex);
+    collaboration::appliquer_snapshot(coeur_->etat, snapshot);
+    if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
+      if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
+        collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
+      }
+    }
+  }
+
+  std::lock_guard demarrage(demarrage_);
+  if (!coeur_->actif) {
+    // The previous accept loop sees the cleared flag within one pause: wait for it so that
+    // two loops never run side by side.
+    if (boucle_.joinable()) boucle_.join();
+
+    platform::SocketOuErreur ecoute;
+    const int debut = port != 0 ? port : kPortParDefaut;
+    for (int p = debut; p < debut + kPortsEssayes && p <= 65534 && !ecoute.ok(); ++p) {
+      ecoute = platform::ouvrir_ecoute(static_cast<std::uint16_t>(p), kFileAttente);
+    }
+    if (!ecoute.ok()) ecoute = platform::ouvrir_ecoute(0, kFileAttente);
+    if (!ecoute.ok()) {
+      return Resultat::echec("Impossible d'ouvrir le port Wi-Fi local : " + platform::texte_erreur(ecoute.erreur));
+    }
+    int erreur = 0;
+    auto port_reel = platform::port_local(ecoute.socket, &erreur);
+    if (!port_reel) {
+      platform::fermer(ecoute.socket);
+      return Resultat::echec("Adresse locale indisponible : " + platform::texte_erreur(erreur));
+    }
+    if (int e = platform::mettre_non_bloquant(ecoute.socket, true); e != 0) {
+      platform::fermer(ecoute.socket);
+      return Resultat::echec("Configuration socket impossible : " + platform::texte_erreur(e));
+    }
+    const std::string ip = collaboration::trouver_adresse_locale(coeur_->options.sondes);
+    {
+      std::lock_guard verrou(coeur_->mutex);
+      coeur_->etat.ip = ip;
+      coeur_->etat.port = *port_reel;
+    }
+    coeur_->actif = true;
+    try {
+      boucle_ = std::thread(collaboration::boucle_acceptation, coeur_, ecoute.socket);
+    } catch (const std::exception& e) {
+      coeur_->actif = false;
+      platform::fermer(ecoute.socket);
+      return Resultat::echec(std::string("Impossible d'ouvrir le port Wi-Fi local : ") + e.what());
+    }
+  }
+  std::lock_guard verrou(coeur_->mutex);
+  return Resultat::succes(texte_json(collaboration::document_etat(coeur_->etat, true, coeur_->maintenant())));
+}
+
+void WifiRuntime::arreter() { coeur_->actif = false; }
+
+std::string WifiRuntime::etat() {
+  std::lock_guard verrou(coeur_->mutex);
+  return texte_json(collaboration::document_etat(coeur_->etat, coeur_->actif.load(), coeur_->maintenant()));
+}
+
+Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
+  json snapshot;
+  try {
+    snapshot = json::parse(snapshot_json);
+  } catch (const json::parse_error& e) {
+    return Resultat::echec(std::string("Snapshot JSON invalide : ") + e.what());
+  }
+  std::lock_guard verrou(coeur_->mutex);
+  collaboration::appliquer_snapshot(coeur_->etat, snapshot);
+  return Resultat::succes(texte_json(json{{"ok", true}, {"revision", coeur_->etat.revision}}));
+}
+
+std::string WifiRuntime::tirer_mutations() {
+  std::lock_guard verrou(coeur_->mutex);
+  const bool file_non_vide = !coeur_->etat.mutations_en_attente.empty();
+  json r = collaboration::tirer_mutations(coeur_->etat, coeur_->maintenant());
+  // The queue is kept in the state file: once handed over it must not come back at the
+  // next start.
+  if (file_non_vide) coeur_->enregistrer_etat(coeur_->etat);
+  return texte_json(r);
+}
+
+void WifiRuntime::revoquer_session(std::string_view jeton) {
+  std::lock_guard verrou(coeur_->mutex);
+  collaboration::revoquer_jeton(coeur_->etat, jeton);
+  coeur_->enregistrer_etat(coeur_->etat);
+}
+
+}  // namespace talmeo

@@ -1,0 +1,156 @@
+#include "collaboration/wifi_server.h"
+
+#include <chrono>
+#include <thread>
+
+#include "collaboration/wifi_api.h"
+#include "collaboration/wifi_state_file.h"
+
+namespace talmeo::collaboration {
+namespace {
+
+constexpr int kDelaiConnexionMs = 5000;
+constexpr auto kPauseAttente = std::chrono::milliseconds(30);
+constexpr auto kPauseErreur = std::chrono::milliseconds(60);
+
+// Closes after the answer without discarding it: unread request bytes left in the socket
+// would make the system reset the connection and the peer could lose the answer.
+void fermer_proprement(platform::Socket s) {
+  platform::fermer_ecriture(s);
+  platform::regler_delais(s, 500);
+  char poubelle[kTailleMorceau];
+  std::size_t lus = 0;
+  while (lus < kLimiteEntete) {
+    long n = platform::recevoir(s, poubelle, sizeof poubelle);
+    if (n <= 0) break;
+    lus += static_cast<std::size_t>(n);
+  }
+  platform::fermer(s);
+}
+
+}  // namespace
+
+CoeurWifi::CoeurWifi(OptionsWifi o) : options(std::move(o)) {
+  if (!options.fichiers) options.fichiers = source_embarquee();
+}
+
+std::int64_t CoeurWifi::maintenant() const {
+  if (options.horloge) return options.horloge();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<std::filesystem::path> CoeurWifi::dossier_etat(const WifiState& e) const {
+  auto base = options.dossier_base ? options.dossier_base() : base_donnees_par_defaut();
+  if (!base) return std::nullopt;
+  return dossier_fichier_etat(*base, e.identifiant_paquet);
+}
+
+void CoeurWifi::enregistrer_etat(const WifiState& e) const {
+  try {
+    if (auto dossier = dossier_etat(e)) ecrire_fichier_etat(*dossier, contenu_fichier_etat(e));
+  } catch (const std::exception&) {
+    // The state file is best effort.
+  }
+}
+
+std::string trouver_adresse_locale(const std::vector<std::string>& sondes) {
+  for (const auto& sonde : sondes) {
+    auto deux_points = sonde.rfind(':');
+    if (deux_points == std::string::npos) continue;
+    const std::string ip = sonde.substr(0, deux_points);
+    int port = 0;
+    for (char ch : sonde.substr(deux_points + 1)) {
+      if (ch < '0' || ch > '9' || port > 65535) {
+        port = -1;
+        break;
+      }
+      port = port * 10 + (ch - '0');
+    }
+    if (port < 0 || port > 65535) continue;
+    auto a = platform::adresse_source_vers(ip.c_str(), static_cast<std::uint16_t>(port));
+    if (!a) continue;
+    const auto& o = *a;
+    if (o[0] == 127 || (o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0) || (o[0] == 169 && o[1] == 254)) continue;
+    return std::to_string(o[0]) + "." + std::to_string(o[1]) + "." + std::to_string(o[2]) + "." +
+           std::to_string(o[3]);
+  }
+  return "127.0.0.1";
+}
+
+Reponse router(CoeurWifi& coeur, const Requete& r) {
+  if (r.methode == "OPTIONS") return reponse_texte(204, "");
+  if (GestionnaireApi gestionnaire = route_api(r.methode, r.chemin)) {
+    std::lock_guard verrou(coeur.mutex);
+    ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); }};
+    return gestionnaire(coeur.etat, r, contexte);
+  }
+  if (r.methode == "GET" || r.methode == "HEAD") return reponse_statique(coeur.options.fichiers, r.chemin);
+  return reponse_texte(405, "Method Not Allowed");
+}
+
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion) {
+  try {
+    platform::regler_delais(connexion, kDelaiConnexionMs);
+    auto requete = lire_requete(
+        [connexion](char* tampon, std::size_t taille) { return platform::recevoir(connexion, tampon, taille); });
+    if (requete) {
+      Reponse reponse;
+      try {
+        reponse = router(*coeur, *requete);
+      } catch (const std::exception&) {
+        reponse = reponse_texte(500, "Internal Server Error");
+      }
+      // Written after the state lock is released, so a slow peer holds no other request.
+      ecrire_reponse(connexion, reponse);
+      fermer_proprement(connexion);
+    } else {
+      platform::fermer(connexion);
+    }
+  } catch (...) {
+    platform::fermer(connexion);
+  }
+  std::lock_guard verrou(coeur->mutex_connexions);
+  --coeur->connexions;
+  coeur->connexion_finie.notify_one();
+}
+
+void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecoute) {
+  while (coeur->actif.load()) {
+    {
+      // Bounded connection threads: further connections wait in the listen backlog.
+      std::unique_lock verrou(coeur->mutex_connexions);
+      if (coeur->connexions >= coeur->options.connexions_max) {
+        coeur->connexion_finie.wait_for(verrou, kPauseAttente);
+        continue;
+      }
+    }
+    // Waiting for readiness instead of sleeping wakes at once for a new connection and
+    // still looks at the running flag every 30 ms.
+    if (!platform::attendre_lisible(ecoute, static_cast<int>(kPauseAttente.count()))) continue;
+    auto a = platform::accepter(ecoute);
+    if (a.etat == platform::EtatAcceptation::RienEnAttente) continue;
+    if (a.etat == platform::EtatAcceptation::Erreur) {
+      std::this_thread::sleep_for(kPauseErreur);
+      continue;
+    }
+    {
+      std::lock_guard verrou(coeur->mutex_connexions);
+      ++coeur->connexions;
+    }
+    try {
+      std::thread(traiter_connexion, coeur, a.socket).detach();
+    } catch (const std::exception&) {
+      // No thread could be made (resources exhausted): drop this connection, keep going.
+      platform::fermer(a.socket);
+      {
+        std::lock_guard verrou(coeur->mutex_connexions);
+        --coeur->connexions;
+      }
+      std::this_thread::sleep_for(kPauseErreur);
+    }
+  }
+  platform::fermer(ecoute);
+}
+
+}  // namespace talmeo::collaboration

@@ -1,0 +1,78 @@
+// The collaboration server's network side: address discovery, the accept loop, one
+// connection's handling and the routing table. The accept loop and the connection threads
+// share one CoeurWifi with the host commands (see WifiRuntime).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collaboration/http_request.h"
+#include "collaboration/http_response.h"
+#include "collaboration/static_files.h"
+#include "collaboration/wifi_state.h"
+#include "platform/sockets.h"
+
+namespace talmeo::collaboration {
+
+// Route probes of the address discovery, in order ("ip:port"). Connecting a UDP socket to
+// them sends nothing; it only makes the system pick a route and a source address.
+inline const std::vector<std::string> kSondesAdresse = {
+    "192.168.1.1:80", "192.168.0.1:80", "192.168.137.1:80", "192.168.43.1:80",
+    "10.0.0.1:80",    "172.16.0.1:80",  "8.8.8.8:80"};
+
+// What the runtime may be given instead of the system's own facilities (tests use these).
+struct OptionsWifi {
+  std::function<std::int64_t()> horloge;  // milliseconds since 1970; the system clock when empty
+  // Base folder of the state file; empty function: LOCALAPPDATA, else the local data folder.
+  // A function returning nullopt disables the state file.
+  std::function<std::optional<std::filesystem::path>()> dossier_base;
+  SourceFichiers fichiers;  // the embedded front end when empty
+  std::vector<std::string> sondes = kSondesAdresse;
+  std::size_t connexions_max = 64;  // connection threads at once; others wait in the backlog
+};
+
+// State shared by the commands, the accept loop and the connection threads.
+struct CoeurWifi {
+  explicit CoeurWifi(OptionsWifi o);
+
+  OptionsWifi options;
+  std::atomic<bool> actif{false};
+
+  std::mutex mutex;
+  WifiState etat;  // guarded by mutex
+
+  std::mutex mutex_connexions;
+  std::condition_variable connexion_finie;
+  std::size_t connexions = 0;  // guarded by mutex_connexions
+
+  std::int64_t maintenant() const;
+  // Folder of the state file for the current package identifier; nullopt: no persistence.
+  std::optional<std::filesystem::path> dossier_etat(const WifiState& e) const;
+  // Best-effort write of the state file; call with `mutex` held.
+  void enregistrer_etat(const WifiState& e) const;
+};
+
+// The address collaborators must type: the source address of the first probe route that
+// is neither loopback, 0.0.0.0 nor link-local; "127.0.0.1" when none.
+std::string trouver_adresse_locale(const std::vector<std::string>& sondes);
+
+// Accepts connections while the running flag is set, then closes the listener.
+void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecoute);
+
+// Serves one request on a connection and closes it. Never throws.
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion);
+
+// The answer to a parsed request. API routes take the state lock only while they build
+// their answer; static answers and OPTIONS take no lock.
+Reponse router(CoeurWifi& coeur, const Requete& requete);
+
+}  // namespace talmeo::collaboration

@@ -1,0 +1,238 @@
+#include "collaboration/wifi_state.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "collaboration/texte.h"
+
+namespace talmeo::collaboration {
+
+namespace {
+
+// Not revoked and within its 24 hours.
+bool restaurable(const json& s, std::int64_t maintenant) {
+  if (!s.is_object() || vrai_de(s, "revoquee")) return false;
+  auto it = s.find("expire_le_ms");
+  if (it == s.end() || !it->is_number_integer()) return false;
+  if (it->is_number_unsigned()) return maintenant < 0 || it->get<std::uint64_t>() > static_cast<std::uint64_t>(maintenant);
+  return it->get<std::int64_t>() > maintenant;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> entier_positif_ou_nul(const json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  return std::nullopt;
+}
+
+std::string texte_de(const json& obj, std::string_view cle, std::string_view defaut) {
+  if (obj.is_object()) {
+    auto it = obj.find(cle);
+    if (it != obj.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::string(defaut);
+}
+
+bool vrai_de(const json& obj, std::string_view cle) {
+  if (!obj.is_object()) return false;
+  auto it = obj.find(cle);
+  return it != obj.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::string horodatage_iso(std::int64_t millisecondes) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> t{milliseconds{millisecondes}};
+  const auto jour = floor<days>(t);
+  const year_month_day ymd{jour};
+  const hh_mm_ss<milliseconds> h{t - jour};
+  char tampon[40];
+  std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(h.hours().count()), static_cast<int>(h.minutes().count()),
+                static_cast<int>(h.seconds().count()), static_cast<int>(h.subseconds().count()));
+  return tampon;
+}
+
+json compte_public(const json& compte) {
+  json copie = compte;
+  if (copie.is_object()) {
+    copie.erase("sel_hex");
+    copie.erase("pin_hash_hex");
+    copie.erase("mot_de_passe_hash_hex");
+  }
+  return copie;
+}
+
+std::int64_t inactivite(const json& session, std::int64_t maintenant) {
+  const json* derniere = nullptr;
+  if (session.is_object()) {
+    auto it = session.find("derniere_activite_ms");
+    if (it != session.end() && it->is_number_integer()) derniere = &*it;
+  }
+  if (derniere == nullptr) return maintenant;
+  if (derniere->is_number_unsigned()) {
+    auto d = derniere->get<std::uint64_t>();
+    if (d > static_cast<std::uint64_t>(INT64_MAX) || static_cast<std::int64_t>(d) > maintenant) return 0;
+    return maintenant - static_cast<std::int64_t>(d);
+  }
+  auto d = derniere->get<std::int64_t>();
+  if (d > maintenant) return 0;
+  if (d < 0 && maintenant > INT64_MAX + d) return INT64_MAX;
+  return maintenant - d;
+}
+
+json sessions_actives(const WifiState& etat, std::int64_t maintenant) {
+  json actives = json::array();
+  for (const auto& s : etat.sessions) {
+    if (restaurable(s, maintenant) && inactivite(s, maintenant) < kInactiviteMax) actives.push_back(s);
+  }
+  return actives;
+}
+
+json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant) {
+  return json{{"actif", actif},
+              {"ip", etat.ip},
+              {"port", etat.port},
+              {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string()},
+              {"sessions", sessions_actives(etat, maintenant)},
+              {"revision", etat.revision}};
+}
+
+void poser_mutations(json& tables, const json& mutations) {
+  if (!tables.is_object() || !mutations.is_array()) return;
+  for (const auto& m : mutations) {
+    const std::string table = texte_de(m, "table");
+    if (table.empty()) continue;
+    json& lignes = tables[table];
+    if (lignes.is_null()) lignes = json::array();
+    if (!lignes.is_array()) continue;
+    const std::string type = texte_de(m, "type");
+    if (type == "upsert") {
+      const json& record = m.contains("record") ? m["record"] : json();
+      const json id = record.is_object() && record.contains("id") ? record["id"] : json();
+      bool remplace = false;
+      for (auto& ligne : lignes) {
+        if (ligne.is_object() && ligne.contains("id") && ligne["id"] == id) {
+          ligne = record;
+          remplace = true;
+          break;
+        }
+      }
+      if (!remplace) lignes.push_back(record);
+    } else if (type == "delete") {
+      const json id = m.contains("id") ? m["id"] : json();
+      json restantes = json::array();
+      for (auto& ligne : lignes) {
+        if (!(ligne.is_object() && ligne.contains("id") && ligne["id"] == id)) restantes.push_back(std::move(ligne));
+      }
+      lignes = std::move(restantes);
+    }
+  }
+}
+
+void appliquer_snapshot(WifiState& etat, const json& s) {
+  if (s.is_object()) {
+    if (auto it = s.find("app_nom"); it != s.end() && it->is_string()) etat.app_nom = *it;
+    if (auto it = s.find("app_version"); it != s.end() && it->is_string()) etat.app_version = *it;
+    if (auto it = s.find("identifiant_paquet"); it != s.end() && it->is_string()) etat.identifiant_paquet = *it;
+    if (auto it = s.find("structure"); it != s.end() && it->is_object()) etat.structure = *it;
+    if (auto it = s.find("comptes"); !etat.comptes_modifies && it != s.end() && it->is_array()) {
+      etat.comptes = *it;
+      for (auto& session : etat.sessions) {
+        const std::string compte_id = texte_de(session, "compte_id");
+        bool actif = false;
+        for (const auto& c : etat.comptes) {
+          if (c.is_object() && c.contains("id") && c["id"].is_string() && c["id"] == compte_id && vrai_de(c, "actif")) {
+            actif = true;
+            break;
+          }
+        }
+        if (!actif && session.is_object()) session["revoquee"] = true;
+      }
+    }
+    if (auto it = s.find("invitations"); !etat.invitations_modifiees && it != s.end() && it->is_array()) {
+      etat.invitations = *it;
+    }
+    if (auto it = s.find("tables"); it != s.end() && it->is_object()) {
+      json tables = *it;
+      poser_mutations(tables, etat.mutations_en_attente);
+      etat.tables = std::move(tables);
+    }
+    if (auto it = s.find("tombstones"); it != s.end() && it->is_array()) etat.tombstones = *it;
+  }
+  ++etat.revision;
+}
+
+json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
+  json r{{"mutations", std::move(etat.mutations_en_attente)},
+         {"comptes_maj", etat.comptes_modifies ? etat.comptes : json()},
+         {"invitations_maj", etat.invitations_modifiees ? etat.invitations : json()},
+         {"sessions", sessions_actives(etat, maintenant)},
+         {"revision", etat.revision}};
+  etat.mutations_en_attente = json::array();
+  etat.comptes_modifies = false;
+  etat.invitations_modifiees = false;
+  return r;
+}
+
+bool revoquer_jeton(WifiState& etat, std::string_view jeton) {
+  bool trouve = false;
+  for (auto& s : etat.sessions) {
+    if (s.is_object() && egal_temps_constant(texte_de(s, "token"), jeton)) {
+      s["revoquee"] = true;
+      trouve = true;
+    }
+  }
+  return trouve;
+}
+
+json contenu_fichier_etat(const WifiState& etat) {
+  return json{{"sessions", etat.sessions},
+              {"applied_op_uuids", etat.applied_op_uuids},
+              {"revision", etat.revision},
+              {"mutations_en_attente", etat.mutations_en_attente}};
+}
+
+void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
+  if (!f.is_object()) return;
+  if (auto it = f.find("sessions"); it != f.end() && it->is_array()) {
+    json restaurees = json::array();
+    for (const auto& stockee : *it) {
+      // Within one process the copy in memory is newer (activity, revocation) than the file's.
+      const json* retenue = &stockee;
+      const std::string jeton = texte_de(stockee, "token");
+      for (const auto& en_memoire : etat.sessions) {
+        if (!jeton.empty() && texte_de(en_memoire, "token") == jeton) {
+          retenue = &en_memoire;
+          break;
+        }
+      }
+      if (restaurable(*retenue, maintenant)) restaurees.push_back(*retenue);
+    }
+    etat.sessions = std::move(restaurees);
+  }
+  if (auto it = f.find("applied_op_uuids"); it != f.end() && it->is_array()) {
+    etat.applied_op_uuids.clear();
+    for (const auto& u : *it) {
+      if (u.is_string()) etat.applied_op_uuids.push_back(u.get<std::string>());
+    }
+  }
+  if (auto it = f.find("revision"); it != f.end()) {
+    if (auto r = entier_positif_ou_nul(*it); r && *r > etat.revision) etat.revision = *r;
+  }
+  if (auto it = f.find("mutations_en_attente"); it != f.end() && it->is_array()) {
+    json nouvelles = json::array();
+    for (const auto& m : *it) {
+      if (!m.is_object()) continue;
+      const std::string op = texte_de(m, "op_uuid");
+      bool deja = false;
+      for (const auto& presente : etat.mutations_en_attente) deja = deja || texte_de(presente, "op_uuid") == op;
+      if (!deja) nouvelles.push_back(m);
+    }
+    poser_mutations(etat.tables, nouvelles);
+    for (auto& m : nouvelles) etat.mutations_en_attente.push_back(std::move(m));
+  }
+}
+
+}  // namespace talmeo::collaboration

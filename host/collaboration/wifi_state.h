@@ -1,0 +1,84 @@
+// WifiState: everything the collaboration server knows (the copy last published by the
+// main device, the collaborators' sessions, the queue of accepted changes), and the
+// operations on it that do not depend on HTTP. Not thread-safe: WifiRuntime guards the one
+// instance with its mutex, and every function here is called with that mutex held.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace talmeo::collaboration {
+
+using json = nlohmann::json;
+
+inline constexpr std::int64_t kDureeSession = 86400000;      // 24 hours
+inline constexpr std::int64_t kInactiviteMax = 300001;       // idle time that ends a session
+inline constexpr std::size_t kOperationsMemorisees = 1000;   // applied op_uuids kept
+
+struct WifiState {
+  std::string app_nom = "TALMEO";
+  std::string app_version = "1.2.0";
+  std::string identifiant_paquet = "com.talmeo.app";
+  json structure = json::object();
+  json comptes = json::array();
+  json invitations = json::array();
+  json tables = json::object();  // table name -> list of records (keys sorted)
+  json tombstones = json::array();
+  json sessions = json::array();
+  json mutations_en_attente = json::array();
+  std::vector<std::string> applied_op_uuids;  // oldest first
+  std::uint64_t revision = 1;
+  std::string ip = "127.0.0.1";
+  std::uint16_t port = 47820;
+  bool comptes_modifies = false;
+  bool invitations_modifiees = false;
+};
+
+// --- JSON reading helpers ------------------------------------------------------------------
+// The value when it is an integer >= 0.
+std::optional<std::uint64_t> entier_positif_ou_nul(const json& v);
+// obj[cle] when obj is an object holding a text there, else `defaut`.
+std::string texte_de(const json& obj, std::string_view cle, std::string_view defaut = "");
+// obj[cle] is exactly the boolean true.
+bool vrai_de(const json& obj, std::string_view cle);
+
+// ISO 8601 UTC with milliseconds and "Z", as the web application writes times.
+std::string horodatage_iso(std::int64_t millisecondes);
+
+// An account without its salt and digests; a value that is not an object is copied.
+json compte_public(const json& compte);
+
+// Idle time of a session at `maintenant` (as the session check counts it).
+std::int64_t inactivite(const json& session, std::int64_t maintenant);
+
+// Sessions not revoked, within their 24 hours and idle for less than 5 minutes.
+json sessions_actives(const WifiState& etat, std::int64_t maintenant);
+
+// State document: actif, ip, port, url_base, sessions, revision.
+json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant);
+
+// Lays queued changes, in order, over a map of tables.
+void poser_mutations(json& tables, const json& mutations);
+
+// Merges a published snapshot (any JSON value; keys of the wrong type are ignored).
+void appliquer_snapshot(WifiState& etat, const json& snapshot);
+
+// Hands the queue and the server's account/invitation changes to the main device.
+json tirer_mutations(WifiState& etat, std::int64_t maintenant);
+
+// Revokes every session holding this token; false when none matched.
+bool revoquer_jeton(WifiState& etat, std::string_view jeton);
+
+// Content of the state file: sessions, applied_op_uuids, revision and the queued changes
+// (mutations_en_attente) so that accepted changes survive a restart of the host.
+json contenu_fichier_etat(const WifiState& etat);
+
+// Restores what the state file holds (a JSON object; anything else changes nothing).
+void restaurer_etat(WifiState& etat, const json& fichier, std::int64_t maintenant);
+
+}  // namespace talmeo::collaboration
