@@ -1,0 +1,88 @@
+// What the shell shares with the screens it hosts (dashboard, module
+// workspace, settings, team, journal, training, help). Screens read it with
+// `useShell()`; the shell is the only provider. Members are only ever added.
+
+import { createContext, useContext } from 'react';
+import type { RecordStore } from '../engine';
+import type { Compte } from '../access/compte';
+import type { Permissions } from '../access/roles';
+import type { Structure } from '../access/structure';
+
+/** Screen keys of the registry. */
+export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
+
+/** Sub-view of the module workspace: "liste", or a form, record or preview view. */
+export type VueEspace = string;
+
+export type Theme = 'clair' | 'sombre';
+
+/** Form display settings (field height and label gap, in px). */
+export interface AffichageFormulaire {
+  hauteurChampPx: number;
+  espacementLibellePx: number;
+}
+
+export interface ContexteShell {
+  /** The local database; null on a collaborator device. */
+  store: RecordStore | null;
+  /** The signed-in account. */
+  utilisateur: Compte;
+  /** Shortcut for `utilisateur.identifiant`. */
+  identifiant: string;
+  /** Shortcut for `utilisateur.role`. */
+  role: string;
+  permissions: Permissions;
+  structure: Structure;
+  /** Displayed currency (`structure.devise`). */
+  devise: string;
+  /** Phone layout (narrow window or small touch landscape). */
+  estTelephone: boolean;
+  modeFormation: boolean;
+  modeCollaborateur: boolean;
+  theme: Theme;
+  affichageFormulaire: AffichageFormulaire;
+  ecran: CleEcran;
+  /** Module shown when `ecran` is "module". */
+  moduleId: string;
+  /** Record count of each module (by module id), training records excluded. */
+  compteurs: Readonly<Record<string, number>>;
+
+  /** Opens a module (through the leave protection), pushing the current place. */
+  ouvrirModule(moduleId: string): void;
+  /** Opens a screen; "accueil" or `reinitialiserPile` empties the back stack. */
+  ouvrirEcran(ecran: CleEcran, reinitialiserPile?: boolean): void;
+  /** Raises the window event `talmeo-back`. */
+  demanderRetour(): void;
+  /** Locks the main device (or ends the collaborator session). */
+  verrouiller(raison?: string): void;
+
+  /** Workspace report: a form holds unsaved changes. */
+  signalerSaisieEnCours(enCours: boolean): void;
+  /** Workspace report: the current sub-view ("liste", …). */
+  signalerVue(vue: VueEspace): void;
+  /** Workspace report: practise on a module's form (selects it and turns training mode on). */
+  demanderEntrainement(moduleId: string): void;
+  /** Workspace report: records changed (refreshes the counts, runs a collaboration cycle). */
+  signalerChangementDonnees(): void;
+
+  definirModeFormation(actif: boolean): void;
+  rafraichirCompteurs(): Promise<void>;
+  basculerTheme(): void;
+  definirAffichageFormulaire(reglages: AffichageFormulaire & { personnaliseParUtilisateur?: boolean }): void;
+  /** Stores the organisation profile, journals "MAJ_PARAMETRES" and adopts it. */
+  enregistrerStructure(structure: Structure, message?: string): Promise<{ ok: boolean; message: string }>;
+}
+
+export const ShellContext = createContext<ContexteShell | null>(null);
+
+/** The shell context; screens are only ever drawn inside the shell. */
+export function useShell(): ContexteShell {
+  const contexte = useContext(ShellContext);
+  if (!contexte) throw new Error('useShell : écran dessiné hors du shell.');
+  return contexte;
+}
+
+/** Props of the module workspace screen, drawn with `key={moduleId}`. */
+export interface ProprietesEcranModule {
+  moduleId: string;
+}
