@@ -1,0 +1,56 @@
+// What the module workspace asks of the documents package: previews,
+// printing, PDF export, the blank entry form and the WhatsApp summary.
+// The workspace builds no document itself; it hands over the module, the
+// records concerned, the document type and the orientation, and shows the
+// message that comes back in its message line.
+
+import type { Fiche, ModuleDefinition } from '../../engine';
+import type { Orientation } from '../../documents/orientations';
+
+/** Kind of document the workspace asks for. */
+export type TypeDocumentModule = 'fiche' | 'liste';
+
+/** One document request from the workspace. */
+export interface DemandeDocument {
+  module: ModuleDefinition;
+  /** The record (type "fiche") or the records (type "liste") to show. */
+  fiches: readonly Fiche[];
+  /** "Médicament en stock", "État — {nom}" or "{nom} — Sélection". */
+  titre: string;
+  type: TypeDocumentModule;
+  orientation: Orientation;
+  /** Currency shown on amounts (`devise` of the organisation profile). */
+  devise: string;
+  /** Organisation profile, as the shell holds it. */
+  structure: unknown;
+}
+
+/** Outcome of a document action: the message to show, when there is one. */
+export interface ResultatDocument {
+  ok: boolean;
+  message?: string;
+}
+
+export interface ActionsDocuments {
+  /** Opens the on-screen preview of the document. */
+  apercu(demande: DemandeDocument): Promise<ResultatDocument>;
+  /** Prints the document as an A4 page. */
+  imprimer(demande: DemandeDocument): Promise<ResultatDocument>;
+  /** Saves the document as a PDF file. */
+  exporterPdf(demande: DemandeDocument): Promise<ResultatDocument>;
+  /** Saves the blank entry form of the module in the given orientation (stored one when absent). */
+  ficheVierge(module: ModuleDefinition, structure: unknown, orientation?: Orientation): Promise<ResultatDocument>;
+  /** Opens WhatsApp with the summary of one record. */
+  whatsApp(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): Promise<ResultatDocument>;
+}
+
+const rien = async (): Promise<ResultatDocument> => ({ ok: false });
+
+/** Stand-in used while the documents package is not wired: does nothing. */
+export const actionsDocumentsInactives: ActionsDocuments = {
+  apercu: rien,
+  imprimer: rien,
+  exporterPdf: rien,
+  ficheVierge: rien,
+  whatsApp: rien,
+};
