@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,6 +16,11 @@
 
 namespace talmeo::fenetre {
 namespace {
+
+gint64 debut_processus() {
+  static const gint64 debut = g_get_monotonic_time();
+  return debut;
+}
 
 constexpr const char* kGestionnaire = "talmeo";
 
@@ -157,6 +163,36 @@ void definir_icone(GtkWindow* fenetre) {
 }
 
 #if TALMEO_AUTOMATION
+// Test build only: print requests go straight to a PDF file named by TALMEO_IMPRESSION_PDF,
+// without a dialog, so tests can read back what the page printed.
+gboolean sur_impression(WebKitWebView* vue, WebKitPrintOperation*, gpointer) {
+  const char* fichier = g_getenv("TALMEO_IMPRESSION_PDF");
+  if (fichier == nullptr || *fichier == '\0') return FALSE;
+  GtkPrintSettings* reglages = gtk_print_settings_new();
+  gtk_print_settings_set_printer(reglages, "Print to File");
+  gtk_print_settings_set(reglages, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gchar* uri = g_filename_to_uri(fichier, nullptr, nullptr);
+  gtk_print_settings_set(reglages, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  WebKitPrintOperation* operation = webkit_print_operation_new(vue);
+  webkit_print_operation_set_print_settings(operation, reglages);
+  webkit_print_operation_print(operation);
+  g_object_unref(operation);
+  g_object_unref(reglages);
+  return TRUE;
+}
+
+// Test build only: with TALMEO_MESURE_DEMARRAGE set, reports on standard output how long the
+// page took to load after the process started (used by the start-up benchmark).
+void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
+  if (evenement != WEBKIT_LOAD_FINISHED || g_getenv("TALMEO_MESURE_DEMARRAGE") == nullptr) return;
+  static bool fait = false;
+  if (fait) return;
+  fait = true;
+  std::printf("chargement_ms=%.1f\n", static_cast<double>(g_get_monotonic_time() - debut_processus()) / 1000.0);
+  std::fflush(stdout);
+}
+
 WebKitWebView* sur_vue_automation(WebKitAutomationSession*, gpointer donnees) {
   return static_cast<Contexte*>(donnees)->vue;
 }
@@ -180,6 +216,7 @@ std::string politique_securite() {
 }
 
 std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
+  (void)debut_processus();
   if (!gtk_init_check(&argc, &argv)) return "affichage graphique indisponible";
 
   auto base = platform::dossier_donnees_local();
@@ -228,6 +265,10 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
                                          "is-controlled-by-automation", TALMEO_AUTOMATION ? TRUE : FALSE,
                                          nullptr));
   g_signal_connect(ctx.vue, "decide-policy", G_CALLBACK(sur_decision), nullptr);
+#if TALMEO_AUTOMATION
+  g_signal_connect(ctx.vue, "print", G_CALLBACK(sur_impression), nullptr);
+  g_signal_connect(ctx.vue, "load-changed", G_CALLBACK(sur_chargement), nullptr);
+#endif
 
   ctx.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* fenetre = GTK_WINDOW(ctx.fenetre);
