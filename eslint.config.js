@@ -1,5 +1,6 @@
 import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
+import globals from 'globals';
 
 const interditsMoteur = {
   paths: [
@@ -31,7 +32,12 @@ export default tseslint.config(
     },
   },
   {
-    files: ['e2e/**', 'bench/**', 'tools/**'],
+    files: ['e2e/**', 'bench/**', 'tools/**', '*.config.*'],
+    languageOptions: { globals: { ...globals.node } },
     rules: { 'no-console': 'off' },
+  },
+  {
+    files: ['web/**'],
+    languageOptions: { globals: { ...globals.browser } },
   },
 );
