@@ -1,0 +1,57 @@
+// Reading and writing the `comptes` table. Writes go through a connection of
+// their own on the same database: the RecordStore only reads accounts.
+
+import { ouvrirBase } from '../engine/base';
+import type { RecordStore } from '../engine';
+import type { Compte } from './compte';
+
+export const MESSAGE_PROPRIETAIRE_EXISTANT = 'Le compte Propriétaire existe déjà sur cet appareil.';
+
+/** Every account, in storage order. */
+export function lireComptes(store: RecordStore): Promise<Compte[]> {
+  return store.lireComptes<Compte>();
+}
+
+/** Stores (creates or replaces) one account. */
+export async function ecrireCompte(compte: Compte, fabrique?: IDBFactory): Promise<void> {
+  const db = await ouvrirBase(fabrique);
+  try {
+    await db.put('comptes', compte);
+  } finally {
+    db.close();
+  }
+}
+
+/**
+ * Stores the first account of the device. Counting and adding happen in one
+ * transaction, so two assistants finishing at once (two tabs) cannot both
+ * create an owner: the second one is refused.
+ */
+export async function creerPremierCompte(compte: Compte, fabrique?: IDBFactory): Promise<void> {
+  const db = await ouvrirBase(fabrique);
+  try {
+    const tx = db.transaction('comptes', 'readwrite');
+    const table = tx.objectStore('comptes');
+    const existants = await table.count();
+    if (existants > 0) {
+      tx.abort();
+      await tx.done.catch(() => undefined);
+      throw new Error(MESSAGE_PROPRIETAIRE_EXISTANT);
+    }
+    await table.add(compte);
+    await tx.done;
+  } finally {
+    db.close();
+  }
+}
+
+/** The accounts that may sign in. */
+export function comptesActifs(comptes: readonly Compte[]): Compte[] {
+  return comptes.filter((c) => c.actif === true);
+}
+
+/** The account with this identifier, compared lower-cased, active or not. */
+export function trouverCompte(comptes: readonly Compte[], identifiant: string): Compte | undefined {
+  const cherche = identifiant.trim().toLowerCase();
+  return comptes.find((c) => String(c.identifiant ?? '').trim().toLowerCase() === cherche);
+}

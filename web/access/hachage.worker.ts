@@ -1,0 +1,20 @@
+// Runs the script PBKDF2 off the page's thread so the interface stays
+// responsive (it takes most of a second on a phone).
+
+import { pbkdf2Hex } from './pbkdf2Logiciel';
+
+interface Demande {
+  id: number;
+  secret: string;
+  selHex: string;
+  iterations: number;
+}
+
+self.onmessage = (evenement: MessageEvent<Demande>) => {
+  const { id, secret, selHex, iterations } = evenement.data;
+  try {
+    self.postMessage({ id, empreinte: pbkdf2Hex(secret, selHex, iterations) });
+  } catch (erreur) {
+    self.postMessage({ id, erreur: erreur instanceof Error ? erreur.message : String(erreur) });
+  }
+};
