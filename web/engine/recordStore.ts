@@ -392,5 +392,3 @@ export class RecordStore {
 export function ouvrirRecordStore(options: OptionsRecordStore = {}): Promise<RecordStore> {
   return RecordStore.ouvrir(options);
 }
-
-
