@@ -10,8 +10,6 @@ using collaboration::json;
 
 namespace {
 
-constexpr std::uint16_t kPortParDefaut = 47820;
-constexpr int kPortsEssayes = 10;
 constexpr int kFileAttente = 128;
 
 std::string texte_json(const json& v) { return collaboration::json_compact(v); }
@@ -48,9 +46,9 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
     if (boucle_.joinable()) boucle_.join();
 
     platform::SocketOuErreur ecoute;
-    const int debut = port != 0 ? port : kPortParDefaut;
-    for (int p = debut; p < debut + kPortsEssayes && p <= 65534 && !ecoute.ok(); ++p) {
-      ecoute = platform::ouvrir_ecoute(static_cast<std::uint16_t>(p), kFileAttente);
+    for (std::uint16_t p : collaboration::ports_candidats(port)) {
+      ecoute = platform::ouvrir_ecoute(p, kFileAttente);
+      if (ecoute.ok()) break;
     }
     if (!ecoute.ok()) ecoute = platform::ouvrir_ecoute(0, kFileAttente);
     if (!ecoute.ok()) {

@@ -54,6 +54,13 @@ void CoeurWifi::enregistrer_etat(const WifiState& e) const {
   }
 }
 
+std::vector<std::uint16_t> ports_candidats(std::uint16_t port) {
+  const int debut = port != 0 ? port : 47820;
+  std::vector<std::uint16_t> ports;
+  for (int p = debut; p < debut + 10 && p <= 65534; ++p) ports.push_back(static_cast<std::uint16_t>(p));
+  return ports;
+}
+
 std::string trouver_adresse_locale(const std::vector<std::string>& sondes) {
   for (const auto& sonde : sondes) {
     auto deux_points = sonde.rfind(':');

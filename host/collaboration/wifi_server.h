@@ -61,6 +61,10 @@ struct CoeurWifi {
   void enregistrer_etat(const WifiState& e) const;
 };
 
+// Ports tried in order before letting the system choose: `port` (47820 when 0) and the
+// following ones, ten at most and none above 65534.
+std::vector<std::uint16_t> ports_candidats(std::uint16_t port);
+
 // The address collaborators must type: the source address of the first probe route that
 // is neither loopback, 0.0.0.0 nor link-local; "127.0.0.1" when none.
 std::string trouver_adresse_locale(const std::vector<std::string>& sondes);

@@ -1,0 +1,170 @@
+// Server state without HTTP: snapshot merge, queue overlay, active sessions, times, and the
+// state file with its restore.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "collaboration/test_support.h"
+#include "collaboration/wifi_state.h"
+#include "collaboration/wifi_state_file.h"
+
+namespace talmeo::collaboration {
+namespace {
+
+using essai::Banc;
+using essai::requete;
+using nlohmann::json;
+
+TEST(Horodatage, FormatDuNavigateur) {
+  EXPECT_EQ(horodatage_iso(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(horodatage_iso(1'700'000'000'123), "2023-11-14T22:13:20.123Z");
+  EXPECT_EQ(horodatage_iso(951'782'400'007), "2000-02-29T00:00:00.007Z");
+}
+
+TEST(Snapshot, SeulesLesClesDuBonTypeChangent) {
+  WifiState e;
+  appliquer_snapshot(e, json{{"app_nom", 3}, {"structure", json::array()}, {"comptes", "x"}, {"tables", json::array()},
+                             {"identifiant_paquet", "com.x"}, {"invitations", json::array({{{"code", "1"}}})}});
+  EXPECT_EQ(e.app_nom, "TALMEO");
+  EXPECT_EQ(e.identifiant_paquet, "com.x");
+  EXPECT_EQ(e.structure, json::object());
+  EXPECT_EQ(e.invitations.size(), 1u);
+  EXPECT_EQ(e.revision, 2u);
+  appliquer_snapshot(e, json("pas un objet"));
+  EXPECT_EQ(e.revision, 3u);
+  // Server-side changes not yet pulled are protected from publications.
+  e.invitations_modifiees = true;
+  appliquer_snapshot(e, json{{"invitations", json::array()}});
+  EXPECT_EQ(e.invitations.size(), 1u);
+}
+
+TEST(Snapshot, ChangementsEnAttentePosesDessus) {
+  json tables{{"a", json::array({{{"id", "1"}, {"v", 1}}, {{"id", "2"}}, {{"id", "1"}, {"v", 9}}})}, {"b", "pas une liste"}};
+  json file = json::array({
+      {{"type", "upsert"}, {"table", "a"}, {"record", {{"id", "1"}, {"v", 2}}}},  // first match only
+      {{"type", "upsert"}, {"table", "n"}, {"record", {{"id", "3"}}}},            // table created
+      {{"type", "delete"}, {"table", "a"}, {"id", "2"}},
+      {{"type", "delete"}, {"table", "b"}, {"id", "2"}},  // not a list: unchanged
+      {{"type", "autre"}, {"table", "z"}},                 // table created, nothing else
+      {{"type", "upsert"}, {"table", ""}, {"record", {{"id", "4"}}}},
+  });
+  poser_mutations(tables, file);
+  EXPECT_EQ(tables, json({{"a", json::array({{{"id", "1"}, {"v", 2}}, {{"id", "1"}, {"v", 9}}})},
+                          {"b", "pas une liste"},
+                          {"n", json::array({{{"id", "3"}}})},
+                          {"z", json::array()}}));
+}
+
+TEST(Sessions, ActivesSelonRevocationDureeEtInactivite) {
+  WifiState e;
+  const std::int64_t t = 10'000'000;
+  auto s = [](std::string jeton, json expire, json derniere, bool revoquee) {
+    json j{{"token", jeton}, {"expire_le_ms", expire}, {"revoquee", revoquee}};
+    if (!derniere.is_null()) j["derniere_activite_ms"] = derniere;
+    return j;
+  };
+  e.sessions = json::array({s("ok", t + 1, t - 300000, false), s("inactive", t + 1, t - 300001, false),
+                            s("revoquee", t + 1, t, true), s("expiree", t, t, false), s("sans-activite", t + 1, nullptr, false),
+                            s("future", t + 1, t + 5000, false), s("texte", "x", t, false)});
+  json actives = sessions_actives(e, t);
+  std::vector<std::string> jetons;
+  for (const auto& a : actives) jetons.push_back(a["token"]);
+  EXPECT_EQ(jetons, (std::vector<std::string>{"ok", "future"}));
+}
+
+TEST(FichierEtat, DossierEtEcritureAtomique) {
+  essai::DossierTemporaire d;
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "com.talmeo.app"), d.chemin / "TALMEO" / "com.talmeo.app");
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "../.."), d.chemin / "TALMEO" / "_");  // never leaves the folder
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"), d.chemin / "TALMEO" / "com.talmeo.app");
+  const auto dossier = dossier_fichier_etat(d.chemin, "com.talmeo.app");
+  ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 4}}));
+  ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 5}}));
+  EXPECT_EQ(lire_fichier_etat(dossier), json({{"revision", 5}}));
+  int fichiers = 0;
+  for (const auto& f : std::filesystem::directory_iterator(dossier)) fichiers += f.is_regular_file();
+  EXPECT_EQ(fichiers, 1);  // no temporary file left behind
+  std::ofstream(dossier / "wifi_state.json", std::ios::binary) << "{tronqu";
+  EXPECT_EQ(lire_fichier_etat(dossier), std::nullopt);
+  EXPECT_EQ(lire_fichier_etat(d.chemin / "absent"), std::nullopt);
+}
+
+#ifndef _WIN32
+TEST(FichierEtat, LocalAppDataPuisDossierDeDonnees) {
+  const char* ancien = std::getenv("LOCALAPPDATA");
+  const std::string sauve = ancien ? ancien : "";
+  ::setenv("LOCALAPPDATA", "/tmp/local-app", 1);
+  EXPECT_EQ(base_donnees_par_defaut(), std::filesystem::path("/tmp/local-app"));
+  ::unsetenv("LOCALAPPDATA");
+  EXPECT_EQ(base_donnees_par_defaut(), platform::dossier_donnees_local());
+  if (ancien) ::setenv("LOCALAPPDATA", sauve.c_str(), 1);
+}
+#endif
+
+json snapshot_essai() {
+  return {{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true},
+                                    {"pin_hash_hex", "p"}}})},
+          {"tables", {{"ventes", json::array({{{"id", "v1"}, {"version_enregistrement", 2}}})}}}};
+}
+
+std::string connecter(const Banc& banc) {
+  return requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})").json().value("token", "");
+}
+
+TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
+  Banc banc;
+  banc.demarrer(snapshot_essai());
+  const std::string garde = connecter(banc), partie = connecter(banc), expiree = connecter(banc);
+  requete(banc.port, "POST", "/api/wifi/logout", "", partie);
+  banc.runtime->avec_etat([&](WifiState& e) { e.sessions[2]["expire_le_ms"] = banc.horloge->load(); });
+  const json m{{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o1"}, {"record", {{"id", "v1"}, {"montant", 7}}}};
+  auto accepte = requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde);
+  ASSERT_EQ(accepte.code, 200);
+  const auto revision = accepte.json()["revision"].get<std::uint64_t>();
+  banc.runtime->arreter();
+
+  // The host restarts: a new runtime, the same folder, and the main device's old copy.
+  banc.creer();
+  auto doc = banc.demarrer(snapshot_essai());
+  EXPECT_EQ(doc["revision"], revision);  // the stored revision is larger than 1 + 1
+  ASSERT_EQ(doc["sessions"].size(), 1u);
+  EXPECT_EQ(doc["sessions"][0]["token"], garde);
+  auto copie = requete(banc.port, "GET", "/api/wifi/snapshot", "", garde).json();
+  EXPECT_EQ(copie["tables"]["ventes"][0]["montant"], 7);  // the pending change is laid over
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde).json()["idempotent"], true);
+  auto pull = json::parse(banc.runtime->tirer_mutations());
+  ASSERT_EQ(pull["mutations"].size(), 1u);
+  EXPECT_EQ(pull["mutations"][0]["record"]["montant"], 7);
+  EXPECT_EQ(pull["mutations"][0]["utilisateur"], "g");
+
+  // Once pulled, a further restart does not hand the change over again.
+  banc.runtime->arreter();
+  banc.creer();
+  banc.demarrer(snapshot_essai());
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+}
+
+TEST(FichierEtat, EcritAuxEvenementsPrevus) {
+  Banc banc;
+  banc.demarrer(snapshot_essai());
+  const auto fichier = dossier_fichier_etat(banc.dossier.chemin, "com.talmeo.app");
+  auto lu = [&] { return lire_fichier_etat(fichier).value_or(json()); };
+  EXPECT_EQ(lu(), json());  // a start and a merge write nothing
+  const std::string jeton = connecter(banc);
+  EXPECT_EQ(lu()["sessions"].size(), 1u);
+  banc.runtime->revoquer_session(jeton);
+  EXPECT_EQ(lu()["sessions"][0]["revoquee"], true);
+  EXPECT_EQ(lu()["applied_op_uuids"], json::array());
+  EXPECT_EQ(lu()["mutations_en_attente"], json::array());
+  // Without a folder nothing is written and nothing fails.
+  OptionsWifi o;
+  o.dossier_base = [] { return std::optional<std::filesystem::path>(); };
+  o.sondes = {};
+  WifiRuntime sans(std::move(o));
+  EXPECT_TRUE(sans.demarrer(essai::port_libre(), "{}").ok);
+  sans.revoquer_session("x");
+}
+
+}  // namespace
+}  // namespace talmeo::collaboration
