@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the collaboration server's libFuzzer harnesses with clang (AddressSanitizer and
+# UBSan on the harness and on the code under test) and runs each one briefly. Exits
+# non-zero when a harness crashes, leaks or times out; the crashing input is kept in
+# build/fuzz/crashes/. The caller holds the heavy-work lock (make test does).
+#
+#   FUZZ_SECONDES=10  seconds per harness (three harnesses: about 30 s in all)
+#   FUZZ_BUILD=build/fuzz
+set -euo pipefail
+
+racine=$(cd "$(dirname "$0")/.." && pwd)
+cd "$racine"
+secondes=${FUZZ_SECONDES:-10}
+build=${FUZZ_BUILD:-build/fuzz}
+harnais=(request_reader_fuzz query_fuzz api_fuzz)
+
+CXX=${FUZZ_CXX:-clang++} cmake -S host -B "$build" -DTALMEO_WINDOW=OFF -DTALMEO_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
+cmake --build "$build" -j2 --target "${harnais[@]}" >"$build.build.log" 2>&1 || { tail -40 "$build.build.log"; exit 1; }
+
+# Seed inputs: a few well-formed requests, queries and bodies, so each run starts from the
+# interesting shapes instead of rediscovering them.
+graines() {
+  local dossier=$1
+  shift
+  mkdir -p "$dossier"
+  local i=0
+  for g in "$@"; do
+    printf '%b' "$g" >"$dossier/graine-$i"
+    i=$((i + 1))
+  done
+}
+graines "$build/graines/request_reader_fuzz" \
+  '\x80GET /api/wifi/info?x=1 HTTP/1.1\r\nHost: a\r\n\r\n' \
+  '\x05POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: bearer  abc \r\nContent-Length: +5\r\n\r\n{"a":1}' \
+  '\x83get / HTTP/1.1\nauthorization: Bearer x\ncontent-length: 99999999999999999999999\n\nbody'
+graines "$build/graines/query_fuzz" \
+  'identifiant=ana' 'a=1&identifiant=b%C3%A9a+x' 'identifiant=%zz%4%FF%c3' '\xc4\xb0\xc3\x89LISE</head>'
+graines "$build/graines/api_fuzz" \
+  '\x02{"identifiant":"g","pin_hash_hex":"p","nouveau_sel_hex":"s","nouveau_pin_hash_hex":"n","nouveau_mdp_hash_hex":"m","code_invite":"1"}' \
+  '\x04{"type":"upsert","table":"t","op_uuid":"o","record":{"id":"a"},"base_version":1}' \
+  '\x14{"type":"delete","table":"t","op_uuid":"o","id":"a"}' \
+  '\x01{"code":"2"}' '\x00identifiant=G' \
+  '\x06{"comptes":[{"id":"c2","actif":true}],"tables":{"t":[]},"invitations":[]}' \
+  '\x07{"sessions":[{"token":"x","expire_le_ms":99999999999999}],"mutations_en_attente":[{"type":"upsert","table":"t","record":{"id":"q"}}],"revision":9}'
+
+mkdir -p "$build/crashes"
+echec=0
+for h in "${harnais[@]}"; do
+  corpus="$build/corpus/$h"
+  mkdir -p "$corpus"
+  journal="$build/$h.log"
+  if "$build/$h" "$corpus" "$build/graines/$h" -max_total_time="$secondes" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=70000 -artifact_prefix="$build/crashes/$h-" -print_final_stats=1 >"$journal" 2>&1; then
+    execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$journal" | grep -Eo '[0-9]+$' || echo '?')
+    echo "fuzz $h: ${secondes} s, $execs exécutions, aucun plantage"
+  else
+    echo "fuzz $h: ÉCHEC (voir $journal)"
+    tail -40 "$journal"
+    echec=1
+  fi
+done
+exit $echec
