@@ -1,0 +1,30 @@
+// The workspace's leave confirmation, shown when a form holding unsaved
+// changes is closed.
+
+import { Dialogue } from '../module/Dialogue';
+
+interface Props {
+  onContinuer(): void;
+  onAbandonner(): void;
+  onEnregistrer(): void;
+}
+
+export function ConfirmationQuitter({ onContinuer, onAbandonner, onEnregistrer }: Props) {
+  return (
+    <Dialogue nom="Modifications non enregistrées" onFermer={onContinuer}>
+      <h2>Modifications non enregistrées</h2>
+      <p>Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?</p>
+      <div className="talmeo-dialogue-actions">
+        <button type="button" className="talmeo-btn" onClick={onContinuer}>
+          Continuer la saisie
+        </button>
+        <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={onAbandonner}>
+          Abandonner
+        </button>
+        <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={onEnregistrer}>
+          Enregistrer
+        </button>
+      </div>
+    </Dialogue>
+  );
+}

@@ -1,0 +1,177 @@
+// Form state held by the workspace: values, edited id and read version,
+// field errors, unsaved changes, the leave confirmation and the quick
+// creation, with opening, changing, saving and quick creating.
+
+import { useMemo, useState } from 'react';
+import {
+  calculerChamps,
+  cleAffichage,
+  validerChamps,
+  valeursParDefaut,
+  type Fiche,
+  type ModuleDefinition,
+  type Valeur,
+} from '../../engine';
+import { ecrireFiche, type CheminEcriture } from '../module/ecriture';
+import { ecrireBrouillon, effacerBrouillon } from './brouillon';
+import {
+  changerValeur,
+  moduleCible,
+  premiereErreurCreationRapide,
+  valeursAffichees,
+  valeursEdition,
+  valeursNouvelles,
+  type ValeursFormulaire,
+} from './etatFormulaire';
+
+export interface EtatCreationRapide {
+  cle: string;
+  cible: ModuleDefinition;
+  valeurs: ValeursFormulaire;
+  erreur: string;
+  enCours: boolean;
+}
+
+interface Options {
+  module: ModuleDefinition;
+  chemin: CheminEcriture;
+  peutEcrire: boolean;
+  references: Readonly<Record<string, readonly Fiche[]>>;
+  setMessage(m: string): void;
+  /** Reloads the list and reference data; resolves with the fresh reference data. */
+  recharger(): Promise<Record<string, Fiche[]>>;
+  signalerChangementDonnees(): void;
+}
+
+export function useFormulaireModule(o: Options) {
+  const { module, chemin } = o;
+  const [valeurs, setValeurs] = useState<ValeursFormulaire>({});
+  const [idEdite, setIdEdite] = useState<string | null>(null);
+  const [versionLue, setVersionLue] = useState<number | null>(null);
+  const [erreurs, setErreurs] = useState<Record<string, string>>({});
+  const [modifie, setModifie] = useState(false);
+  const [confirmationQuitter, setConfirmationQuitter] = useState(false);
+  const [creation, setCreation] = useState<EtatCreationRapide | null>(null);
+  const affichees = useMemo(() => valeursAffichees(module, valeurs), [module, valeurs]);
+
+  function ouvrirNouveau() {
+    setValeurs(valeursNouvelles(module, chemin.formation));
+    setIdEdite(null);
+    setVersionLue(null);
+    setErreurs({});
+    setModifie(false);
+  }
+
+  function ouvrirEdition(fiche: Fiche) {
+    setValeurs(valeursEdition(module, fiche));
+    setIdEdite(fiche.id);
+    const v = Number(fiche.version_enregistrement);
+    setVersionLue(Number.isFinite(v) && v > 0 ? v : 1);
+    setErreurs({});
+    setModifie(false);
+  }
+
+  function oublier() {
+    setIdEdite(null);
+    setVersionLue(null);
+    setModifie(false);
+    setErreurs({});
+  }
+
+  function changer(cle: string, valeur: Valeur, refs: Readonly<Record<string, readonly Fiche[]>> = o.references) {
+    setValeurs((avant) => {
+      const apres = changerValeur(module, avant, cle, valeur, refs);
+      if (idEdite === null) ecrireBrouillon(module.id, chemin.formation, apres);
+      return apres;
+    });
+    setModifie(true);
+  }
+
+  /** Saves the shown values; resolves with the saved record, or null when nothing was saved. */
+  async function enregistrer(): Promise<{ fiche: Fiche | null; conflit: boolean }> {
+    if (!o.peutEcrire) {
+      o.setMessage('Rôle Lecteur : enregistrement refusé (lecture seule).');
+      return { fiche: null, conflit: false };
+    }
+    const trouvees = validerChamps(module, affichees);
+    if (Object.keys(trouvees).length > 0) {
+      setErreurs(trouvees);
+      setConfirmationQuitter(false);
+      return { fiche: null, conflit: false };
+    }
+    const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
+    if (idEdite !== null) record.id = idEdite;
+    else delete record.id;
+    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (versionLue ?? 1) : undefined);
+    setConfirmationQuitter(false);
+    if (!resultat.ok || !resultat.fiche) {
+      o.setMessage(resultat.message || 'Enregistrement non appliqué.');
+      if (resultat.conflit) oublier();
+      return { fiche: null, conflit: Boolean(resultat.conflit) };
+    }
+    if (idEdite === null) effacerBrouillon(module.id, chemin.formation);
+    o.setMessage(resultat.message || (idEdite !== null ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
+    oublier();
+    await o.recharger();
+    o.signalerChangementDonnees();
+    return { fiche: resultat.fiche, conflit: false };
+  }
+
+  function ouvrirCreation(cle: string) {
+    if (!o.peutEcrire) return;
+    const champ = module.champs.find((c) => c.cle === cle);
+    const cible = moduleCible(champ?.reference);
+    if (!cible) return;
+    setCreation({ cle, cible, valeurs: valeursParDefaut(cible), erreur: '', enCours: false });
+  }
+
+  function changerCreation(cle: string, valeur: Valeur) {
+    setCreation((c) => (c ? { ...c, valeurs: { ...c.valeurs, [cle]: valeur } } : c));
+  }
+
+  async function creer() {
+    if (!creation) return;
+    if (!o.peutEcrire) {
+      setCreation({ ...creation, erreur: 'Rôle Lecteur : création refusée.' });
+      return;
+    }
+    const { cible } = creation;
+    const vals = calculerChamps(cible, creation.valeurs) as ValeursFormulaire;
+    const erreur = premiereErreurCreationRapide(cible, vals);
+    if (erreur) {
+      setCreation({ ...creation, erreur });
+      return;
+    }
+    setCreation({ ...creation, erreur: '', enCours: true });
+    const resultat = await ecrireFiche(chemin, cible.table, { ...vals, est_exemple: false });
+    if (!resultat.ok) {
+      setCreation({ ...creation, enCours: false, erreur: resultat.message || 'Création rapide refusée.' });
+      return;
+    }
+    const cleCreee = cleAffichage(resultat.fiche ?? vals);
+    const refs = await o.recharger();
+    changer(creation.cle, cleCreee, refs);
+    setCreation(null);
+    o.signalerChangementDonnees();
+    o.setMessage(resultat.message || `${cible.objetCentral} « ${cleCreee} » créé et sélectionné.`);
+  }
+
+  return {
+    valeurs: affichees,
+    idEdite,
+    erreurs,
+    modifie,
+    confirmationQuitter,
+    setConfirmationQuitter,
+    creation,
+    setCreation,
+    ouvrirNouveau,
+    ouvrirEdition,
+    oublier,
+    changer,
+    enregistrer,
+    ouvrirCreation,
+    changerCreation,
+    creer,
+  };
+}

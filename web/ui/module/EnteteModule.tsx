@@ -1,0 +1,78 @@
+// Header of the workspace: module name and count line, then either the
+// tools (list view; folded in a drawer on phones) or "Retour à la liste".
+
+import type { ModuleDefinition } from '../../engine';
+import type { Orientation } from '../../documents/orientations';
+import { ChoixOrientation } from './ChoixOrientation';
+import { DOCUMENTS_ACTIFS } from './documentsActifs';
+
+interface Props {
+  module: ModuleDefinition;
+  sousTitre: string;
+  vue: string;
+  telephone: boolean;
+  tiroir: boolean;
+  onTiroir(ouvert: boolean): void;
+  onRetourListe(): void;
+  orientationListe: Orientation;
+  onOrientationListe(o: Orientation): void;
+  nombreReglages: number;
+  onAlignement(): void;
+  aucuneFiche: boolean;
+  onApercu(): void;
+  onFicheVierge(): void;
+}
+
+export function EnteteModule(p: Props) {
+  const outil = (action: () => void) => () => {
+    p.onTiroir(false);
+    action();
+  };
+  const outils = (
+    <div className="talmeo-outils">
+      <ChoixOrientation type="liste" valeur={p.orientationListe} compact={p.telephone} onChoisir={(o) => outil(() => p.onOrientationListe(o))()} />
+      <button
+        type="button"
+        className="talmeo-btn"
+        title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+        onClick={outil(p.onAlignement)}
+      >
+        {`Alignement${p.nombreReglages > 0 ? ` (${p.nombreReglages})` : ''}`}
+      </button>
+      {DOCUMENTS_ACTIFS && (
+        <button type="button" className="talmeo-btn" disabled={p.aucuneFiche} onClick={outil(p.onApercu)}>
+          Aperçu
+        </button>
+      )}
+      {DOCUMENTS_ACTIFS && (
+        <button type="button" className="talmeo-btn" onClick={outil(p.onFicheVierge)}>
+          Fiche vierge
+        </button>
+      )}
+    </div>
+  );
+  return (
+    <header className="talmeo-entete-module">
+      <div>
+        <h1>{p.module.nom}</h1>
+        <p className="talmeo-discret talmeo-compte">{p.sousTitre}</p>
+      </div>
+      {p.vue !== 'liste' ? (
+        !p.telephone && (
+          <button type="button" className="talmeo-btn" onClick={p.onRetourListe}>
+            Retour à la liste
+          </button>
+        )
+      ) : p.telephone ? (
+        <div className="talmeo-tiroir">
+          <button type="button" className="talmeo-btn" aria-expanded={p.tiroir} onClick={() => p.onTiroir(!p.tiroir)}>
+            {`Outils ${p.tiroir ? '▴' : '▾'}`}
+          </button>
+          {p.tiroir && outils}
+        </div>
+      ) : (
+        outils
+      )}
+    </header>
+  );
+}

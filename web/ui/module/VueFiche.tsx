@@ -1,0 +1,91 @@
+// Read-only record view: title, version, status badge, every field with its
+// short label, and the record's actions.
+
+import { estMonetaire, formaterMontant, type Fiche, type ModuleDefinition } from '../../engine';
+import type { Orientation } from '../../documents/orientations';
+import { labelCourt } from '../formulaire/libelles';
+import { ChoixOrientation } from './ChoixOrientation';
+import { DOCUMENTS_ACTIFS } from './documentsActifs';
+import { champStatut } from './liste';
+import { BadgeStatut, texteValeur } from './TableauModule';
+
+interface Props {
+  module: ModuleDefinition;
+  fiche: Fiche;
+  devise: string;
+  telephone: boolean;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  orientation: Orientation;
+  onOrientation(o: Orientation): void;
+  onSupprimer(): void;
+  onModifier(): void;
+  onWhatsApp(): void;
+  onApercu(): void;
+  onImprimer(): void;
+  onExporter(): void;
+}
+
+/** Reference of a record: its first list column's value, else the first 8 characters of its id. */
+export function referenceFiche(module: ModuleDefinition, fiche: Fiche): string {
+  const v = texteValeur(fiche[module.colonnes[0]]).trim();
+  return v || String(fiche.id).slice(0, 8);
+}
+
+export function VueFiche(p: Props) {
+  const { module, fiche } = p;
+  const statut = champStatut(module);
+  const valeurStatut = statut ? fiche[statut.cle] : undefined;
+  return (
+    <section className="talmeo-fiche" aria-label={`Fiche ${module.objetCentral}`}>
+      <h2>{`Fiche ${module.objetCentral} — ${referenceFiche(module, fiche)}`}</h2>
+      <p className="talmeo-discret">{`Version ${fiche.version_enregistrement}`}</p>
+      {statut && texteValeur(valeurStatut) !== '' && <BadgeStatut valeur={valeurStatut} />}
+      <dl className="talmeo-fiche-champs">
+        {module.champs.map((champ) => {
+          const v = fiche[champ.cle];
+          const vide = texteValeur(v).trim() === '';
+          const texte = estMonetaire(champ.cle, champ.type) ? formaterMontant(v, p.devise) : vide ? '—' : texteValeur(v);
+          const large = champ.type === 'textarea' || texte.length > 26;
+          return (
+            <div key={champ.cle} className={`talmeo-fiche-champ${large ? ' talmeo-pleine' : ''}`}>
+              <dt>{labelCourt(champ, p.devise)}</dt>
+              <dd>{champ.type === 'statut' && !vide ? <BadgeStatut valeur={v} /> : texte}</dd>
+            </div>
+          );
+        })}
+      </dl>
+      <div className="talmeo-fiche-actions">
+        {p.peutSupprimer && (
+          <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={p.onSupprimer}>
+            Supprimer
+          </button>
+        )}
+        {p.peutEcrire && (
+          <button type="button" className="talmeo-btn" onClick={p.onModifier}>
+            Modifier
+          </button>
+        )}
+        {DOCUMENTS_ACTIFS && (
+          <button type="button" className="talmeo-btn" onClick={p.onWhatsApp}>
+            WhatsApp
+          </button>
+        )}
+        <ChoixOrientation type="fiche" valeur={p.orientation} compact={p.telephone} onChoisir={p.onOrientation} />
+        {DOCUMENTS_ACTIFS && (
+          <>
+            <button type="button" className="talmeo-btn" onClick={p.onApercu}>
+              Aperçu
+            </button>
+            <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
+              Imprimer
+            </button>
+            <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={p.telephone ? p.onApercu : p.onExporter}>
+              {p.telephone ? 'PDF interne' : 'Exporter PDF'}
+            </button>
+          </>
+        )}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,129 @@
+// The workspace's single writing path (form, quick creation, CSV import) and
+// its delete path. On the main device, and in training mode anywhere, they
+// go to the record engine; on a collaborator device they hand a change to
+// the collaborator's sender, which a later part of the program provides.
+
+import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type Valeurs } from '../../engine';
+import { invaliderFiches } from './cacheFiches';
+
+/** A change handed to the main device by a collaborator device. */
+export interface Changement {
+  type: 'upsert' | 'delete';
+  table: string;
+  /** The record (upsert) or the record's id (delete). */
+  record?: Record<string, unknown>;
+  id?: string;
+  op_uuid: string;
+  base_version: number;
+}
+
+/** Answer of the collaborator's sender. */
+export interface ReponseChangement {
+  statut: 'accepte' | 'hors_ligne' | 'conflit' | 'refuse';
+  message?: string;
+  record?: Record<string, unknown>;
+}
+
+export type EnvoyeurChangement = (changement: Changement) => Promise<ReponseChangement>;
+
+export interface ResultatEcriture {
+  ok: boolean;
+  message?: string;
+  fiche?: Fiche;
+  /** The main device reported a version conflict (decided in the conflict dialog). */
+  conflit?: boolean;
+}
+
+export interface CheminEcriture {
+  store: RecordStore | null;
+  identifiant: string;
+  formation: boolean;
+  /** Present on a collaborator device. */
+  envoyeur?: EnvoyeurChangement | null;
+}
+
+function collaborateur(chemin: CheminEcriture): chemin is CheminEcriture & { envoyeur: EnvoyeurChangement } {
+  return Boolean(chemin.envoyeur) && !chemin.formation;
+}
+
+function texteOuVide(v: unknown): string {
+  return v === undefined || v === null ? '' : String(v);
+}
+
+/** Writes one record into a module table; `versionLue` is given for an update. */
+export async function ecrireFiche(
+  chemin: CheminEcriture,
+  table: string,
+  valeurs: Valeurs,
+  versionLue?: number,
+): Promise<ResultatEcriture> {
+  try {
+    if (collaborateur(chemin)) {
+      const base = versionLue ?? 0;
+      const record: Record<string, unknown> = {
+        ...valeurs,
+        id: texteOuVide(valeurs.id) || nouvelUuid(),
+        op_uuid: texteOuVide(valeurs.op_uuid) || nouvelUuid(),
+        version_enregistrement: base + 1,
+        cree_le: texteOuVide(valeurs.cree_le) || horodatageIso(new Date()),
+        modifie_le: horodatageIso(new Date()),
+        est_formation: false,
+      };
+      const reponse = await chemin.envoyeur({ type: 'upsert', table, record, op_uuid: String(record.op_uuid), base_version: base });
+      switch (reponse.statut) {
+        case 'conflit':
+          return { ok: false, conflit: true, message: reponse.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' };
+        case 'hors_ligne':
+          return {
+            ok: true,
+            fiche: record as Fiche,
+            message: reponse.message || 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.',
+          };
+        case 'accepte':
+          return { ok: true, fiche: (reponse.record ?? record) as Fiche, message: reponse.message };
+        default:
+          return { ok: false, message: reponse.message || "Enregistrement refusé par l'appareil maître." };
+      }
+    }
+    if (!chemin.store) return { ok: false, message: 'Enregistrement non appliqué.' };
+    const fiche = await chemin.store.enregistrerFiche(table, valeurs, chemin.identifiant, chemin.formation);
+    invaliderFiches(chemin.store, table);
+    return { ok: true, fiche };
+  } catch (e) {
+    return { ok: false, message: e instanceof Error && e.message ? e.message : undefined };
+  }
+}
+
+export interface ResultatSuppression {
+  ok: boolean;
+  message?: string;
+  /** Ids actually deleted (a refused run keeps those sent before). */
+  supprimes: string[];
+}
+
+/** Deletes records: at once through the engine, or one change per id on a collaborator device. */
+export async function supprimerFiches(chemin: CheminEcriture, table: string, ids: readonly string[]): Promise<ResultatSuppression> {
+  if (collaborateur(chemin)) {
+    const supprimes: string[] = [];
+    for (const id of ids) {
+      try {
+        const reponse = await chemin.envoyeur({ type: 'delete', table, id, op_uuid: nouvelUuid(), base_version: 0 });
+        if (reponse.statut !== 'accepte' && reponse.statut !== 'hors_ligne') {
+          return { ok: false, supprimes, message: reponse.message || "Suppression refusée par l'appareil maître." };
+        }
+      } catch (e) {
+        return { ok: false, supprimes, message: e instanceof Error && e.message ? e.message : "Suppression refusée par l'appareil maître." };
+      }
+      supprimes.push(id);
+    }
+    return { ok: true, supprimes };
+  }
+  if (!chemin.store) return { ok: false, supprimes: [] };
+  try {
+    await chemin.store.supprimerFiches(table, ids, chemin.identifiant);
+    invaliderFiches(chemin.store, table);
+    return { ok: true, supprimes: [...ids] };
+  } catch (e) {
+    return { ok: false, supprimes: [], message: e instanceof Error ? e.message : String(e) };
+  }
+}

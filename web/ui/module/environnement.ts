@@ -1,0 +1,27 @@
+// What the module workspace receives from the shell, gathered in one value
+// so that the workspace can also be drawn on its own (tests, benchmarks).
+
+import type { Fiche, RecordStore } from '../../engine';
+import type { ActionsDocuments } from './actionsDocuments';
+import type { EnvoyeurChangement } from './ecriture';
+
+export interface EnvironnementModule {
+  /** Local database; null on a collaborator device. */
+  store: RecordStore | null;
+  /** Signed-in identifier: author of every change. */
+  identifiant: string;
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  devise: string;
+  structure: unknown;
+  formation: boolean;
+  /** Collaborator device: tables received from the main device, and the change sender. */
+  tablesCollaborateur?: Readonly<Record<string, readonly Fiche[]>> | null;
+  envoyeur?: EnvoyeurChangement | null;
+  actionsDocuments: ActionsDocuments;
+  signalerSaisieEnCours(enCours: boolean): void;
+  signalerVue(vue: string): void;
+  /** Practise on this module's form (absent when the shell does not offer it). */
+  demanderEntrainement?: (moduleId: string) => void;
+  signalerChangementDonnees(): void;
+}

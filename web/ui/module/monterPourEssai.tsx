@@ -1,0 +1,96 @@
+// Draws the module screen on its own, over the browser's real database, for
+// end-to-end tests and benchmarks served by the development server. A small
+// stand-in shell provides the context and routes back requests the way the
+// real shell does (open picker first, then the workspace).
+
+import { createRoot, type Root } from 'react-dom/client';
+import { useState } from 'react';
+import { ouvrirRecordStore, type RecordStore } from '../../engine';
+import { permissionsDuRole } from '../../access/roles';
+import { structureParDefaut } from '../../access/structure';
+import { ShellContext, type ContexteShell } from '../contexteShell';
+import { EcranModule } from './EcranModule';
+import '../../style.css';
+
+export interface OptionsEssai {
+  moduleId: string;
+  role?: string;
+  formation?: boolean;
+  devise?: string;
+}
+
+export interface Essai {
+  store: RecordStore;
+  /** Reports received from the workspace, in order. */
+  rapports: string[];
+  /** Back request as the shell sends it; true when something took it. */
+  retour(): boolean;
+  /** Draws another module (or the same one in another mode). */
+  changer(options: Partial<OptionsEssai>): void;
+  demonter(): void;
+}
+
+let racine: Root | null = null;
+
+export async function monterEspace(options: OptionsEssai): Promise<Essai> {
+  const store = await ouvrirRecordStore();
+  const rapports: string[] = [];
+  let courant: OptionsEssai = { ...options };
+  let definir: ((o: OptionsEssai) => void) | null = null;
+
+  function Hote({ initial }: { initial: OptionsEssai }) {
+    const [o, setO] = useState(initial);
+    definir = setO;
+    const role = o.role ?? 'proprietaire';
+    const contexte = {
+      store,
+      utilisateur: { identifiant: 'essai', role },
+      identifiant: 'essai',
+      role,
+      permissions: permissionsDuRole(role),
+      structure: structureParDefaut(),
+      devise: o.devise ?? 'FCFA',
+      estTelephone: false,
+      modeFormation: Boolean(o.formation),
+      modeCollaborateur: false,
+      moduleId: o.moduleId,
+      signalerSaisieEnCours: (v: boolean) => rapports.push(`saisie:${v}`),
+      signalerVue: (v: string) => rapports.push(`vue:${v}`),
+      demanderEntrainement: (id: string) => rapports.push(`entrainement:${id}`),
+      signalerChangementDonnees: () => rapports.push('donnees'),
+    } as unknown as ContexteShell;
+    return (
+      <ShellContext.Provider value={contexte}>
+        <EcranModule key={o.moduleId} moduleId={o.moduleId} />
+      </ShellContext.Provider>
+    );
+  }
+
+  const element = document.getElementById('racine') ?? document.body.appendChild(document.createElement('div'));
+  racine?.unmount();
+  racine = createRoot(element);
+  racine.render(<Hote initial={courant} />);
+
+  return {
+    store,
+    rapports,
+    retour() {
+      if (document.querySelector('.talmeo-cal-popover')) {
+        window.dispatchEvent(new Event('talmeo-back-cal'));
+        return true;
+      }
+      const evenement = new Event('talmeo-back-module', { cancelable: true });
+      window.dispatchEvent(evenement);
+      return evenement.defaultPrevented;
+    },
+    changer(o) {
+      courant = { ...courant, ...o };
+      definir?.(courant);
+    },
+    demonter() {
+      racine?.unmount();
+      racine = null;
+      store.fermer();
+    },
+  };
+}

@@ -1,0 +1,81 @@
+// Document actions of the workspace, handed to the documents package, and
+// the messages shown after them.
+
+import type { Fiche, ModuleDefinition } from '../../engine';
+import { libelleOrientation, orientationDe, type Orientation } from '../../documents/orientations';
+import type { DemandeDocument, ResultatDocument } from './actionsDocuments';
+import { DOCUMENTS_ACTIFS } from './documentsActifs';
+import type { EnvironnementModule } from './environnement';
+
+interface Options {
+  module: ModuleDefinition;
+  env: EnvironnementModule;
+  orientations: { liste: Orientation; fiche: Orientation };
+  listeOrientationChangee: boolean;
+  setMessage(m: string): void;
+}
+
+/** Message after an export: the export's own message with the orientation, or the default texts. */
+export function messageExport(r: ResultatDocument, orientation: Orientation, succes: string, echec: string): string {
+  const libelle = libelleOrientation(orientation);
+  if (r.message) return `${r.message} (${libelle})`;
+  return r.ok ? succes.replace('{libelle}', libelle) : echec;
+}
+
+export function useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage }: Options) {
+  const actions = env.actionsDocuments;
+  const demande = (fiches: readonly Fiche[], titre: string, type: 'fiche' | 'liste'): DemandeDocument => ({
+    module,
+    fiches,
+    titre,
+    type,
+    orientation: type === 'fiche' ? orientations.fiche : orientations.liste,
+    devise: env.devise,
+    structure: env.structure,
+  });
+
+  async function exporter(d: DemandeDocument) {
+    try {
+      const r = await actions.exporterPdf(d);
+      setMessage(messageExport(r, d.orientation, 'Export PDF terminé ({libelle}).', "Échec de l'export PDF."));
+    } catch (e) {
+      setMessage(`Erreur export PDF : ${e instanceof Error ? e.message : String(e)}`);
+    }
+  }
+
+  async function simple(action: Promise<ResultatDocument>) {
+    try {
+      const r = await action;
+      if (r.message) setMessage(r.message);
+    } catch (e) {
+      setMessage(e instanceof Error ? e.message : String(e));
+    }
+  }
+
+  return {
+    actifs: DOCUMENTS_ACTIFS,
+    apercuListe: (fiches: readonly Fiche[]) => void simple(actions.apercu(demande(fiches, `État — ${module.nom}`, 'liste'))),
+    exporterSelection: (fiches: readonly Fiche[]) => void exporter(demande(fiches, `${module.nom} — Sélection`, 'liste')),
+    apercuFiche: (f: Fiche) => void simple(actions.apercu(demande([f], module.objetCentral, 'fiche'))),
+    imprimerFiche: (f: Fiche) => void simple(actions.imprimer(demande([f], module.objetCentral, 'fiche'))),
+    exporterFiche: (f: Fiche) => void exporter(demande([f], module.objetCentral, 'fiche')),
+    whatsApp: async (f: Fiche) => {
+      try {
+        const r = await actions.whatsApp(module, f, env.devise, env.structure);
+        setMessage(r.ok ? 'WhatsApp ouvert avec le récapitulatif de la fiche.' : (r.message ?? ''));
+      } catch (e) {
+        setMessage(e instanceof Error ? e.message : String(e));
+      }
+    },
+    ficheVierge: async () => {
+      const orientation = listeOrientationChangee ? orientations.liste : undefined;
+      try {
+        const r = await actions.ficheVierge(module, env.structure, orientation);
+        const effective = orientation ?? orientationDe('vierge');
+        setMessage(messageExport(r, effective, 'Fiche vierge PDF générée ({libelle}).', 'Échec fiche vierge.'));
+      } catch {
+        setMessage('Échec fiche vierge.');
+      }
+    },
+  };
+}

@@ -1,0 +1,69 @@
+// Records of the open module and the reference data of its reference fields:
+// collaborator tables on a collaborator device (training mode off), else the
+// local database filtered by the training flag; newest change first.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { Fiche, ModuleDefinition } from '../../engine';
+import { lireFichesModule } from './cacheFiches';
+import type { EnvironnementModule } from './environnement';
+
+function tablesReferencees(module: ModuleDefinition): string[] {
+  return [...new Set(module.champs.filter((c) => c.reference).map((c) => c.reference as string))];
+}
+
+function parModification(fiches: readonly Fiche[]): Fiche[] {
+  return [...fiches].sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
+}
+
+export interface DonneesModule {
+  fiches: Fiche[];
+  references: Record<string, Fiche[]>;
+  chargement: boolean;
+  /** Reloads records and reference data; resolves with the fresh reference data. */
+  charger(): Promise<Record<string, Fiche[]>>;
+}
+
+export function useDonneesModule(module: ModuleDefinition, env: EnvironnementModule): DonneesModule {
+  const [fiches, setFiches] = useState<Fiche[]>([]);
+  const [references, setReferences] = useState<Record<string, Fiche[]>>({});
+  const [chargement, setChargement] = useState(true);
+  const tour = useRef(0);
+  const { store, formation, tablesCollaborateur } = env;
+
+  const charger = useCallback(async () => {
+    const numero = ++tour.current;
+    setChargement(true);
+    let lues: Fiche[] = [];
+    const refs: Record<string, Fiche[]> = {};
+    if (tablesCollaborateur && !formation) {
+      const sansFormation = (t: string) => (tablesCollaborateur[t] ?? []).filter((f) => f.est_formation !== true);
+      lues = parModification(sansFormation(module.table));
+      for (const t of tablesReferencees(module)) refs[t] = sansFormation(t);
+    } else if (store) {
+      try {
+        lues = await lireFichesModule(store, module.table, formation);
+      } catch {
+        lues = [];
+      }
+      for (const t of tablesReferencees(module)) {
+        try {
+          refs[t] = await lireFichesModule(store, t, formation);
+        } catch {
+          refs[t] = [];
+        }
+      }
+    }
+    if (numero === tour.current) {
+      setFiches(lues);
+      setReferences(refs);
+      setChargement(false);
+    }
+    return refs;
+  }, [module, store, formation, tablesCollaborateur]);
+
+  useEffect(() => {
+    void charger();
+  }, [charger]);
+
+  return { fiches, references, chargement, charger };
+}
