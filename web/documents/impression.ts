@@ -1,0 +1,172 @@
+// Printing: the document description rendered as a self-contained A4 HTML
+// page, printed through a hidden frame in browsers and, in the desktop window
+// (whose engine prints the main page whatever frame asks), laid into the main
+// document under a print-only style sheet.
+
+import { HostBridge, type ResultatAction } from '../bridge/hostBridge';
+import { geometrieA4, libelleCourtOrientation, type Orientation } from './orientations';
+import { PADDING_CSS, estDensite, type AlignementH, type AlignementResolu, type DocumentDescription } from './types';
+
+/** Escapes a text for HTML content and attribute values. */
+export function echapperHtml(texte: unknown): string {
+  return String(texte ?? '')
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}
+
+/** Only inline image data may become an image source. */
+export function sourceImageSure(dataUrl: string | undefined): string | null {
+  return typeof dataUrl === 'string' && /^data:image\/(png|jpe?g|webp|gif);base64,[A-Za-z0-9+/=\s]*$/i.test(dataUrl) ? dataUrl : null;
+}
+
+const H = new Set(['left', 'center', 'right']);
+const V = new Set(['top', 'middle', 'bottom']);
+
+function styleCellule(a: AlignementResolu | undefined, hDefaut: AlignementH | undefined, densite: DocumentDescription['densiteTableau']): string {
+  const h = a && H.has(a.h) ? a.h : hDefaut && H.has(hDefaut) ? hDefaut : 'left';
+  const v = a && V.has(a.v) ? a.v : 'middle';
+  const pad = a && estDensite(a.pad) ? a.pad : estDensite(densite) ? densite : 'normal';
+  return `text-align:${h};vertical-align:${v};padding:${PADDING_CSS[pad]}`;
+}
+
+/** Style rules of the printed document, every selector under `portee`. */
+function regles(portee: string, orientation: Orientation): string {
+  const p = portee;
+  return `
+${p}{font-family:Inter,Arial,sans-serif;color:#111318;background:#fff;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+${p} .talmeo-imp-bande{height:5px;background:linear-gradient(to right,#1D3F91 0%,#1D3F91 74%,#E8A808 74%,#E8A808 100%);margin-bottom:10px}
+${p} .talmeo-imp-entete{display:grid;grid-template-columns:1fr auto 1fr;gap:14px;align-items:center;padding-bottom:12px;border-bottom:2px solid #1D3F91;margin-bottom:16px}
+${p} .talmeo-imp-nom{font-weight:800;color:#1D3F91;font-size:15px}
+${p} .talmeo-imp-logo{max-height:54px;max-width:110px;object-fit:contain;display:block}
+${p} .talmeo-imp-meta{text-align:right;font-size:11.5px;color:#334155;white-space:pre-line}
+${p} h1{text-align:center;font-size:16px;text-transform:uppercase;margin:0 0 14px}
+${p} table{width:100%;border-collapse:collapse;border:1pt solid #64748B;font-size:${orientation === 'landscape' ? 11 : 12}px;table-layout:auto}
+${p} thead{display:table-header-group}
+${p} tr{break-inside:avoid;page-break-inside:avoid}
+${p} th{background:#1D3F91;color:#fff;border:0.75pt solid #93A8D8;overflow-wrap:anywhere}
+${p} td{border:0.75pt solid #94A3B8;overflow-wrap:anywhere}
+${p} tbody tr:nth-child(even) td{background:#F8FAFC}
+${p} tr.talmeo-imp-totaux td{background:#E4E7EC;font-weight:bold}
+${p} .talmeo-imp-signature{width:270px;margin:24px 0 0 auto;text-align:center;font-size:12px;break-inside:avoid;page-break-inside:avoid}
+${p} .talmeo-imp-fonction{font-weight:bold;margin-top:4px}
+${p} .talmeo-imp-images{display:flex;justify-content:center;align-items:center;gap:12px;margin-top:6px}
+${p} .talmeo-imp-images .talmeo-imp-sig{max-height:66px;max-width:130px}
+${p} .talmeo-imp-images .talmeo-imp-cachet{max-height:76px;max-width:76px}
+${p} .talmeo-imp-importee{font-size:10px;color:#64748B;font-style:italic}
+${p} .talmeo-imp-espace{font-size:11px;color:#64748B;margin:26px 0 34px}
+${p} .talmeo-imp-signataire{font-weight:800;color:#1D3F91;margin-top:6px}
+${p} .talmeo-imp-pied{margin-top:20px;border-top:1px solid #CBD5E1;padding-top:8px;font-size:10.5px;color:#5A6070;display:flex;justify-content:space-between}
+`;
+}
+
+/** The document's body: band, heading, title, table, signature and footer line. */
+function corps(d: DocumentDescription): string {
+  const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
+  const s = d.structure;
+  const logo = s.afficherLogo ? sourceImageSure(s.logoDataUrl) : null;
+  const meta = [s.mentionsDroite ?? '', d.reference ? `Réf. : ${d.reference}` : '', `Date : ${d.dateDocument}`].filter((t) => t !== '').join('\n');
+  const n = d.entetes.length;
+  const ajuster = (ligne: readonly string[] | undefined) => Array.from({ length: n }, (_, j) => ligne?.[j] ?? '');
+  const parties: string[] = [
+    '<div class="talmeo-imp-bande"></div>',
+    `<div class="talmeo-imp-entete"><div class="talmeo-imp-nom">${echapperHtml(s.nomOrganisme)}</div><div>${logo ? `<img class="talmeo-imp-logo" alt="Logo" src="${echapperHtml(logo)}">` : ''}</div><div class="talmeo-imp-meta">${echapperHtml(meta)}</div></div>`,
+    `<h1>${echapperHtml(d.titre)}</h1>`,
+  ];
+  if (n > 0) {
+    const entetes = d.entetes
+      .map((t, j) => `<th style="${styleCellule(d.alignementsEntetes?.[j], d.alignements?.[j], d.densiteTableau)}">${echapperHtml(t)}</th>`)
+      .join('');
+    const lignes = d.lignes
+      .map((ligne, i) => `<tr>${ajuster(ligne).map((t, j) => `<td style="${styleCellule(d.alignementsCellules?.[i]?.[j], d.alignements?.[j], d.densiteTableau)}">${echapperHtml(t)}</td>`).join('')}</tr>`)
+      .join('');
+    const totaux = d.ligneTotaux?.length
+      ? `<tr class="talmeo-imp-totaux">${ajuster(d.ligneTotaux).map((t, j) => `<td style="${styleCellule(undefined, d.alignements?.[j], d.densiteTableau)}">${echapperHtml(t)}</td>`).join('')}</tr>`
+      : '';
+    parties.push(`<table><thead><tr>${entetes}</tr></thead><tbody>${lignes}${totaux}</tbody></table>`);
+  }
+  if (d.signable) {
+    const ville = String(s.villeSignature ?? '').trim() || '________';
+    const fonction = String(s.signataireFonction ?? '').trim() || 'Le Responsable';
+    const sig = s.apposerSignature ? sourceImageSure(s.signatureDataUrl) : null;
+    const cachet = s.apposerCachet ? sourceImageSure(s.cachetDataUrl) : null;
+    const nom = [s.signataireTitre, s.signataireNom].map((t) => String(t ?? '').trim()).filter(Boolean).join(' ');
+    parties.push(
+      `<div class="talmeo-imp-signature"><div>Fait à ${echapperHtml(ville)}, le ${echapperHtml(d.dateDocument)}</div><div class="talmeo-imp-fonction">${echapperHtml(fonction)}</div>${
+        sig || cachet
+          ? `<div class="talmeo-imp-images">${sig ? `<img class="talmeo-imp-sig" alt="Signature" src="${echapperHtml(sig)}">` : ''}${cachet ? `<img class="talmeo-imp-cachet" alt="Cachet" src="${echapperHtml(cachet)}">` : ''}</div><div class="talmeo-imp-importee">Signature importée</div>`
+          : '<div class="talmeo-imp-espace">Signature et cachet</div>'
+      }${nom ? `<div class="talmeo-imp-signataire">${echapperHtml(nom)}</div>` : ''}</div>`,
+    );
+  }
+  parties.push(`<div class="talmeo-imp-pied"><span></span><span>${libelleCourtOrientation(o)} · Page 1 / 1</span></div>`);
+  return parties.join('');
+}
+
+function regleDePage(orientation: Orientation): string {
+  return `@page{size:A4 ${orientation};margin:${geometrieA4(orientation).margeCssMm}mm}`;
+}
+
+/** The printable page of a description, as a complete HTML document. */
+export function pagePourImpression(d: DocumentDescription): string {
+  const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
+  return `<!DOCTYPE html><html lang="fr"><head><meta charset="utf-8"><title>${echapperHtml(d.titre)}</title><style>${regleDePage(o)}
+body{margin:0;background:#fff;color:#111318;font-family:Inter,Arial,sans-serif;-webkit-print-color-adjust:exact;print-color-adjust:exact}${regles('.talmeo-impression-doc', o)}</style></head><body><div class="talmeo-impression-doc">${corps(d)}</div></body></html>`;
+}
+
+export const ID_ZONE_IMPRESSION = 'talmeo-zone-impression';
+let minuterieNettoyage: ReturnType<typeof setTimeout> | undefined;
+
+function retirerZone(): void {
+  document.getElementById(ID_ZONE_IMPRESSION)?.remove();
+  document.getElementById(`${ID_ZONE_IMPRESSION}-style`)?.remove();
+}
+
+/**
+ * Desktop window: the document goes into the main page, invisible on screen,
+ * and a print-only style sheet hides everything else while printing. It stays
+ * until the next print (or a while after the print), since the engine may
+ * still lay out pages once the print call has returned.
+ */
+export function imprimerDansLaFenetre(d: DocumentDescription): ResultatAction {
+  const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
+  clearTimeout(minuterieNettoyage);
+  retirerZone();
+  const style = document.createElement('style');
+  style.id = `${ID_ZONE_IMPRESSION}-style`;
+  const zone = `#${ID_ZONE_IMPRESSION}`;
+  style.textContent = `@media screen{${zone}{display:none!important}}
+@media print{${regleDePage(o)}
+html,body{background:#fff!important;height:auto!important;min-height:0!important;overflow:visible!important;margin:0!important;padding:0!important}
+body>*:not(${zone}){display:none!important}
+${zone}{display:block!important}}${regles(zone, o)}`;
+  const div = document.createElement('div');
+  div.id = ID_ZONE_IMPRESSION;
+  div.className = 'talmeo-impression-doc';
+  div.innerHTML = corps(d);
+  document.head.appendChild(style);
+  document.body.appendChild(div);
+  const apres = () => {
+    window.removeEventListener('afterprint', apres);
+    clearTimeout(minuterieNettoyage);
+    minuterieNettoyage = setTimeout(retirerZone, 30000);
+  };
+  window.addEventListener('afterprint', apres);
+  setTimeout(() => {
+    try {
+      window.print();
+    } catch {
+      // no print facility: nothing more to do
+    }
+  }, 180);
+  return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
+}
+
+/** Prints a document through the print dialog. */
+export async function imprimerDescription(d: DocumentDescription): Promise<ResultatAction> {
+  const description: DocumentDescription = { ...d, orientation: d.orientation === 'landscape' ? 'landscape' : 'portrait' };
+  if (HostBridge.hotePresent()) return imprimerDansLaFenetre(description);
+  return HostBridge.imprimerDocument(pagePourImpression(description));
+}
