@@ -5,7 +5,9 @@ import { composerPdf, paddingTableau, taillePoliceTableau } from './composerPdf'
 import { decrireDocumentModule } from './decrireDocument';
 import { decrireFicheVierge } from './generateurPdf';
 import { capturerPng, rendreEtLire } from './outilsTestPdf';
-import { reglagesParDefaut } from './reglagesTableau';
+import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../ui/preferences/tableau';
+
+const alignementsDe = (r: ReglagesTableau) => ({ densite: r.densiteGlobale, resoudre: (l: string, c: string, t?: string) => resoudreAlignement(r, l, c, t) });
 import type { DocumentDescription, StructureDocument } from './types';
 
 const structure: StructureDocument = {
@@ -26,7 +28,7 @@ function vente(i: number): Fiche {
   };
 }
 
-const ctx = { module: moduleVentes, structure, devise: 'FCFA', reglages: reglagesParDefaut(), date: '13/12/2026' };
+const ctx = { module: moduleVentes, structure, devise: 'FCFA', alignements: alignementsDe(reglagesParDefaut()), date: '13/12/2026' };
 
 function table(def: TDocumentDefinitions): ContentTable {
   const t = (def.content as Content[]).find((c) => typeof c === 'object' && c !== null && 'table' in c);

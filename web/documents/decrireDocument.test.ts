@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { formaterMontant, moduleVentes, type Fiche, type FieldDefinition, type ModuleDefinition } from '../engine';
 import { decrireDocumentModule, type ContexteDocument } from './decrireDocument';
 import { decrireFicheVierge } from './generateurPdf';
-import { reglagesParDefaut } from './reglagesTableau';
+import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../ui/preferences/tableau';
+
+const alignementsDe = (r: ReglagesTableau) => ({ densite: r.densiteGlobale, resoudre: (l: string, c: string, t?: string) => resoudreAlignement(r, l, c, t) });
 
 function module(champs: FieldDefinition[], colonnes: string[]): ModuleDefinition {
   return { id: 'moduleT', nom: 'Essai', icone: 'x', table: 't', objetCentral: 'Objet', champs, colonnes, indicateurs: [], documents: [], parametres: [], exemples: [] };
@@ -14,7 +16,7 @@ function fiche(id: string, valeurs: Record<string, string | number | null>): Fic
 
 const structure = { nomOrganisme: 'Pharmacie du Port' };
 const ctx = (m: ModuleDefinition, extra: Partial<ContexteDocument> = {}): ContexteDocument => ({
-  module: m, structure, devise: 'FCFA', reglages: reglagesParDefaut(), date: '13/12/2026', ...extra,
+  module: m, structure, devise: 'FCFA', alignements: alignementsDe(reglagesParDefaut()), date: '13/12/2026', ...extra,
 });
 
 const sept = module(
@@ -115,7 +117,7 @@ describe('liste', () => {
       colonnes: { nom_client: { h: 'right' as const } },
       cellules: { 'v2::nom_client': { h: 'left' as const, v: 'top' as const }, '__header__::quantite': { pad: 'compact' as const } },
     };
-    const d = decrireDocumentModule(ctx(moduleVentes, { reglages }), [fiche('v1', {}), fiche('v2', {})], 'État', 'portrait', 'liste');
+    const d = decrireDocumentModule(ctx(moduleVentes, { alignements: alignementsDe(reglages) }), [fiche('v1', {}), fiche('v2', {})], 'État', 'portrait', 'liste');
     const iNom = d.entetes.indexOf('Patient / Client');
     const iQte = d.entetes.indexOf('Quantité');
     const iDate = d.entetes.indexOf('Date délivrance');

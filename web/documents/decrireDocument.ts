@@ -2,18 +2,35 @@
 // (one record) or a list with its column rules, per-cell alignments and
 // totals row.
 
-import { dateDuJour, estMonetaire, formaterMontant, num, type Fiche, type FieldDefinition, type ModuleDefinition } from '../engine';
+import { dateDuJour, estMonetaire, formaterMontant, num, type Fiche, type FieldDefinition, type ModuleDefinition, type TypeChamp } from '../engine';
 import { geometrieA4, type Orientation, type TypeDocument } from './orientations';
-import { LIGNE_ENTETE, lireReglagesTableau, resoudreAlignement, type ReglagesTableau } from './reglagesTableau';
-import type { DocumentDescription, StructureDocument } from './types';
+import type { AlignementResolu, Densite, DocumentDescription, StructureDocument } from './types';
+
+/** Row id of the header row in the table display settings. */
+export const LIGNE_ENTETE = '__header__';
+
+/**
+ * The module's table display settings as the screens keep them: the table
+ * density and the alignment resolved for one cell (row id, column key).
+ */
+export interface AlignementsModule {
+  densite: Densite;
+  resoudre(ligneId: string, colonne: string, type: TypeChamp | undefined): AlignementResolu;
+}
+
+/** Without display settings: left-aligned, centred vertically, normal density. */
+export const ALIGNEMENTS_NEUTRES: AlignementsModule = {
+  densite: 'normal',
+  resoudre: () => ({ h: 'left', v: 'middle', pad: 'normal' }),
+};
 
 /** What a description needs besides the records: the module and the shell's profile and currency. */
 export interface ContexteDocument {
   module: ModuleDefinition;
   structure: StructureDocument;
   devise: string;
-  /** The module's table display settings; read from storage when absent. */
-  reglages?: ReglagesTableau;
+  /** The module's table display settings (neutral when absent). */
+  alignements?: AlignementsModule;
   /** Today's date, "JJ/MM/AAAA"; the device's date when absent. */
   date?: string;
 }
@@ -73,20 +90,20 @@ function decrireFiche(ctx: ContexteDocument, fiche: Fiche, orientation: Orientat
 }
 
 function decrireListe(ctx: ContexteDocument, fiches: readonly Fiche[], orientation: Orientation): Partial<DocumentDescription> {
-  const reglages = ctx.reglages ?? lireReglagesTableau(ctx.module.id);
+  const reglages = ctx.alignements ?? ALIGNEMENTS_NEUTRES;
   const colonnes = colonnesListe(ctx.module, orientation);
   const champs = colonnes.map((cle) => ctx.module.champs.find((c) => c.cle === cle));
   const monetaires = colonnes.map((cle, i) => Boolean(champs[i] && estMonetaire(cle, champs[i]?.type)));
-  const alignementsEntetes = colonnes.map((cle, i) => resoudreAlignement(reglages, LIGNE_ENTETE, cle, champs[i]?.type));
+  const alignementsEntetes = colonnes.map((cle, i) => reglages.resoudre(LIGNE_ENTETE, cle, champs[i]?.type));
   const description: Partial<DocumentDescription> = {
     entetes: colonnes.map((cle, i) => champs[i]?.libelle ?? cle),
     lignes: fiches.map((f) => colonnes.map((cle, i) => valeurCellule(champs[i], cle, f, ctx.devise))),
     alignementsEntetes,
     alignements: alignementsEntetes.map((a) => a.h),
     alignementsCellules: fiches.map((f) =>
-      colonnes.map((cle, i) => resoudreAlignement(reglages, String(f.id), cle, champs[i]?.type)),
+      colonnes.map((cle, i) => reglages.resoudre(String(f.id), cle, champs[i]?.type)),
     ),
-    densiteTableau: reglages.densiteGlobale,
+    densiteTableau: reglages.densite,
   };
   if (fiches.length >= 2 && monetaires.some(Boolean)) {
     description.ligneTotaux = colonnes.map((cle, i) => {
