@@ -10,6 +10,9 @@ namespace talmeo::collaboration {
 namespace {
 
 constexpr int kDelaiConnexionMs = 5000;
+// Whole time a peer may take to send its request: the 5-second timeout applies to each
+// receive, so without it a peer sending a byte every few seconds would keep its slot.
+constexpr auto kDelaiRequete = std::chrono::seconds(60);
 constexpr auto kPauseAttente = std::chrono::milliseconds(30);
 constexpr auto kPauseErreur = std::chrono::milliseconds(60);
 
@@ -99,8 +102,11 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
 void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion) {
   try {
     platform::regler_delais(connexion, kDelaiConnexionMs);
-    auto requete = lire_requete(
-        [connexion](char* tampon, std::size_t taille) { return platform::recevoir(connexion, tampon, taille); });
+    const auto limite = std::chrono::steady_clock::now() + kDelaiRequete;
+    auto requete = lire_requete([connexion, limite](char* tampon, std::size_t taille) -> long {
+      if (std::chrono::steady_clock::now() > limite) return -1;
+      return platform::recevoir(connexion, tampon, taille);
+    });
     if (requete) {
       Reponse reponse;
       try {
