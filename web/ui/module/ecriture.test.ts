@@ -1,0 +1,116 @@
+import 'fake-indexeddb/auto';
+import { IDBFactory } from 'fake-indexeddb';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { RecordStore, moduleStock, valeursParDefaut } from '../../engine';
+import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
+import { lireFichesModule } from './cacheFiches';
+import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
+
+describe('writing path on the main device', () => {
+  let store: RecordStore;
+  let instant = 0;
+  beforeEach(async () => {
+    store = await RecordStore.ouvrir({ fabrique: new IDBFactory(), horloge: () => new Date(Date.UTC(2026, 11, 1, 0, 0, instant++)) });
+  });
+  afterEach(() => store.fermer());
+
+  it('lists records of the current mode only, newest change first, and rereads only after a change', async () => {
+    const chemin = { store, identifiant: 'amina', formation: false };
+    await ecrireFiche(chemin, 'stock_medicaments', { code_produit: 'A' });
+    await ecrireFiche({ ...chemin, formation: true }, 'stock_medicaments', { code_produit: 'F' });
+    const b = await ecrireFiche(chemin, 'stock_medicaments', { code_produit: 'B' });
+
+    const premiere = await lireFichesModule(store, 'stock_medicaments', false);
+    expect(premiere.map((f) => f.code_produit)).toEqual(['B', 'A']);
+    expect((await lireFichesModule(store, 'stock_medicaments', true)).map((f) => f.code_produit)).toEqual(['F']);
+    expect(await lireFichesModule(store, 'stock_medicaments', false)).toBe(premiere);
+
+    await ecrireFiche(chemin, 'stock_medicaments', { id: b.fiche?.id, code_produit: 'B2' }, 1);
+    const apres = await lireFichesModule(store, 'stock_medicaments', false);
+    expect(apres).not.toBe(premiere);
+    expect(apres.map((f) => f.code_produit)).toEqual(['B2', 'A']);
+
+    // A write by another part of the program (not through this path) is seen too.
+    await store.enregistrerFiche('stock_medicaments', { code_produit: 'C' }, 'autre');
+    expect((await lireFichesModule(store, 'stock_medicaments', false)).map((f) => f.code_produit)).toEqual(['C', 'B2', 'A']);
+  });
+
+  it('deletes all ids at once and reports a failure as a message', async () => {
+    const chemin = { store, identifiant: 'amina', formation: false };
+    const ids = [];
+    for (const code of ['A', 'B', 'C', 'D']) ids.push((await ecrireFiche(chemin, 'stock_medicaments', { code_produit: code })).fiche?.id as string);
+    const r = await supprimerFiches(chemin, 'stock_medicaments', ids.slice(0, 3));
+    expect(r).toEqual({ ok: true, supprimes: ids.slice(0, 3) });
+    expect((await lireFichesModule(store, 'stock_medicaments', false)).map((f) => f.code_produit)).toEqual(['D']);
+    const refus = await ecrireFiche(chemin, 'table_inconnue', { x: 1 });
+    expect(refus.ok).toBe(false);
+    expect(refus.message).toContain('Table inconnue');
+  });
+});
+
+describe('writing path on a collaborator device', () => {
+  function envoyeur(reponses: ReponseChangement[]) {
+    const recus: Changement[] = [];
+    return {
+      recus,
+      envoyer: async (c: Changement) => {
+        recus.push(c);
+        return reponses.shift() ?? { statut: 'accepte' };
+      },
+    };
+  }
+
+  it.each([
+    [{ statut: 'conflit' }, { ok: false, conflit: true, message: 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' }],
+    [{ statut: 'hors_ligne' }, { ok: true, message: 'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.' }],
+    [{ statut: 'refuse' }, { ok: false, message: "Enregistrement refusé par l'appareil maître." }],
+    [{ statut: 'refuse', message: 'Rôle insuffisant.' }, { ok: false, message: 'Rôle insuffisant.' }],
+    [{ statut: 'accepte' }, { ok: true }],
+  ] as const)('answer %o gives %o', async (reponse, attendu) => {
+    const e = envoyeur([reponse]);
+    const r = await ecrireFiche({ store: null, identifiant: 'x', formation: false, envoyeur: e.envoyer }, 'ventes_comptoir', { id: 'v1', quantite: 2 }, 3);
+    expect(r).toMatchObject(attendu);
+    expect(e.recus[0]).toMatchObject({ type: 'upsert', table: 'ventes_comptoir', base_version: 3 });
+    expect(e.recus[0].record).toMatchObject({ id: 'v1', version_enregistrement: 4, est_formation: false, quantite: 2 });
+  });
+
+  it('stops a group delete at the first refusal, keeping those sent before', async () => {
+    const e = envoyeur([{ statut: 'accepte' }, { statut: 'hors_ligne' }, { statut: 'refuse' }]);
+    const r = await supprimerFiches({ store: null, identifiant: 'x', formation: false, envoyeur: e.envoyer }, 't', ['a', 'b', 'c', 'd']);
+    expect(r).toEqual({ ok: false, supprimes: ['a', 'b'], message: "Suppression refusée par l'appareil maître." });
+    expect(e.recus.map((c) => c.id)).toEqual(['a', 'b', 'c']);
+  });
+});
+
+describe('quick creation checks', () => {
+  it('asks for every required stock field, beyond the first six', () => {
+    expect(champsCreationRapide(moduleStock).map((c) => c.cle)).toEqual([
+      'code_produit',
+      'designation_med',
+      'classe_therapeutique',
+      'numero_lot',
+      'date_peremption',
+      'emplacement_rayon',
+      'quantite_stock',
+      'seuil_alerte',
+      'prix_unitaire',
+      'statut',
+    ]);
+  });
+
+  it.each([
+    [{}, 'Le champ « Médicament & Dosage » est obligatoire.'],
+    [{ designation_med: 'X', numero_lot: 'L', emplacement_rayon: 'R' }, 'Le champ « Quantité boîtes » est obligatoire.'],
+    [
+      { designation_med: 'X', numero_lot: 'L', emplacement_rayon: 'R', date_peremption: '31/02/2026' },
+      'Date péremption : La date 31/02/2026 n\'existe pas dans le calendrier.',
+    ],
+    [
+      { designation_med: 'X', numero_lot: 'L', emplacement_rayon: 'R', quantite_stock: -1, seuil_alerte: 1, prix_unitaire: 5 },
+      'Le champ « Quantité boîtes » ne peut pas être négatif.',
+    ],
+    [{ designation_med: 'X', numero_lot: 'L', emplacement_rayon: 'R', quantite_stock: 0, seuil_alerte: 1, prix_unitaire: 5 }, null],
+  ])('defaults overlaid with %o give %j', (saisie, erreur) => {
+    expect(premiereErreurCreationRapide(moduleStock, { ...valeursParDefaut(moduleStock), ...saisie })).toBe(erreur);
+  });
+});
