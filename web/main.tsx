@@ -3,7 +3,7 @@ import { createRoot } from 'react-dom/client';
 import './style.css';
 import { App } from './ui/App';
 
-const racine = document.getElementById('racine');
+const racine = document.getElementById('root');
 if (racine) {
   createRoot(racine).render(
     <StrictMode>

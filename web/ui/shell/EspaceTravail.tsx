@@ -1,0 +1,213 @@
+// The working space: header, navigation, the current screen and the dialogs
+// that float over it. Holds the navigation state and gives the screens the
+// shell context.
+
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { permissionsDuRole, type Compte, type Structure } from '../../access';
+import type { RecordStore } from '../../engine';
+import {
+  ShellContext,
+  type AffichageFormulaire,
+  type CleEcran,
+  type ContexteShell,
+  type Theme,
+} from '../contexteShell';
+import { EcranJournal } from '../ecrans/EcranJournal';
+import { EcranProvisoire } from '../ecrans/EcranProvisoire';
+import { TableauDeBord } from '../ecrans/TableauDeBord';
+import { moduleParId } from '../../engine';
+import { EcranModule } from '../module/EcranModule';
+import { REGISTRE_ECRANS } from '../navigation/registre';
+import { BarreContextuelle } from './BarreContextuelle';
+import { BarreInferieure } from './BarreInferieure';
+import { BarreLaterale } from './BarreLaterale';
+import { ConfirmationSortie } from './ConfirmationSortie';
+import { EnTete } from './EnTete';
+import { ecranPermis } from './entreesMenus';
+import { MenuModules } from './MenuModules';
+import { MenuPlus } from './MenuPlus';
+import { navigationInitiale, reduireNavigation, type Cible } from './navigationShell';
+
+
+export interface ProprietesEspace {
+  store: RecordStore | null;
+  compte: Compte;
+  structure: Structure;
+  theme: Theme;
+  estTelephone: boolean;
+  modeCollaborateur: boolean;
+  compteurs: Readonly<Record<string, number>>;
+  affichageFormulaire: AffichageFormulaire;
+  basculerTheme(): void;
+  verrouiller(raison?: string): void;
+  rafraichirCompteurs(): Promise<void>;
+  definirAffichageFormulaire: ContexteShell['definirAffichageFormulaire'];
+  enregistrerStructure: ContexteShell['enregistrerStructure'];
+}
+
+export function EspaceTravail(p: ProprietesEspace) {
+  const [nav, envoyer] = useReducer(reduireNavigation, undefined, navigationInitiale);
+  const [barreRepliee, setBarreRepliee] = useState(false);
+  const [modeFormation, setModeFormation] = useState(false);
+  const permissions = useMemo(() => permissionsDuRole(p.compte.role), [p.compte.role]);
+  const etat = useRef(nav);
+  etat.current = nav;
+
+  const naviguer = useCallback((cible: Cible) => envoyer({ type: 'naviguer', cible }), []);
+  const ouvrirModule = useCallback((moduleId: string) => naviguer({ type: 'module', moduleId }), [naviguer]);
+  const ouvrirEcran = useCallback(
+    (ecran: CleEcran, reinitialiserPile = false) => {
+      if (!ecranPermis(ecran, permissions, p.modeCollaborateur)) return;
+      naviguer({ type: 'ecran', ecran, reinitialiserPile });
+    },
+    [naviguer, permissions, p.modeCollaborateur],
+  );
+  const demanderRetour = useCallback(() => window.dispatchEvent(new Event('talmeo-back')), []);
+  const { rafraichirCompteurs, verrouiller } = p;
+
+  // Every navigation that took place scrolls to the top; the dashboard recounts.
+  useEffect(() => {
+    if (nav.numero === 0) return;
+    window.scrollTo(0, 0);
+    if (nav.ecran === 'accueil') void rafraichirCompteurs();
+  }, [nav.numero, nav.ecran, rafraichirCompteurs]);
+
+  // Back request: the first open thing closes, else the stack is popped.
+  useEffect(() => {
+    const surRetour = () => {
+      if (document.querySelector('.talmeo-cal-popover')) {
+        window.dispatchEvent(new Event('talmeo-back-cal'));
+        return;
+      }
+      const n = etat.current;
+      if (n.enAttente) {
+        envoyer({ type: 'annulerSortie' });
+        return;
+      }
+      if (n.menuModules || n.menuPlus) {
+        envoyer({ type: 'fermerMenus' });
+        return;
+      }
+      const demande = new Event('talmeo-back-module', { cancelable: true });
+      window.dispatchEvent(demande);
+      if (demande.defaultPrevented) return;
+      envoyer({ type: 'retourPile' });
+    };
+    window.addEventListener('talmeo-back', surRetour);
+    return () => window.removeEventListener('talmeo-back', surRetour);
+  }, []);
+
+  const contexte = useMemo<ContexteShell>(
+    () => ({
+      store: p.store,
+      utilisateur: p.compte,
+      identifiant: p.compte.identifiant,
+      role: p.compte.role,
+      permissions,
+      structure: p.structure,
+      devise: p.structure.devise,
+      estTelephone: p.estTelephone,
+      modeFormation,
+      modeCollaborateur: p.modeCollaborateur,
+      theme: p.theme,
+      affichageFormulaire: p.affichageFormulaire,
+      ecran: nav.ecran,
+      moduleId: nav.moduleId,
+      compteurs: p.compteurs,
+      ouvrirModule,
+      ouvrirEcran,
+      demanderRetour,
+      verrouiller: (raison?: string) => {
+        envoyer({ type: 'fermerMenus' });
+        verrouiller(raison);
+      },
+      signalerSaisieEnCours: (enCours: boolean) => envoyer({ type: 'saisie', enCours }),
+      signalerVue: (vue: string) => envoyer({ type: 'vue', vue }),
+      demanderEntrainement: (moduleId: string) => {
+        setModeFormation(true);
+        naviguer({ type: 'module', moduleId });
+      },
+      signalerChangementDonnees: () => void rafraichirCompteurs(),
+      definirModeFormation: setModeFormation,
+      rafraichirCompteurs,
+      basculerTheme: p.basculerTheme,
+      definirAffichageFormulaire: p.definirAffichageFormulaire,
+      enregistrerStructure: p.enregistrerStructure,
+    }),
+    [
+      p.store,
+      p.compte,
+      p.structure,
+      p.estTelephone,
+      p.modeCollaborateur,
+      p.theme,
+      p.affichageFormulaire,
+      p.compteurs,
+      p.basculerTheme,
+      p.definirAffichageFormulaire,
+      p.enregistrerStructure,
+      permissions,
+      modeFormation,
+      nav.ecran,
+      nav.moduleId,
+      ouvrirModule,
+      ouvrirEcran,
+      demanderRetour,
+      naviguer,
+      rafraichirCompteurs,
+      verrouiller,
+    ],
+  );
+
+  const description = REGISTRE_ECRANS[nav.ecran];
+  const barreInferieureMasquee = !description.afficherBarreInferieure || (nav.ecran === 'module' && nav.vue !== 'liste');
+  const module = moduleParId(nav.moduleId);
+
+  let ecran;
+  if (nav.ecran === 'accueil') ecran = <TableauDeBord />;
+  else if (nav.ecran === 'module') {
+    ecran = module ? <EcranModule key={nav.moduleId} moduleId={nav.moduleId} /> : null;
+  } else if (nav.ecran === 'journal') {
+    ecran = ecranPermis('journal', permissions, p.modeCollaborateur) ? <EcranJournal key={nav.numero} /> : null;
+  } else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
+    ecran = <EcranProvisoire key={nav.numero} />;
+  }
+
+  return (
+    <ShellContext.Provider value={contexte}>
+      <div className={barreRepliee ? 'talmeo-espace talmeo-lateral-replie' : 'talmeo-espace'} data-ecran={nav.ecran}>
+        {modeFormation ? (
+          <div className="talmeo-banniere talmeo-banniere-formation talmeo-no-print">
+            <span>Mode formation — Données fictives isolées</span>
+            <button type="button" className="talmeo-bouton talmeo-bouton-petit" onClick={() => setModeFormation(false)}>
+              Revenir au mode opérationnel
+            </button>
+          </div>
+        ) : null}
+        <EnTete
+          barreRepliee={barreRepliee}
+          basculerBarre={() => setBarreRepliee((r) => !r)}
+          basculerMenuModules={() => envoyer({ type: 'basculerMenuModules' })}
+          menuModulesOuvert={nav.menuModules}
+        />
+        {nav.menuModules ? <MenuModules fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
+        <div className="talmeo-corps">
+          <BarreLaterale repliee={barreRepliee} />
+          <main className="talmeo-principal">
+            {description.afficherBarreContextuelle ? <BarreContextuelle /> : null}
+            {ecran}
+          </main>
+        </div>
+        {nav.enAttente ? (
+          <ConfirmationSortie rester={() => envoyer({ type: 'annulerSortie' })} quitter={() => envoyer({ type: 'confirmerSortie' })} />
+        ) : null}
+        {nav.menuPlus ? <MenuPlus fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
+        <BarreInferieure
+          masquee={barreInferieureMasquee}
+          plusOuvert={nav.menuPlus}
+          basculerPlus={() => envoyer({ type: 'basculerMenuPlus' })}
+        />
+      </div>
+    </ShellContext.Provider>
+  );
+}
