@@ -112,37 +112,58 @@ export async function ajouterJournalDans(
 }
 
 /** Entries read per request while walking the whole chain. */
-const LOT_LECTURE = 5000;
+const LOT_LECTURE = 10000;
+
+/** What verification keeps of an entry once its own digest has been checked. */
+interface Maillon {
+  horodatage: string;
+  ordre: number;
+  hashPrecedent: string;
+  hashCourant: string;
+  digestJuste: boolean;
+}
+
+function ordreChaine(a: Maillon, b: Maillon): number {
+  if (a.horodatage !== b.horodatage) return a.horodatage < b.horodatage ? -1 : 1;
+  return a.ordre - b.ordre;
+}
 
 /**
- * Walks the whole journal in chain order and checks every link and digest.
- * Entries are read in batches inside one read-only transaction.
+ * Checks every digest and every link of the journal. The table is read in
+ * primary-key batches (much faster than walking the time index), each entry's
+ * own digest is checked as its batch arrives while the next batch is being
+ * fetched, and the links are then checked in chain order.
  */
 export async function verifierJournalDans(db: Base): Promise<ResultatVerification> {
   const tx = db.transaction('journal', 'readonly');
-  const index = tx.store.index(INDEX_CHAINE_JOURNAL);
-  let attendu = HASH_INITIAL;
-  let position = 0;
-  let apres: IDBKeyRange | null = null;
-  let anomalie: number | undefined;
+  const maillons: Maillon[] = [];
+  let requete = tx.store.getAll(null, LOT_LECTURE);
   for (;;) {
-    const lot = (await index.getAll(apres, LOT_LECTURE)) as EntreeStockee[];
+    const lot = (await requete) as EntreeStockee[];
+    const complet = lot.length === LOT_LECTURE;
+    if (complet) requete = tx.store.getAll(IDBKeyRange.lowerBound(lot[lot.length - 1].id, true), LOT_LECTURE);
     for (const e of lot) {
-      const recalcule = empreinteJournal(e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details);
-      if (e.hash_precedent !== attendu || recalcule !== e.hash_courant) {
-        anomalie = position;
-        break;
-      }
-      attendu = e.hash_courant;
-      position += 1;
+      maillons.push({
+        horodatage: enTexte(e.horodatage),
+        ordre: Number(e.ordre) || 0,
+        hashPrecedent: e.hash_precedent,
+        hashCourant: e.hash_courant,
+        digestJuste:
+          empreinteJournal(e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details) === e.hash_courant,
+      });
     }
-    if (anomalie !== undefined || lot.length < LOT_LECTURE) break;
-    const fin = lot[lot.length - 1];
-    apres = IDBKeyRange.lowerBound([fin.horodatage, fin.ordre], true);
+    if (!complet) break;
   }
-  const total = await tx.store.count();
   await tx.done;
-  return anomalie === undefined ? { intact: true, total } : { intact: false, total, anomalieIndex: anomalie };
+  maillons.sort(ordreChaine);
+  let attendu = HASH_INITIAL;
+  for (const [position, m] of maillons.entries()) {
+    if (m.hashPrecedent !== attendu || !m.digestJuste) {
+      return { intact: false, total: maillons.length, anomalieIndex: position };
+    }
+    attendu = m.hashCourant;
+  }
+  return { intact: true, total: maillons.length };
 }
 
 /** The `nombre` most recent entries, newest first. */
