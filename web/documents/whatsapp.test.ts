@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { NUMERO_SUPPORT } from '../bridge/hostBridge';
 import { formaterMontant, moduleVentes, type Fiche } from '../engine';
 import { messageInvitation, ouvrirWhatsApp, recapitulatifWhatsApp } from './whatsapp';

@@ -1,0 +1,276 @@
+// On-screen A4 preview of a document description: sheets paged by a fixed
+// number of rows, zoom and full screen, and the document's actions.
+
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { HostBridge } from '../../bridge/hostBridge';
+import { dateDuJour } from '../../engine';
+import { sourceImageSure } from '../../documents/impression';
+import { libelleCourtOrientation, libelleOrientation, nomOrientation, type Orientation, type TypeDocument } from '../../documents/orientations';
+import { PADDING_CSS, type AlignementH, type AlignementResolu, type DocumentDescription } from '../../documents/types';
+import { decouperPages, TAILLE_FEUILLE, zoomAjuste, zoomManuel } from './pagination';
+import './apercu.css';
+
+type Resultat = unknown;
+
+export interface ProprietesApercu
+  extends Pick<
+    DocumentDescription,
+    'titre' | 'reference' | 'structure' | 'entetes' | 'lignes' | 'ligneTotaux' | 'alignements' | 'alignementsEntetes' | 'alignementsCellules' | 'densiteTableau'
+  > {
+  dateDocument?: string;
+  orientation: Orientation;
+  typeDocument: TypeDocument;
+  /** The signature block closes the last page unless this is false. */
+  signable?: boolean;
+  genererPdfBase64?: () => Promise<{ base64: string }>;
+  nomFichierPdf?: string;
+  onChangerOrientation(o: Orientation): void;
+  onImprimer(): Promise<Resultat> | Resultat;
+  onTelechargerPdf(): Promise<Resultat> | Resultat;
+  onOuvrirExterne(): Promise<Resultat> | Resultat;
+  onPartager?: () => Promise<Resultat> | Resultat;
+  onFermer(): void;
+  statutOperation?: string;
+}
+
+type ModeZoom = 'width' | 'page' | 'manual';
+
+function styleCellule(a: AlignementResolu | undefined, h: AlignementH | undefined, densite: ProprietesApercu['densiteTableau']): CSSProperties {
+  return {
+    textAlign: a?.h ?? h ?? 'left',
+    verticalAlign: a?.v ?? 'middle',
+    padding: PADDING_CSS[a?.pad ?? densite ?? 'normal'] ?? PADDING_CSS.normal,
+  };
+}
+
+export function ApercuDocument(p: ProprietesApercu) {
+  const orientation: Orientation = p.orientation === 'landscape' ? 'landscape' : 'portrait';
+  const feuille = TAILLE_FEUILLE[orientation];
+  const pages = useMemo(() => decouperPages(p.lignes, orientation), [p.lignes, orientation]);
+  const [page, setPage] = useState(0);
+  const [mode, setMode] = useState<ModeZoom>('width');
+  const [zoom, setZoom] = useState(1);
+  const [pleinEcran, setPleinEcran] = useState(false);
+  const [statut, setStatut] = useState('');
+  const [hauteurFeuille, setHauteurFeuille] = useState(feuille.hauteur);
+  const scene = useRef<HTMLDivElement>(null);
+  const feuilleRef = useRef<HTMLDivElement>(null);
+  const fermer = useRef(p.onFermer);
+  fermer.current = p.onFermer;
+
+  // A new orientation or title starts again on page 1 at the width's fit.
+  useEffect(() => {
+    setPage(0);
+    setMode('width');
+  }, [orientation, p.titre]);
+
+  const numero = Math.min(page, pages.length - 1);
+
+  const ajuster = useCallback(() => {
+    const el = scene.current;
+    if (!el || mode === 'manual') return;
+    setZoom(zoomAjuste(mode, { largeur: el.clientWidth, hauteur: el.clientHeight }, orientation));
+  }, [mode, orientation]);
+
+  useLayoutEffect(() => {
+    ajuster();
+    const el = scene.current;
+    window.addEventListener('resize', ajuster);
+    const observateur = typeof ResizeObserver === 'undefined' || !el ? null : new ResizeObserver(ajuster);
+    if (el) observateur?.observe(el);
+    return () => {
+      window.removeEventListener('resize', ajuster);
+      observateur?.disconnect();
+    };
+  }, [ajuster, pleinEcran]);
+
+  useLayoutEffect(() => {
+    setHauteurFeuille(Math.max(feuille.hauteur, feuilleRef.current?.offsetHeight ?? 0));
+  }, [feuille.hauteur, numero, p.lignes, p.entetes, orientation]);
+
+  useEffect(() => {
+    const touche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        fermer.current();
+      }
+    };
+    document.addEventListener('keydown', touche);
+    return () => document.removeEventListener('keydown', touche);
+  }, []);
+
+  const nom = nomOrientation(orientation);
+  async function avecStatut(texte: string, action: () => Promise<Resultat> | Resultat) {
+    setStatut(texte);
+    try {
+      await action();
+    } finally {
+      setStatut('');
+    }
+  }
+
+  async function partager() {
+    if (p.onPartager) {
+      await p.onPartager();
+      return;
+    }
+    if (!p.genererPdfBase64) return;
+    setStatut('Préparation du partage PDF…');
+    try {
+      const { base64 } = await p.genererPdfBase64();
+      const r = await HostBridge.partagerFichier(p.nomFichierPdf ?? `document-talmeo-${orientation}.pdf`, 'application/pdf', base64);
+      setStatut(r.message);
+    } catch {
+      setStatut('Partage PDF impossible.');
+    }
+  }
+
+  const s = p.structure;
+  const logo = s.afficherLogo ? sourceImageSure(s.logoDataUrl) : null;
+  const signature = s.apposerSignature ? sourceImageSure(s.signatureDataUrl) : null;
+  const cachet = s.apposerCachet ? sourceImageSure(s.cachetDataUrl) : null;
+  const date = p.dateDocument || dateDuJour();
+  const k = p.entetes.length;
+  const courant = pages[numero];
+  const derniere = numero === pages.length - 1;
+  const estFiche = p.typeDocument === 'fiche';
+  const signataire = String(s.signataireNom ?? '').trim() ? [s.signataireTitre, s.signataireNom].map((t) => String(t ?? '').trim()).filter(Boolean).join(' ') : '';
+  const meta = [
+    ...String(s.mentionsDroite ?? '').split(/\r?\n/),
+    p.reference ? `Réf. : ${p.reference}` : '',
+    `Date : ${date}`,
+    `Format : ${libelleCourtOrientation(orientation)}`,
+  ].filter((t) => t.trim() !== '');
+
+  return (
+    <div className="talmeo-apercu-voile">
+      <div
+        className={`talmeo-apercu${pleinEcran ? ' talmeo-apercu-plein' : ''}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={`Visualiseur PDF A4 : ${p.titre}`}
+      >
+        <div className="talmeo-apercu-barre">
+          <button type="button" className="talmeo-btn" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
+            Retour
+          </button>
+          <strong className="talmeo-apercu-titre">{p.titre}</strong>
+          <div className="talmeo-apercu-groupe" role="group" aria-label="Orientation">
+            {(['portrait', 'landscape'] as const).map((o) => (
+              <button key={o} type="button" className={`talmeo-btn${o === orientation ? ' talmeo-actif' : ''}`} aria-pressed={o === orientation} onClick={() => p.onChangerOrientation(o)}>
+                {nomOrientation(o)}
+              </button>
+            ))}
+          </div>
+          <div className="talmeo-apercu-groupe" role="group" aria-label="Zoom">
+            <button type="button" className="talmeo-btn" onClick={() => { setMode('manual'); setZoom((z) => zoomManuel(z, -1)); }}>−</button>
+            <span className="talmeo-apercu-zoom">{`${Math.round(zoom * 100)} %`}</span>
+            <button type="button" className="talmeo-btn" onClick={() => { setMode('manual'); setZoom((z) => zoomManuel(z, 1)); }}>+</button>
+            <button type="button" className={`talmeo-btn${mode === 'width' ? ' talmeo-actif' : ''}`} onClick={() => setMode('width')}>Largeur</button>
+            <button type="button" className={`talmeo-btn${mode === 'page' ? ' talmeo-actif' : ''}`} onClick={() => setMode('page')}>Page</button>
+            <button type="button" className="talmeo-btn" onClick={() => setPleinEcran((v) => !v)}>{pleinEcran ? 'Réduire' : 'Plein écran'}</button>
+          </div>
+          <button type="button" className="talmeo-btn" aria-label="Fermer le visualiseur documentaire" onClick={p.onFermer}>
+            Fermer
+          </button>
+        </div>
+
+        <div className="talmeo-apercu-scene" ref={scene}>
+          <div className="talmeo-apercu-cadre" style={{ width: feuille.largeur * zoom, height: hauteurFeuille * zoom }}>
+            <div
+              ref={feuilleRef}
+              className="talmeo-apercu-feuille"
+              style={{ width: feuille.largeur, minHeight: feuille.hauteur, transform: `scale(${zoom})` }}
+            >
+              <div className="talmeo-apercu-bande" />
+              <div className="talmeo-apercu-entete">
+                <div>
+                  <div className="talmeo-apercu-organisme">{s.nomOrganisme}</div>
+                  {(s.niveaux ?? []).filter((n) => String(n).trim()).map((n, i) => <div key={i}>{n}</div>)}
+                </div>
+                <div className="talmeo-apercu-logo">{logo && <img src={logo} alt="Logo" />}</div>
+                <div className="talmeo-apercu-meta">{meta.map((m, i) => <div key={i}>{m}</div>)}</div>
+              </div>
+              <h2 className="talmeo-apercu-h">{p.titre.toLocaleUpperCase('fr-FR')}</h2>
+              <div className="talmeo-apercu-sous-titre">
+                {`Format ${libelleOrientation(orientation)} (${orientation === 'landscape' ? '297 × 210 mm' : '210 × 297 mm'})${k > 0 ? ` · ${k} colonnes` : ''}`}
+              </div>
+              {k > 0 && (
+                <table className="talmeo-apercu-table">
+                  <thead>
+                    <tr>
+                      {p.entetes.map((t, j) => (
+                        <th key={j} style={styleCellule(p.alignementsEntetes?.[j], p.alignements?.[j], p.densiteTableau)}>{t}</th>
+                      ))}
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {courant.lignes.map((ligne, i) => (
+                      <tr key={courant.debut + i}>
+                        {p.entetes.map((_, j) => (
+                          <td
+                            key={j}
+                            className={estFiche && (j === 0 || j === 2) ? 'talmeo-apercu-libelle' : undefined}
+                            style={styleCellule(p.alignementsCellules?.[courant.debut + i]?.[j], p.alignements?.[j], p.densiteTableau)}
+                          >
+                            {ligne[j] ?? ''}
+                          </td>
+                        ))}
+                      </tr>
+                    ))}
+                    {derniere && p.ligneTotaux && p.ligneTotaux.length > 0 && (
+                      <tr className="talmeo-apercu-totaux">
+                        {p.entetes.map((_, j) => (
+                          <td key={j} style={styleCellule(undefined, p.alignements?.[j] ?? (j === 0 ? 'left' : 'right'), p.densiteTableau)}>
+                            {p.ligneTotaux?.[j] ?? ''}
+                          </td>
+                        ))}
+                      </tr>
+                    )}
+                  </tbody>
+                </table>
+              )}
+              {derniere && p.signable !== false && (
+                <div className="talmeo-apercu-signature">
+                  <div>{`Fait à ${String(s.villeSignature ?? '').trim() || '________'}, le ${date}`}</div>
+                  <div className="talmeo-apercu-fonction">{String(s.signataireFonction ?? '').trim() || 'Le Responsable'}</div>
+                  {signature || cachet ? (
+                    <>
+                      <div className="talmeo-apercu-images">
+                        {signature && <img src={signature} alt="Signature" className="talmeo-apercu-sig" />}
+                        {cachet && <img src={cachet} alt="Cachet" className="talmeo-apercu-cachet" />}
+                      </div>
+                      <div className="talmeo-apercu-importee">Signature importée</div>
+                    </>
+                  ) : (
+                    <div className="talmeo-apercu-espace">Signature et cachet</div>
+                  )}
+                  {signataire && <div className="talmeo-apercu-signataire">{signataire}</div>}
+                </div>
+              )}
+              <div className="talmeo-apercu-pied">
+                <span>{s.nomOrganisme}</span>
+                <span>{`${libelleCourtOrientation(orientation)} · Page ${numero + 1} / ${pages.length}`}</span>
+              </div>
+            </div>
+          </div>
+        </div>
+
+        <div className="talmeo-apercu-actions">
+          <div className="talmeo-apercu-pages">
+            <button type="button" className="talmeo-btn" disabled={numero === 0} onClick={() => setPage(numero - 1)}>Préc.</button>
+            <span>{`Page ${numero + 1} / ${pages.length}`}</span>
+            <button type="button" className="talmeo-btn" disabled={numero >= pages.length - 1} onClick={() => setPage(numero + 1)}>Suiv.</button>
+          </div>
+          <div className="talmeo-apercu-statut" role="status" aria-live="polite">{statut || p.statutOperation || ''}</div>
+          <div className="talmeo-apercu-groupe">
+            <button type="button" className="talmeo-btn" onClick={() => void avecStatut(`Ouverture de la boîte d'impression A4 ${nom}…`, p.onImprimer)}>Imprimer</button>
+            <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={() => void avecStatut(`Enregistrement du PDF A4 ${nom}…`, p.onTelechargerPdf)}>Enregistrer PDF</button>
+            {(p.onPartager || p.genererPdfBase64) && <button type="button" className="talmeo-btn" onClick={() => void partager()}>Partager</button>}
+            <button type="button" className="talmeo-btn" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onOuvrirExterne()}>Externe</button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

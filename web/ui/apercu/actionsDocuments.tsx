@@ -1,0 +1,162 @@
+// The documents of the module workspace: record sheets and lists described
+// from the module's records, exported as PDF, printed, previewed on screen,
+// the blank entry form and the WhatsApp summary of a record.
+
+import { useState } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import type { Fiche, ModuleDefinition } from '../../engine';
+import { adopterStructure } from '../../access/structure';
+import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
+import { exporterFicheVierge, exporterPdf, genererPdfBase64 } from '../../documents/generateurPdf';
+import { imprimerDescription } from '../../documents/impression';
+import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
+import type { DocumentDescription } from '../../documents/types';
+import { envoyerWhatsApp, recapitulatifWhatsApp } from '../../documents/whatsapp';
+import type { ActionsDocuments, DemandeDocument, ResultatDocument } from '../module/actionsDocuments';
+import { lireReglagesTableau, resoudreAlignement } from '../preferences/tableau';
+import { ApercuDocument } from './ApercuDocument';
+import { avecOccupation } from './occupation';
+import './apercu.css';
+
+function texteErreur(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+function alignementsDuModule(moduleId: string): AlignementsModule {
+  const reglages = lireReglagesTableau(moduleId);
+  return { densite: reglages.densiteGlobale, resoudre: (ligne, colonne, type) => resoudreAlignement(reglages, ligne, colonne, type) };
+}
+
+/** The description of a workspace request, always signable. */
+export function decrireDemande(d: DemandeDocument, orientation: Orientation = d.orientation): DocumentDescription {
+  return decrireDocumentModule(
+    { module: d.module, structure: adopterStructure(d.structure), devise: d.devise, alignements: alignementsDuModule(d.module.id) },
+    d.fiches,
+    d.titre,
+    orientation,
+    d.type,
+    true,
+  );
+}
+
+/** Message after an export: the export's own message with the orientation, or the default texts. */
+function messageExport(r: { ok: boolean; message?: string }, orientation: Orientation): string {
+  const libelle = libelleOrientation(orientation);
+  if (r.message) return `${r.message} (${libelle})`;
+  return r.ok ? `Export PDF terminé (${libelle}).` : "Échec de l'export PDF.";
+}
+
+async function exporter(description: DocumentDescription, moduleId: string, ouvrirApres = false) {
+  const orientation = description.orientation ?? 'portrait';
+  return avecOccupation('Génération du PDF A4…', () => exporterPdf(description, `${moduleId}-${orientation}-${Date.now()}.pdf`, ouvrirApres));
+}
+
+async function imprimer(description: DocumentDescription): Promise<ResultatDocument> {
+  const libelle = libelleOrientation(description.orientation);
+  try {
+    const r = await imprimerDescription(description);
+    if (r.message) return { ok: r.ok, message: `${r.message} (${libelle})` };
+    return { ok: r.ok, message: r.ok ? `Impression prête (${libelle}).` : 'Impression impossible.' };
+  } catch (e) {
+    return { ok: false, message: `Erreur impression : ${texteErreur(e)}` };
+  }
+}
+
+function envoyerRecapitulatif(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): void {
+  envoyerWhatsApp(recapitulatifWhatsApp(fiche, module, { nomOrganisme: adopterStructure(structure).nomOrganisme, devise }));
+}
+
+/** The preview of one workspace request, with its own orientation and status line. */
+function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFermer(): void }) {
+  const [orientation, setOrientation] = useState<Orientation>(demande.orientation);
+  const [statut, setStatut] = useState('');
+  const description = decrireDemande(demande, orientation);
+  const moduleId = demande.module.id;
+  const unique = demande.type === 'fiche' && demande.fiches.length === 1;
+
+  async function exporterDepuisApercu(ouvrirApres: boolean) {
+    try {
+      setStatut(messageExport(await exporter(description, moduleId, ouvrirApres), orientation));
+    } catch (e) {
+      setStatut(`Erreur export PDF : ${texteErreur(e)}`);
+    }
+  }
+
+  return (
+    <ApercuDocument
+      {...description}
+      orientation={orientation}
+      typeDocument={demande.type}
+      genererPdfBase64={() => genererPdfBase64(description)}
+      nomFichierPdf={`${moduleId}-${orientation}.pdf`}
+      statutOperation={statut}
+      onChangerOrientation={(o) => {
+        enregistrerOrientation(demande.type, o);
+        setOrientation(o);
+      }}
+      onImprimer={async () => setStatut((await imprimer(description)).message ?? '')}
+      onTelechargerPdf={() => exporterDepuisApercu(false)}
+      onOuvrirExterne={() => exporterDepuisApercu(true)}
+      onPartager={
+        unique
+          ? () => {
+              envoyerRecapitulatif(demande.module, demande.fiches[0], demande.devise, demande.structure);
+              setStatut('WhatsApp ouvert avec le récapitulatif de la fiche.');
+            }
+          : undefined
+      }
+      onFermer={onFermer}
+    />
+  );
+}
+
+let apercuOuvert: { racine: Root; hote: HTMLElement; fermer(): void } | null = null;
+
+/** Closes the open preview, if any. */
+export function fermerApercu(): void {
+  apercuOuvert?.fermer();
+}
+
+/** Opens the preview over the page; the shell's back request closes it first. */
+export function ouvrirApercu(demande: DemandeDocument): void {
+  fermerApercu();
+  const hote = document.createElement('div');
+  hote.className = 'talmeo-apercu-hote';
+  document.body.appendChild(hote);
+  const racine = createRoot(hote);
+  const retour = (e: Event) => {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    fermer();
+  };
+  const fermer = () => {
+    window.removeEventListener('talmeo-back-module', retour, true);
+    if (apercuOuvert?.hote === hote) apercuOuvert = null;
+    racine.unmount();
+    hote.remove();
+  };
+  window.addEventListener('talmeo-back-module', retour, true);
+  apercuOuvert = { racine, hote, fermer };
+  racine.render(<ApercuDemande demande={demande} onFermer={fermer} />);
+}
+
+/** The workspace's document actions. */
+export const actionsDocuments: ActionsDocuments = {
+  async apercu(demande) {
+    ouvrirApercu(demande);
+    return { ok: true };
+  },
+  imprimer: (demande) => imprimer(decrireDemande(demande)),
+  async exporterPdf(demande) {
+    const r = await exporter(decrireDemande(demande), demande.module.id);
+    return { ok: r.ok, message: r.message };
+  },
+  async ficheVierge(module, structure, orientation) {
+    const r = await avecOccupation('Génération de la fiche vierge…', () => exporterFicheVierge(module, adopterStructure(structure), orientation));
+    return { ok: r.ok, message: r.message };
+  },
+  async whatsApp(module, fiche, devise, structure) {
+    envoyerRecapitulatif(module, fiche, devise, structure);
+    return { ok: true };
+  },
+};
