@@ -56,6 +56,7 @@ describe('record engine in Chromium', () => {
         const resultat = {
           securise: window.isSecureContext,
           randomUUID: typeof crypto.randomUUID,
+          formats: [m.formaterMontant(-1234.5), m.formaterNombreSaisie(-12345.67891, 'decimal', false), m.lireNombreSaisi('1\u202f250\u00a0000', false)],
           id: creee.id,
           rejouee: rejouee.version_enregistrement,
           modifiee: [modifiee.version_enregistrement, modifiee.quantite, modifiee.numero_vente, modifiee.cree_le === creee.cree_le],
@@ -75,6 +76,7 @@ describe('record engine in Chromium', () => {
     expect(resultat).toMatchObject({
       securise: false,
       randomUUID: 'undefined',
+      formats: ['-1 234 FCFA', '-12 345,6789', 1250000],
       rejouee: 1,
       modifiee: [2, 3, 'VTE-1', true],
       exemples: 15,
