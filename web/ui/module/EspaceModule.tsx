@@ -86,8 +86,12 @@ export function EspaceModule({ module, env }: Props) {
 
   // Reports to the shell.
   const { signalerSaisieEnCours, signalerVue } = env;
-  useEffect(() => signalerSaisieEnCours(vue === 'formulaire' && formulaire.modifie), [signalerSaisieEnCours, vue, formulaire.modifie]);
-  useEffect(() => signalerVue(vue), [signalerVue, vue]);
+  useEffect(() => {
+    signalerSaisieEnCours(vue === 'formulaire' && formulaire.modifie);
+  }, [signalerSaisieEnCours, vue, formulaire.modifie]);
+  useEffect(() => {
+    signalerVue(vue);
+  }, [signalerVue, vue]);
 
   function retenirContexte() {
     scrollMemorise.current = window.scrollY;
