@@ -56,19 +56,19 @@ export function EcranJournal() {
       </div>
       {resultat ? (
         <p
-          className={resultat.intact ? 'talmeo-message talmeo-message-info' : 'talmeo-message talmeo-message-erreur'}
+          className={resultat.intact ? 'talmeo-avis talmeo-avis-info' : 'talmeo-avis talmeo-avis-erreur'}
           role="status"
         >
           {messageVerification(resultat)}
         </p>
       ) : null}
       {erreur ? (
-        <p className="talmeo-message talmeo-message-erreur" role="alert">
+        <p className="talmeo-avis talmeo-avis-erreur" role="alert">
           {erreur}
         </p>
       ) : null}
-      <div className="talmeo-table-cadre">
-        <table className="talmeo-table">
+      <div className="talmeo-journal-cadre">
+        <table className="talmeo-journal-table">
           <thead>
             <tr>
               <th>Horodatage UTC</th>
@@ -86,7 +86,7 @@ export function EcranJournal() {
                 <td>
                   <span className="talmeo-code-action">{e.action}</span>
                 </td>
-                <td className="talmeo-cible">{e.cible}</td>
+                <td className="talmeo-col-cible">{e.cible}</td>
                 <td className="talmeo-mono">{String(e.hash_courant ?? '').slice(0, 12)}</td>
               </tr>
             ))}

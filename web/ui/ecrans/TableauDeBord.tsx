@@ -59,7 +59,7 @@ export function TableauDeBord() {
         </button>
       </div>
       {erreur ? (
-        <p className="talmeo-message talmeo-message-erreur" role="alert">
+        <p className="talmeo-avis talmeo-avis-erreur" role="alert">
           {erreur}
         </p>
       ) : null}
@@ -94,7 +94,7 @@ export function TableauDeBord() {
               <span className="talmeo-hide-phone">{m.nom}</span>
               <span className="talmeo-phone-only">{m.nomCourt ?? m.nom}</span>
             </span>
-            <span className="talmeo-badge talmeo-badge-gris">{shell.compteurs[m.id] ?? 0}</span>
+            <span className="talmeo-compteur talmeo-compteur-gris">{shell.compteurs[m.id] ?? 0}</span>
           </button>
         ))}
       </div>

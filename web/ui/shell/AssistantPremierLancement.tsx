@@ -163,12 +163,12 @@ export function AssistantPremierLancement({ store, surTermine }: Proprietes) {
         )}
 
         {erreur ? (
-          <p className="talmeo-message talmeo-message-erreur" role="alert">
+          <p className="talmeo-avis talmeo-avis-erreur" role="alert">
             {erreur}
           </p>
         ) : null}
         {enCours ? (
-          <p className="talmeo-message talmeo-message-info" role="status">
+          <p className="talmeo-avis talmeo-avis-info" role="status">
             Vérification sécurisée…
           </p>
         ) : null}

@@ -6,9 +6,9 @@ export function ConfirmationSortie({ rester, quitter }: { rester(): void; quitte
   const principal = useRef<HTMLButtonElement>(null);
   useEffect(() => principal.current?.focus(), []);
   return (
-    <div className="talmeo-fond-dialogue">
+    <div className="talmeo-fond-sortie">
       <div
-        className="talmeo-dialogue"
+        className="talmeo-dialogue-sortie"
         role="dialog"
         aria-modal="true"
         aria-label="Quitter le formulaire en cours"

@@ -112,7 +112,7 @@ export function EcranConnexion({ comptes, identifiantPropose, raison, verifier, 
           </p>
         </div>
         {erreur ? (
-          <p className="talmeo-message talmeo-message-erreur" role="alert">
+          <p className="talmeo-avis talmeo-avis-erreur" role="alert">
             {erreur}
           </p>
         ) : null}

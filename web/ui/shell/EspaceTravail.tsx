@@ -93,8 +93,15 @@ export function EspaceTravail(p: ProprietesEspace) {
       if (demande.defaultPrevented) return;
       envoyer({ type: 'retourPile' });
     };
+    const surTouche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && (etat.current.menuModules || etat.current.menuPlus)) envoyer({ type: 'fermerMenus' });
+    };
     window.addEventListener('talmeo-back', surRetour);
-    return () => window.removeEventListener('talmeo-back', surRetour);
+    window.addEventListener('keydown', surTouche);
+    return () => {
+      window.removeEventListener('talmeo-back', surRetour);
+      window.removeEventListener('keydown', surTouche);
+    };
   }, []);
 
   const contexte = useMemo<ContexteShell>(
@@ -175,7 +182,11 @@ export function EspaceTravail(p: ProprietesEspace) {
 
   return (
     <ShellContext.Provider value={contexte}>
-      <div className={barreRepliee ? 'talmeo-espace talmeo-lateral-replie' : 'talmeo-espace'} data-ecran={nav.ecran}>
+      <div
+        className={barreRepliee ? 'talmeo-espace talmeo-lateral-replie' : 'talmeo-espace'}
+        data-ecran={nav.ecran}
+        data-module={nav.ecran === 'module' ? nav.moduleId : undefined}
+      >
         {modeFormation ? (
           <div className="talmeo-banniere talmeo-banniere-formation talmeo-no-print">
             <span>Mode formation — Données fictives isolées</span>

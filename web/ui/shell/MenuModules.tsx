@@ -22,7 +22,7 @@ export function MenuModules({ fermer }: { fermer(): void }) {
   const actif = (vrai: boolean) => (vrai ? 'talmeo-menu-entree actif' : 'talmeo-menu-entree');
   return (
     <>
-      <div className="talmeo-voile talmeo-no-print" onClick={fermer} aria-hidden="true" />
+      <div className="talmeo-voile-menu talmeo-no-print" onClick={fermer} aria-hidden="true" />
       <nav className="talmeo-menu talmeo-menu-modules talmeo-no-print" aria-label="Menu principal">
         <p className="talmeo-menu-section">Navigation</p>
         <button

@@ -22,7 +22,7 @@ export function MenuPlus({ fermer }: { fermer(): void }) {
   const classe = (actif: boolean) => (actif ? 'talmeo-menu-entree actif' : 'talmeo-menu-entree');
   return (
     <>
-      <div className="talmeo-voile talmeo-no-print" onClick={fermer} aria-hidden="true" />
+      <div className="talmeo-voile-menu talmeo-no-print" onClick={fermer} aria-hidden="true" />
       <nav className="talmeo-menu talmeo-menu-plus talmeo-no-print" aria-label="Menu Plus">
         <p className="talmeo-menu-section">Autres modules</p>
         {catalogue.slice(3).map((m) => {

@@ -30,6 +30,8 @@ export function useVeille({ actif, seuilMs, depart, surInactivite, surArrierePla
       derniereActivite = Date.now();
     };
     const minuterie = window.setInterval(() => {
+      // While hidden, the return from the background decides (with its own reason).
+      if (cacheDepuis !== null) return;
       if (Date.now() - derniereActivite >= seuilMs) rappels.current.surInactivite();
     }, INTERVALLE_VEILLE_MS);
     const visibilite = () => {

@@ -1,0 +1,84 @@
+/**
+ * Screenshots of every face and the main screens at phone, tablet and desktop
+ * widths in both themes, written to /tmp/captures-shell/ for review.
+ */
+import { mkdirSync } from 'node:fs';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { lancerChromium, type Navigateur } from '../support/navigateur';
+import { servirDist, type Serveur } from '../support/serveurs';
+import { PIN_PROPRIETAIRE, premierDemarrage, surveillerErreurs, verrouiller } from './outils';
+
+const DOSSIER = '/tmp/captures-shell';
+const TAILLES = [
+  { nom: 'telephone', width: 360, height: 740 },
+  { nom: 'tablette', width: 800, height: 1000 },
+  { nom: 'bureau', width: 1280, height: 800 },
+];
+
+describe('captures du shell', () => {
+  let serveur: Serveur;
+  beforeAll(async () => {
+    mkdirSync(DOSSIER, { recursive: true });
+    serveur = await servirDist();
+  });
+  afterAll(async () => {
+    await serveur?.fermer();
+  });
+
+  for (const taille of TAILLES) {
+    it(`${taille.nom} ${taille.width}×${taille.height}`, async () => {
+      const navigateur: Navigateur = await lancerChromium({ viewport: { width: taille.width, height: taille.height } });
+      try {
+        const page = await navigateur.contexte.newPage();
+        const erreurs = surveillerErreurs(page);
+        const capture = (nom: string) => page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}.png` });
+        await page.goto(serveur.url);
+        await page.getByLabel('Identifiant du Propriétaire *').waitFor();
+        await capture('assistant-1');
+        await page.getByRole('button', { name: 'Configurer ma structure' }).click();
+        await page.getByLabel('Nom de votre structure').fill('Pharmacie du Plateau');
+        await capture('assistant-2');
+        await page.getByRole('button', { name: 'Précédent' }).click();
+        await premierDemarrage(page, serveur.url);
+        await capture('accueil-clair');
+        await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+        await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).not.toBe('0');
+        await capture('accueil-exemples');
+        if (taille.width < 1024) {
+          await page.getByRole('button', { name: 'Menu principal' }).click();
+          await capture('menu-modules');
+          await page.keyboard.press('Escape');
+        }
+        if (taille.width < 640) {
+          await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
+          await capture('menu-plus');
+          await page.getByRole('navigation', { name: 'Menu Plus' }).getByRole('button', { name: 'Audit SHA-256' }).click();
+        } else {
+          await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Audit' }).click();
+        }
+        await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
+        await page.getByText(/Chaîne SHA-256 intacte/).waitFor();
+        await capture('journal-clair');
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
+        await capture('journal-sombre');
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+        if (taille.width < 640) {
+          await page.getByRole('button', { name: 'Accueil' }).click();
+        } else {
+          await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
+        }
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
+        await capture('accueil-sombre');
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+        await verrouiller(page);
+        await page.getByLabel('Code PIN (6 chiffres) *').fill(PIN_PROPRIETAIRE.slice(0, 4));
+        await capture('connexion-clair');
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
+        await capture('connexion-sombre');
+        expect(erreurs).toEqual([]);
+      } finally {
+        await navigateur.fermer();
+      }
+    });
+  }
+});
