@@ -1,0 +1,223 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from './support/navigateur';
+import type { Serveur } from './support/serveurs';
+import { capturer, demarrerServeurDocuments, relirePdf } from './documentsOutils';
+
+// A blank page of the dev server's origin, with a stand-in for the application's screen.
+const PAGE_ESSAI = `<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>Essai</title></head>
+<body><nav id="racine">MENU-APPLICATION Tableau de bord Paramètres</nav></body></html>`;
+
+declare global {
+  interface Window {
+    importer(chemin: string): Promise<Record<string, any>>;
+    essai: {
+      demande(n: number, type: 'fiche' | 'liste', orientation: 'portrait' | 'landscape'): unknown;
+      appels: unknown[][];
+      ouvertures: unknown[][];
+    };
+  }
+}
+
+async function ouvrir(navigateur: Navigateur, serveur: Serveur, hote: boolean): Promise<Page> {
+  const page = await navigateur.contexte.newPage();
+  const adresse = `${serveur.url}essai-documents`;
+  await page.route(adresse, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: PAGE_ESSAI }));
+  await page.goto(adresse);
+  // a string, so that the test runner does not rewrite the page's dynamic import
+  await page.evaluate('window.importer = (chemin) => import(chemin)');
+  await page.evaluate(async (avecHote) => {
+    const moteur = await window.importer('/engine/index.ts');
+    const appels: unknown[][] = [];
+    const ouvertures: unknown[][] = [];
+    window.open = ((...a: unknown[]) => { ouvertures.push(a); return null; }) as typeof window.open;
+    if (avecHote) {
+      (window as unknown as Record<string, unknown>).__TALMEO__ = {
+        core: {
+          invoke: async (commande: string, args: Record<string, unknown>) => {
+            appels.push([commande, args]);
+            return commande === 'enregistrer_fichier_local' ? `/home/pharma/Documents/TALMEO Verolan/${args.nomFichier}` : true;
+          },
+        },
+      };
+    }
+    const structure = { nomOrganisme: 'Pharmacie du Port', mentionsDroite: 'République du Congo', villeSignature: 'Pointe-Noire', signataireNom: 'N. Mbemba' };
+    window.essai = {
+      appels,
+      ouvertures,
+      demande(n, type, orientation) {
+        const fiches = Array.from({ length: n }, (_, i) => ({
+          id: `id-${i + 1}`, op_uuid: '', version_enregistrement: 1, cree_le: '', modifie_le: '', est_exemple: false, est_formation: false,
+          numero_vente: `VTE-${String(i + 1).padStart(4, '0')}`, date_vente: '12/12/2026', code_produit: 'PARA500', nom_client: `Client ${i + 1}`,
+          quantite: 1, prix_unitaire: 1000, montant_total: 1000, montant_verse: 1000, statut: 'Encaissé',
+        }));
+        return { module: moteur.moduleVentes, fiches, titre: type === 'fiche' ? 'Vente / Ordonnance' : 'État — Ventes', type, orientation, devise: 'FCFA', structure };
+      },
+    };
+  }, hote);
+  return page;
+}
+
+describe('documents dans Chromium', () => {
+  let serveur: Serveur;
+  let navigateur: Navigateur;
+  beforeAll(async () => {
+    serveur = await demarrerServeurDocuments();
+    navigateur = await lancerChromium({ viewport: { width: 1280, height: 900 } });
+  });
+  afterAll(async () => {
+    await navigateur?.fermer();
+    await serveur?.fermer();
+  });
+
+  it('aperçu : 17 lignes en portrait sur 2 pages, totaux et signature en dernière page, zoom borné, Échap ferme', async () => {
+    const page = await ouvrir(navigateur, serveur, false);
+    await page.evaluate(async () => {
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      await a.actionsDocuments.apercu(window.essai.demande(17, 'liste', 'portrait'));
+    });
+    const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes' });
+    await dialogue.waitFor();
+    const pied = dialogue.locator('.talmeo-apercu-pied');
+    await expect.poll(() => pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 1 / 2');
+    expect(await dialogue.locator('tbody tr').count()).toBe(16);
+    expect(await dialogue.locator('.talmeo-apercu-totaux').count()).toBe(0);
+    expect(await dialogue.locator('.talmeo-apercu-signature').count()).toBe(0);
+    expect(await dialogue.getByText('Format Portrait (A4 vertical) (210 × 297 mm) · 6 colonnes').count()).toBe(1);
+    await page.screenshot({ path: '/tmp/captures-documents/apercu-portrait-p1.png' });
+    expect(await dialogue.getByRole('button', { name: 'Préc.' }).isDisabled()).toBe(true);
+    await dialogue.getByRole('button', { name: 'Suiv.' }).click();
+    expect(await pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 2 / 2');
+    expect(await dialogue.locator('tbody tr').count()).toBe(2);
+    expect(await dialogue.locator('.talmeo-apercu-totaux').textContent()).toContain('TOTAL (17)');
+    expect(await dialogue.locator('.talmeo-apercu-signature').textContent()).toContain('Fait à Pointe-Noire');
+    expect(await dialogue.getByRole('button', { name: 'Suiv.' }).isDisabled()).toBe(true);
+    await page.screenshot({ path: '/tmp/captures-documents/apercu-portrait-p2.png' });
+
+    const zoom = dialogue.locator('.talmeo-apercu-zoom');
+    for (let i = 0; i < 12; i++) await dialogue.getByRole('button', { name: '−' }).click();
+    expect(await zoom.textContent()).toBe('20 %');
+    for (let i = 0; i < 20; i++) await dialogue.getByRole('button', { name: '+' }).click();
+    expect(await zoom.textContent()).toBe('200 %');
+    await dialogue.getByRole('button', { name: 'Page' }).click();
+    expect(Number((await zoom.textContent())?.replace(' %', ''))).toBeLessThanOrEqual(100);
+    await dialogue.getByRole('button', { name: 'Plein écran' }).click();
+    await dialogue.getByRole('button', { name: 'Réduire' }).waitFor();
+
+    // orientation switch: back to page 1, 17 rows → 10 + 7, remembered for lists
+    await dialogue.getByRole('button', { name: 'Paysage' }).click();
+    await expect.poll(() => pied.textContent()).toBe('Pharmacie du PortA4 Paysage · Page 1 / 2');
+    expect(await dialogue.locator('tbody tr').count()).toBe(10);
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('talmeo-doc-orientation-v1'))) ?? '{}')).toMatchObject({ liste: 'landscape', derniere: 'landscape' });
+    await page.screenshot({ path: '/tmp/captures-documents/apercu-paysage.png' });
+    await dialogue.getByRole('button', { name: 'Suiv.' }).click();
+    expect(await dialogue.locator('tbody tr').count()).toBe(8);
+
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    await page.close();
+  });
+
+  it('aperçu d’une fiche au téléphone : plein écran, « Partager » ouvre WhatsApp avec le récapitulatif', async () => {
+    const page = await ouvrir(navigateur, serveur, false);
+    await page.setViewportSize({ width: 360, height: 740 });
+    await page.evaluate(async () => {
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      await a.actionsDocuments.apercu(window.essai.demande(1, 'fiche', 'portrait'));
+    });
+    const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : Vente / Ordonnance' });
+    await dialogue.waitFor();
+    expect(await dialogue.locator('.talmeo-apercu-libelle').first().textContent()).toBe('N° ticket / ord.');
+    const boite = await dialogue.boundingBox();
+    expect(boite?.width).toBe(360);
+    await page.screenshot({ path: '/tmp/captures-documents/apercu-telephone.png' });
+    await dialogue.getByRole('button', { name: 'Partager' }).click();
+    await dialogue.getByText('WhatsApp ouvert avec le récapitulatif de la fiche.').waitFor();
+    const [[url]] = await page.evaluate(() => window.essai.ouvertures) as string[][];
+    expect(url.startsWith('https://wa.me/')).toBe(true);
+    expect(new URL(url).searchParams.get('text')).toMatch(/^\*Pharmacie du Port — Vente \/ Ordonnance\*\n- N° ticket \/ ord\. : VTE-0001/);
+    await dialogue.getByRole('button', { name: "Retour à l'écran précédent" }).click();
+    await dialogue.waitFor({ state: 'detached' });
+    await page.close();
+  });
+
+  it('export PDF avec l’hôte : fichier écrit dans Documents, message « Fichier enregistré dans : … », PDF correct', async () => {
+    const page = await ouvrir(navigateur, serveur, true);
+    const r = await page.evaluate(async () => {
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      return a.actionsDocuments.exporterPdf(window.essai.demande(2, 'liste', 'landscape'));
+    });
+    const [[commande, args]] = await page.evaluate(() => window.essai.appels) as [string, Record<string, unknown>][];
+    expect(commande).toBe('enregistrer_fichier_local');
+    expect(args.nomFichier).toMatch(/^module2-landscape-\d{13}\.pdf$/);
+    expect(args.ouvrirApres).toBe(false);
+    expect(r).toEqual({ ok: true, message: `Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/${args.nomFichier}` });
+    const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'chromium-liste');
+    capturer(pdf.chemin, 'chromium-liste');
+    expect(pdf.taillePage).toMatch(/^841\.8\d x 595\.2\d$/);
+    expect(pdf.texte).toContain('ÉTAT — VENTES');
+    expect(pdf.texte).toContain('TOTAL (2)');
+    expect(pdf.texte).toContain('A4 Paysage · Page 1 sur 1');
+    await page.close();
+  });
+
+  it('fiche vierge sans hôte : téléchargée par le navigateur', async () => {
+    const page = await ouvrir(navigateur, serveur, false);
+    const [telechargement, r] = await Promise.all([
+      page.waitForEvent('download'),
+      page.evaluate(async () => {
+        const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+        const moteur = await window.importer('/engine/index.ts');
+        return a.actionsDocuments.ficheVierge(moteur.moduleStock, { nomOrganisme: 'Pharmacie du Port' }, 'portrait');
+      }),
+    ]);
+    expect(telechargement.suggestedFilename()).toBe('fiche-vierge-module1-portrait.pdf');
+    expect(r.ok).toBe(true);
+    const chemin = await telechargement.path();
+    const { readFileSync } = await import('node:fs');
+    const pdf = relirePdf(readFileSync(chemin), 'chromium-vierge');
+    expect(pdf.texte).toContain('FICHE DE SAISIE VIERGE');
+    expect(pdf.texte).toMatch(/Repère/);
+    await page.close();
+  });
+
+  it('impression dans la fenêtre de bureau : le document seul est imprimé, en-tête répété sur chaque page', async () => {
+    const page = await ouvrir(navigateur, serveur, true);
+    const r = await page.evaluate(async () => {
+      window.print = () => undefined;
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      return a.actionsDocuments.imprimer(window.essai.demande(60, 'liste', 'landscape'));
+    });
+    expect(r).toEqual({ ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))" });
+    expect(await page.locator('#talmeo-zone-impression').isVisible()).toBe(false);
+    await page.emulateMedia({ media: 'print' });
+    const pdf = relirePdf(await page.pdf({ preferCSSPageSize: true, printBackground: true }), 'impression-fenetre');
+    capturer(pdf.chemin, 'impression-fenetre');
+    expect(pdf.taillePage).toMatch(/^84[12]\.\d+ x 59[45]\.\d+$/);
+    expect(pdf.nombrePages).toBeGreaterThan(1);
+    expect(pdf.texte).not.toContain('MENU-APPLICATION');
+    expect(pdf.texte).toContain('ÉTAT — VENTES');
+    for (const p of pdf.pages) expect(p).toMatch(/N° ticket \/ ord\.\s+Date délivrance/);
+    for (const n of ['0001', '0030', '0060']) expect(pdf.texte.split(`VTE-${n}`)).toHaveLength(2);
+    expect(pdf.texte).toContain('TOTAL (60)');
+    await page.close();
+  });
+
+  it('impression dans un navigateur : cadre caché avec la page imprimable, retiré ensuite', async () => {
+    const page = await ouvrir(navigateur, serveur, false);
+    const r = await page.evaluate(async () => {
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      const d = window.essai.demande(1, 'fiche', 'portrait') as { fiches: Record<string, unknown>[] };
+      d.fiches[0].nom_client = '<b>Client & fils</b>';
+      return a.actionsDocuments.imprimer(d);
+    });
+    expect(r.message).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
+    const cadre = page.locator('iframe');
+    expect(await cadre.getAttribute('style')).toBe('position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden');
+    const contenu = page.frameLocator('iframe');
+    expect(await contenu.locator('h1').textContent()).toBe('Vente / Ordonnance');
+    expect(await contenu.locator('td', { hasText: 'Client & fils' }).textContent()).toBe('<b>Client & fils</b>');
+    await cadre.waitFor({ state: 'detached', timeout: 8000 });
+    await page.close();
+  });
+});
