@@ -1,0 +1,155 @@
+// The module list in Chromium over the real IndexedDB: search, filter, sort,
+// count and indicators, phone columns and totals, group delete, view memory
+// and back requests.
+
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from '../support/navigateur';
+import { demarrerServeurDev, type Serveur } from '../support/serveurs';
+import { lignes, monter, nouvellePage, retour, semer } from './support';
+
+describe('module list in Chromium', () => {
+  let serveur: Serveur;
+  let navigateur: Navigateur;
+  let page: Page;
+  let erreurs: string[];
+
+  beforeAll(async () => {
+    serveur = await demarrerServeurDev();
+    navigateur = await lancerChromium({ viewport: { width: 1280, height: 800 } });
+  });
+  afterAll(async () => {
+    await navigateur?.fermer();
+    await serveur?.fermer();
+  });
+  beforeEach(async () => {
+    await page?.close();
+    ({ page, erreurs } = await nouvellePage(navigateur, serveur));
+    return () => expect(erreurs).toEqual([]);
+  });
+
+  const premieres = async () => (await lignes(page)).map((l) => l[1]);
+  const recherche = (nom: string) => page.getByRole('searchbox', { name: `Rechercher dans ${nom}` });
+
+  it('finds accented text without accents and a record by an id fragment', async () => {
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module1' });
+    const champ = recherche('Stock médicaments, lots et péremptions');
+    await champ.fill('peremption');
+    await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-003']);
+    await champ.fill('PEREMPTION PROCHE');
+    await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-003']);
+    await champ.fill('ex-module1-2');
+    await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-002']);
+    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('1 élément (exemples)');
+  });
+
+  it('shows the no-result state for a filter and a search, and "Effacer les filtres" brings the list back', async () => {
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module2' });
+    await page.getByRole('combobox', { name: 'Filtrer par statut' }).selectOption('Annulé');
+    await recherche('Ventes comptoir, ordonnances et conseils').fill('introuvable');
+    await page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').waitFor();
+    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('0 élément');
+    await page.getByRole('button', { name: 'Effacer les filtres' }).click();
+    await expect.poll(async () => (await lignes(page)).length).toBe(3);
+    await expect(recherche('Ventes comptoir, ordonnances et conseils').inputValue()).resolves.toBe('');
+    await expect(page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).resolves.toBe('TOUS');
+  });
+
+  it('sorts expiry dates chronologically across years and amounts numerically', async () => {
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module1' });
+    await expect.poll(async () => (await lignes(page)).map((l) => l[4])).toEqual(['28/02/2027', '15/05/2027', '30/09/2028']);
+    await expect(page.getByRole('columnheader', { name: 'Date péremption [A-Z]' }).count()).resolves.toBe(1);
+    await page.getByRole('columnheader', { name: 'Quantité boîtes' }).click();
+    await expect.poll(async () => (await lignes(page)).map((l) => l[5])).toEqual(['9', '42', '64']);
+    await page.getByRole('columnheader', { name: 'Quantité boîtes [A-Z]' }).click();
+    await expect.poll(async () => (await lignes(page)).map((l) => l[5])).toEqual(['64', '42', '9']);
+    await page.getByRole('columnheader', { name: 'Prix vente TTC' }).click();
+    await expect.poll(async () => (await lignes(page)).map((l) => l[6])).toEqual(['1 200 FCFA', '2 800 FCFA', '4 500 FCFA']);
+  });
+
+  it('counts examples as such, and leaves them out of the indicators once a real record is listed', async () => {
+    await monter(page, { moduleId: 'module1' });
+    await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();
+    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('0 élément');
+    await page.getByRole('button', { name: 'Créer le premier élément' }).waitFor();
+
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module1' });
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples)');
+    const cartes = () => page.locator('.talmeo-carte-valeur').allTextContents();
+    await expect.poll(cartes).toEqual(['270 100 FCFA', '1', '1', '3']);
+
+    await semer(page, {
+      fiches: {
+        stock_medicaments: [
+          { code_produit: 'REEL-1', quantite_stock: 5, seuil_alerte: 5, prix_unitaire: 1000, valeur_stock: 5000, statut: 'Disponible' },
+        ],
+      },
+    });
+    await monter(page, { moduleId: 'module1' });
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('4 éléments');
+    await expect.poll(cartes).toEqual(['5 000 FCFA', '1', '1', '1']);
+    await recherche('Stock médicaments, lots et péremptions').fill('REEL-1');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément');
+  });
+
+  it('shows the stock phone columns with a totals row of the sale prices', async () => {
+    await page.setViewportSize({ width: 360, height: 740 });
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module1' });
+    const entetes = await page.locator('.talmeo-table thead th').allTextContents();
+    expect(entetes).toEqual(['', 'Code', 'Médicament', 'Prix', '⋮']);
+    await expect(page.locator('.talmeo-ligne-total td').allTextContents()).resolves.toEqual(['', 'Total (3)', '', '8 500 FCFA', '']);
+    await page.getByRole('button', { name: 'Actions pour MED-XOV-002' }).click();
+    await page.getByRole('dialog', { name: 'Actions — MED-XOV-002' }).waitFor();
+    await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
+    await page.getByRole('heading', { name: 'Fiche Médicament en stock — MED-XOV-002' }).waitFor();
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+
+  it('deletes three ticked records after one confirmation', async () => {
+    await semer(page, { exemples: true, fiches: { stock_medicaments: [{ code_produit: 'GARDE' }] } });
+    await monter(page, { moduleId: 'module1' });
+    for (const code of ['MED-XOV-001', 'MED-XOV-002', 'MED-XOV-003']) await page.getByRole('checkbox', { name: `Sélectionner ${code}` }).check();
+    await page.getByRole('button', { name: 'Supprimer (3)' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Confirmer la suppression' });
+    await expect(dialogue.textContent()).resolves.toContain(
+      "Voulez-vous supprimer définitivement 3 élément(s) sélectionné(s) ? Cette opération est enregistrée dans le journal d'audit SHA-256.",
+    );
+    await dialogue.getByRole('button', { name: 'Confirmer la suppression' }).click();
+    await page.getByText('3 élément(s) supprimé(s) définitivement.').waitFor();
+    await expect.poll(premieres).toEqual(['GARDE']);
+    await expect(page.getByRole('button', { name: /Supprimer \(/ }).count()).resolves.toBe(0);
+  });
+
+  it('brings a list back as it was left and hands unused back requests to the shell', async () => {
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module2' });
+    await recherche('Ventes comptoir, ordonnances et conseils').fill('xov');
+    await page.getByRole('combobox', { name: 'Filtrer par statut' }).selectOption('Encaissé');
+    await page.getByRole('columnheader', { name: 'Quantité' }).click();
+    await page.evaluate('window.essai.changer({ moduleId: "module1" })');
+    await page.getByRole('searchbox', { name: 'Rechercher dans Stock médicaments, lots et péremptions' }).waitFor();
+    await page.evaluate('window.essai.changer({ moduleId: "module2" })');
+    await expect(recherche('Ventes comptoir, ordonnances et conseils').inputValue()).resolves.toBe('xov');
+    await expect(page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).resolves.toBe('Encaissé');
+    await page.getByRole('columnheader', { name: 'Quantité [A-Z]' }).waitFor();
+
+    await page.getByRole('button', { name: 'Ouvrir' }).first().click();
+    await page.getByText('Version 1').waitFor();
+    expect(await retour(page)).toBe(true);
+    await page.getByRole('button', { name: 'Ouvrir' }).first().waitFor();
+    expect(await retour(page)).toBe(false);
+  });
+
+  it('gives a reader no write or delete control', async () => {
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module1', role: 'lecteur' });
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples) · Lecture seule');
+    await page.getByRole('checkbox', { name: 'Sélectionner MED-XOV-001' }).check();
+    await expect(page.getByRole('button', { name: /Ajouter|Supprimer|Modifier/ }).count()).resolves.toBe(0);
+  });
+});
