@@ -123,7 +123,11 @@ interface Maillon {
   digestJuste: boolean;
 }
 
-function ordreChaine(a: Maillon, b: Maillon): number {
+function cleChaine(e: EntreeStockee): Pick<Maillon, 'horodatage' | 'ordre'> {
+  return { horodatage: enTexte(e.horodatage), ordre: Number(e.ordre) || 0 };
+}
+
+function ordreChaine(a: Pick<Maillon, 'horodatage' | 'ordre'>, b: Pick<Maillon, 'horodatage' | 'ordre'>): number {
   if (a.horodatage !== b.horodatage) return a.horodatage < b.horodatage ? -1 : 1;
   return a.ordre - b.ordre;
 }
@@ -144,8 +148,7 @@ export async function verifierJournalDans(db: Base): Promise<ResultatVerificatio
     if (complet) requete = tx.store.getAll(IDBKeyRange.lowerBound(lot[lot.length - 1].id, true), LOT_LECTURE);
     for (const e of lot) {
       maillons.push({
-        horodatage: enTexte(e.horodatage),
-        ordre: Number(e.ordre) || 0,
+        ...cleChaine(e),
         hashPrecedent: e.hash_precedent,
         hashCourant: e.hash_courant,
         digestJuste:
@@ -181,6 +184,10 @@ export async function lireJournalRecentDans(db: Base, nombre: number = ENTREES_A
 
 /** All entries in chain order (time of append, then order of append). */
 export async function lireJournalDans(db: Base): Promise<EntreeJournal[]> {
-  const entrees = (await db.getAllFromIndex('journal', INDEX_CHAINE_JOURNAL)) as EntreeStockee[];
-  return entrees.map(sansOrdre);
+  // Reading the table and sorting is faster than walking the time index.
+  const entrees = (await db.getAll('journal')) as EntreeStockee[];
+  return entrees
+    .map((e) => ({ cle: cleChaine(e), e }))
+    .sort((x, y) => ordreChaine(x.cle, y.cle))
+    .map((x) => sansOrdre(x.e));
 }
