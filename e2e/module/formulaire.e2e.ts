@@ -1,0 +1,231 @@
+// The record form in Chromium over the real IndexedDB: defaults, the date
+// field and its picker, reference copy and computed fields, validation,
+// drafts, layout, quick creation, leave confirmation and back requests.
+
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from '../support/navigateur';
+import { demarrerServeurDev, type Serveur } from '../support/serveurs';
+import { monter, nouvellePage, retour, semer } from './support';
+
+const aujourdhui = () => {
+  const d = new Date();
+  return `${String(d.getDate()).padStart(2, '0')}/${String(d.getMonth() + 1).padStart(2, '0')}/${d.getFullYear()}`;
+};
+
+describe('record form in Chromium', () => {
+  let serveur: Serveur;
+  let navigateur: Navigateur;
+  let page: Page;
+  let erreurs: string[];
+
+  beforeAll(async () => {
+    serveur = await demarrerServeurDev();
+    navigateur = await lancerChromium({ viewport: { width: 1280, height: 800 } });
+  });
+  afterAll(async () => {
+    await navigateur?.fermer();
+    await serveur?.fermer();
+  });
+  beforeEach(async () => {
+    await page?.close();
+    ({ page, erreurs } = await nouvellePage(navigateur, serveur));
+    return () => expect(erreurs).toEqual([]);
+  });
+
+  async function nouveau(moduleId: string, objet: string) {
+    await monter(page, { moduleId });
+    await page.getByRole('button', { name: `Ajouter ${objet}` }).click();
+    await page.locator('.talmeo-formulaire').waitFor();
+  }
+  const valeur = (cle: string) => page.locator(`#f-${cle}`).inputValue();
+  const erreurDe = (cle: string) => page.locator(`.talmeo-field:has(#f-${cle}) .talmeo-error`);
+
+  it('opens new stock and sale forms with their automatic and default values', async () => {
+    await nouveau('module1', 'Médicament en stock');
+    expect(await valeur('code_produit')).toMatch(/^PRD-\d{4}-\d{4}$/);
+    expect(await valeur('date_peremption')).toBe(aujourdhui());
+    expect(await valeur('classe_therapeutique')).toBe('Antipaludéens');
+    expect(await valeur('statut')).toBe('Disponible');
+    expect(await valeur('quantite_stock')).toBe('');
+    await expect(page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).count()).resolves.toBe(1);
+
+    await nouveau('module2', 'Vente / Ordonnance');
+    expect(await valeur('numero_vente')).toMatch(/^VTE-\d{4}-\d{4}$/);
+    expect(await valeur('date_vente')).toBe(aujourdhui());
+    expect(await valeur('type_delivrance')).toBe('Vente comptoir directe');
+  });
+
+  it('masks a date typed digit by digit, checks it live and on leaving the box', async () => {
+    await nouveau('module1', 'Médicament en stock');
+    const date = page.locator('#f-date_peremption');
+    await date.fill('');
+    await date.pressSequentially('20112026');
+    expect(await date.inputValue()).toBe('20/11/2026');
+    await expect(erreurDe('date_peremption').count()).resolves.toBe(0);
+
+    await date.fill('');
+    await date.pressSequentially('32');
+    await expect(erreurDe('date_peremption').textContent()).resolves.toBe('Le jour doit être compris entre 01 et 31.');
+
+    await date.fill('');
+    await date.pressSequentially('31022026');
+    expect(await date.inputValue()).toBe('31/02/2026');
+    await page.locator('#f-numero_lot').click();
+    await expect(erreurDe('date_peremption').textContent()).resolves.toBe("La date 31/02/2026 n'existe pas dans le calendrier.");
+    await expect(date.getAttribute('aria-invalid')).resolves.toBe('true');
+
+    await date.fill('');
+    await page.locator('#f-numero_lot').click();
+    await expect(erreurDe('date_peremption').textContent()).resolves.toBe('La date est obligatoire (format JJ/MM/AAAA).');
+  });
+
+  it('picks a date in the calendar within 1920–2050, and a back request closes the picker first', async () => {
+    await nouveau('module1', 'Médicament en stock');
+    await page.locator('#f-date_peremption').fill('15/05/2045');
+    await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
+    const calendrier = page.getByRole('dialog', { name: 'Calendrier Date péremption' });
+    await expect(calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).resolves.toBe('2045');
+    await expect(calendrier.getByRole('combobox', { name: 'Année' }).locator('option').last().textContent()).resolves.toBe('2050');
+    await calendrier.getByRole('button', { name: '+10a' }).click();
+    await expect(calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).resolves.toBe('2050');
+    await calendrier.getByRole('button', { name: '+10a' }).click();
+    await expect(calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).resolves.toBe('2050');
+    await calendrier.getByRole('combobox', { name: 'Mois' }).selectOption('1');
+    await calendrier.getByRole('button', { name: '28', exact: true }).click();
+    expect(await valeur('date_peremption')).toBe('28/02/2050');
+    await expect(calendrier.count()).resolves.toBe(0);
+
+    await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
+    await calendrier.waitFor();
+    expect(await retour(page)).toBe(true);
+    await expect(calendrier.count()).resolves.toBe(0);
+    await expect(page.locator('.talmeo-formulaire').count()).resolves.toBe(1);
+
+    await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
+    await calendrier.getByRole('button', { name: "Aujourd'hui" }).click();
+    expect(await valeur('date_peremption')).toBe(aujourdhui());
+  });
+
+  it('fills the unit price from the chosen medicine and recomputes the totals; refuses a negative quantity', async () => {
+    await semer(page, { exemples: true });
+    await nouveau('module2', 'Vente / Ordonnance');
+    await page.locator('#f-quantite').fill('3');
+    await page.locator('#f-code_produit').fill('MED-XOV-002');
+    await expect.poll(() => valeur('prix_unitaire')).toBe('4 500');
+    expect(await valeur('montant_total')).toBe('13 500 FCFA');
+    expect(await valeur('reste_a_payer')).toBe('13 500 FCFA');
+    await page.locator('#f-montant_verse').fill('5 000');
+    await expect.poll(() => valeur('reste_a_payer')).toBe('8 500 FCFA');
+
+    await page.locator('#f-quantite').fill('-2');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await expect(erreurDe('quantite').textContent()).resolves.toBe('Le champ « Quantité » ne peut pas être négatif.');
+    await expect(erreurDe('nom_client').textContent()).resolves.toBe('Le champ « Patient / Client » est obligatoire.');
+    await expect(page.locator('.talmeo-formulaire').count()).resolves.toBe(1);
+  });
+
+  it('saves a new record through the record engine and forgets its draft', async () => {
+    await nouveau('module1', 'Médicament en stock');
+    await page.locator('#f-designation_med').fill('Ibuprofène 400 mg');
+    await page.locator('#f-numero_lot').fill('LOT-IBU-1');
+    await page.locator('#f-emplacement_rayon').fill('Rayon C');
+    await page.locator('#f-quantite_stock').fill('12');
+    await page.locator('#f-seuil_alerte').fill('4');
+    await page.locator('#f-prix_unitaire').fill('1500');
+    await expect.poll(() => valeur('valeur_stock')).toBe('18 000 FCFA');
+    expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toContain('Ibuprofène');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Enregistrement créé avec succès.').waitFor();
+    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('1 élément');
+    expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toBeNull();
+    const rapports = (await page.evaluate('window.essai.rapports')) as string[];
+    expect(rapports).toContain('donnees');
+    expect(rapports).toContain('saisie:true');
+    expect(rapports[rapports.length - 1]).toMatch(/vue:liste|saisie:false/);
+
+    await page.getByRole('button', { name: 'Modifier', exact: true }).click();
+    await page.locator('#f-quantite_stock').fill('10');
+    await page.getByRole('button', { name: 'Mettre à jour' }).click();
+    await page.getByText('Modifications enregistrées.').waitFor();
+    await expect(page.locator('.talmeo-table tbody td').nth(5).textContent()).resolves.toBe('10');
+  });
+
+  it('restores a half-filled new sale from its draft, and the leave confirmation keeps the input', async () => {
+    await nouveau('module2', 'Vente / Ordonnance');
+    await page.locator('#f-nom_client').fill('Awa Koné');
+    await page.getByRole('button', { name: 'Annuler' }).last().click();
+    const dialogue = page.getByRole('dialog', { name: 'Modifications non enregistrées' });
+    await dialogue.getByRole('button', { name: 'Continuer la saisie' }).click();
+    await expect(dialogue.count()).resolves.toBe(0);
+    expect(await valeur('nom_client')).toBe('Awa Koné');
+
+    expect(await retour(page)).toBe(true);
+    await dialogue.waitFor();
+    expect(await retour(page)).toBe(true);
+    await expect(dialogue.count()).resolves.toBe(0);
+    expect(await valeur('nom_client')).toBe('Awa Koné');
+
+    await page.getByRole('button', { name: 'Retour', exact: true }).click();
+    await dialogue.getByRole('button', { name: 'Abandonner' }).click();
+    await page.getByRole('button', { name: 'Ajouter Vente / Ordonnance' }).click();
+    expect(await valeur('nom_client')).toBe('Awa Koné');
+    expect(await valeur('numero_vente')).toMatch(/^VTE-/);
+  });
+
+  it('lays the stock form out in rows with the expected shares, and pairs fields on a phone', async () => {
+    await nouveau('module1', 'Médicament en stock');
+    const disposition = () =>
+      page.$$eval('.talmeo-form-grille .talmeo-field', (els) =>
+        els.map((e) => [e.getAttribute('data-ligne-form'), e.getAttribute('data-ratio-pct'), e.getAttribute('data-mob-col')]),
+      );
+    const lignesParts: number[][] = [];
+    for (const [ligne, ratio] of await disposition()) (lignesParts[Number(ligne)] ??= []).push(Number(ratio));
+    expect(lignesParts).toEqual([[22, 45, 33], [25, 25, 38, 12], [14, 29, 29, 28], [100]]);
+    await expect(page.locator('.talmeo-form-grille').getAttribute('data-agencement-adaptatif')).resolves.toBe('1');
+
+    await page.setViewportSize({ width: 360, height: 740 });
+    expect((await disposition()).map((d) => d[2])).toEqual([
+      'full', 'full', 'full', 'full', 'full', 'half', 'half', 'full', 'full', 'half', 'half', 'full',
+    ]);
+    const haut = async (cle: string) => (await page.locator(`#f-${cle}`).boundingBox())?.y;
+    expect(await haut('emplacement_rayon')).toBe(await haut('quantite_stock'));
+    expect(await haut('valeur_stock')).toBe(await haut('statut'));
+    expect(await haut('numero_lot')).not.toBe(await haut('date_peremption'));
+    await page.setViewportSize({ width: 1280, height: 800 });
+  });
+
+  it('creates a stock item from a sale and selects it, with the same checks as the full form', async () => {
+    await nouveau('module2', 'Vente / Ordonnance');
+    await page.getByRole('button', { name: 'Créer rapidement : Médicament en stock' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Création rapide : Médicament en stock' });
+    await dialogue.getByRole('heading', { name: 'Création rapide — Médicament en stock' }).waitFor();
+    const code = await dialogue.locator('#qc-code_produit').inputValue();
+    expect(code).toMatch(/^PRD-/);
+    await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
+    await expect(dialogue.locator('.talmeo-error').textContent()).resolves.toBe('Le champ « Médicament & Dosage » est obligatoire.');
+    await dialogue.locator('#qc-designation_med').fill('Zinc 20 mg');
+    await dialogue.locator('#qc-numero_lot').fill('LOT-Z');
+    await dialogue.locator('#qc-emplacement_rayon').fill('Rayon Z');
+    await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
+    await expect(dialogue.locator('.talmeo-error').textContent()).resolves.toBe('Le champ « Quantité boîtes » est obligatoire.');
+    await dialogue.locator('#qc-quantite_stock').fill('20');
+    await dialogue.locator('#qc-seuil_alerte').fill('5');
+    await dialogue.locator('#qc-prix_unitaire').fill('750');
+    await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
+    await page.getByText(`Médicament en stock « ${code} » créé et sélectionné.`).waitFor();
+    await expect(dialogue.count()).resolves.toBe(0);
+    expect(await valeur('code_produit')).toBe(code);
+    expect(await valeur('prix_unitaire')).toBe('750');
+
+    const stock = (await page.evaluate(`(async () => {
+      const m = await import('/engine/index.ts');
+      const s = await m.ouvrirRecordStore();
+      const t = await s.lireTable('stock_medicaments');
+      s.fermer();
+      return t;
+    })()`)) as Record<string, unknown>[];
+    expect(stock).toHaveLength(1);
+    expect(stock[0]).toMatchObject({ code_produit: code, valeur_stock: 15000, statut: 'Disponible', est_exemple: false, est_formation: false });
+  });
+});
