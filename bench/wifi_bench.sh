@@ -13,7 +13,7 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine"
 build=${BUILD:-build/collab}
 duree=${DUREE:-5}
-for outil in wrk nginx g++; do
+for outil in wrk nginx g++ curl python3; do
   command -v "$outil" >/dev/null || { echo "manque : $outil (apt-get install wrk nginx-light)"; exit 1; }
 done
 [ -f "$build/libtalmeo_core.a" ] || { echo "bibliothèque absente : $build/libtalmeo_core.a (construire l'hôte d'abord)"; exit 1; }
@@ -51,12 +51,9 @@ echo "Serveur de collaboration sur 127.0.0.1:$port"
 
 # --- nginx, same static page, one request per connection ---------------------------------------
 mkdir -p "$tmp/nginx/www" "$tmp/nginx/logs"
-curl_page=$(printf 'GET / HTTP/1.1\r\nHost: x\r\n\r\n')
 # Serve the very bytes our server answers for the page.
-exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf '%s' "$curl_page" >&3
-cat <&3 | sed '1,/^\r$/d' >"$tmp/nginx/www/index.html"
-exec 3>&-
+curl -s "http://127.0.0.1:$port/" -o "$tmp/nginx/www/index.html"
+chmod -R a+rX "$tmp"
 port_nginx=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 cat >"$tmp/nginx/nginx.conf" <<CONF
 worker_processes 2;

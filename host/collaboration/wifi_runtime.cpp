@@ -31,7 +31,7 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
   auto snapshot = json::parse(snapshot_json, nullptr, false);
   if (!snapshot.is_discarded()) {
     std::lock_guard verrou(coeur_->mutex);
-    collaboration::appliquer_snapshot(coeur_->etat, snapshot);
+    collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot));
     if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
       if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
@@ -98,7 +98,7 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
     return Resultat::echec(std::string("Snapshot JSON invalide : ") + e.what());
   }
   std::lock_guard verrou(coeur_->mutex);
-  collaboration::appliquer_snapshot(coeur_->etat, snapshot);
+  collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot));
   return Resultat::succes(texte_json(json{{"ok", true}, {"revision", coeur_->etat.revision}}));
 }
 

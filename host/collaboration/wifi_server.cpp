@@ -128,10 +128,67 @@ void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connex
   coeur->connexion_finie.notify_one();
 }
 
+namespace {
+
+constexpr auto kInactiviteTravailleur = std::chrono::seconds(30);
+
+// Serves queued connections until none has come for a while.
+void travailleur(std::shared_ptr<CoeurWifi> coeur) {
+  std::unique_lock verrou(coeur->mutex_connexions);
+  for (;;) {
+    ++coeur->libres;
+    const bool du_travail =
+        coeur->travail.wait_for(verrou, kInactiviteTravailleur, [&] { return !coeur->en_attente.empty(); });
+    --coeur->libres;
+    if (!du_travail) {
+      --coeur->travailleurs;
+      return;
+    }
+    const platform::Socket connexion = coeur->en_attente.front();
+    coeur->en_attente.pop_front();
+    verrou.unlock();
+    traiter_connexion(coeur, connexion);
+    verrou.lock();
+  }
+}
+
+// Hands an accepted connection to a waiting worker, or to a new one while below the bound.
+void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion) {
+  bool nouveau = false;
+  {
+    std::lock_guard verrou(coeur->mutex_connexions);
+    ++coeur->connexions;
+    coeur->en_attente.push_back(connexion);
+    if (coeur->en_attente.size() > coeur->libres && coeur->travailleurs < coeur->options.connexions_max) {
+      ++coeur->travailleurs;
+      nouveau = true;
+    }
+  }
+  coeur->travail.notify_one();
+  if (!nouveau) return;
+  try {
+    std::thread(travailleur, coeur).detach();
+  } catch (const std::exception&) {
+    // No thread could be made (resources exhausted): the connection waits for a worker
+    // that exists, or is dropped when there is none.
+    std::unique_lock verrou(coeur->mutex_connexions);
+    --coeur->travailleurs;
+    if (coeur->travailleurs == 0 && !coeur->en_attente.empty()) {
+      coeur->en_attente.pop_back();
+      --coeur->connexions;
+      verrou.unlock();
+      platform::fermer(connexion);
+    }
+    std::this_thread::sleep_for(kPauseErreur);
+  }
+}
+
+}  // namespace
+
 void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecoute) {
   while (coeur->actif.load()) {
     {
-      // Bounded connection threads: further connections wait in the listen backlog.
+      // Bounded connections: further ones wait in the listen backlog.
       std::unique_lock verrou(coeur->mutex_connexions);
       if (coeur->connexions >= coeur->options.connexions_max) {
         coeur->connexion_finie.wait_for(verrou, kPauseAttente);
@@ -147,21 +204,7 @@ void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecout
       std::this_thread::sleep_for(kPauseErreur);
       continue;
     }
-    {
-      std::lock_guard verrou(coeur->mutex_connexions);
-      ++coeur->connexions;
-    }
-    try {
-      std::thread(traiter_connexion, coeur, a.socket).detach();
-    } catch (const std::exception&) {
-      // No thread could be made (resources exhausted): drop this connection, keep going.
-      platform::fermer(a.socket);
-      {
-        std::lock_guard verrou(coeur->mutex_connexions);
-        --coeur->connexions;
-      }
-      std::this_thread::sleep_for(kPauseErreur);
-    }
+    confier(coeur, a.socket);
   }
   platform::fermer(ecoute);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +38,7 @@ struct OptionsWifi {
   std::function<std::optional<std::filesystem::path>()> dossier_base;
   SourceFichiers fichiers;  // the embedded front end when empty
   std::vector<std::string> sondes = kSondesAdresse;
-  std::size_t connexions_max = 64;  // connection threads at once; others wait in the backlog
+  std::size_t connexions_max = 64;  // connections served at once; others wait in the backlog
 };
 
 // State shared by the commands, the accept loop and the connection threads.
@@ -50,9 +51,15 @@ struct CoeurWifi {
   std::mutex mutex;
   WifiState etat;  // guarded by mutex
 
+  // Connection workers: at most connexions_max threads, made on demand and ended after
+  // a while without work, so that a burst does not pay one thread creation per request.
   std::mutex mutex_connexions;
-  std::condition_variable connexion_finie;
-  std::size_t connexions = 0;  // guarded by mutex_connexions
+  std::condition_variable connexion_finie;  // a connection was closed
+  std::condition_variable travail;          // a connection waits for a worker
+  std::deque<platform::Socket> en_attente;  // guarded by mutex_connexions
+  std::size_t connexions = 0;               // accepted, not yet closed; guarded by mutex_connexions
+  std::size_t travailleurs = 0;             // worker threads alive; guarded by mutex_connexions
+  std::size_t libres = 0;                   // workers waiting for a connection; guarded by mutex_connexions
 
   std::int64_t maintenant() const;
   // Folder of the state file for the current package identifier; nullopt: no persistence.

@@ -131,14 +131,14 @@ void poser_mutations(json& tables, const json& mutations) {
   }
 }
 
-void appliquer_snapshot(WifiState& etat, const json& s) {
+void appliquer_snapshot(WifiState& etat, json s) {
   if (s.is_object()) {
     if (auto it = s.find("app_nom"); it != s.end() && it->is_string()) etat.app_nom = *it;
     if (auto it = s.find("app_version"); it != s.end() && it->is_string()) etat.app_version = *it;
     if (auto it = s.find("identifiant_paquet"); it != s.end() && it->is_string()) etat.identifiant_paquet = *it;
-    if (auto it = s.find("structure"); it != s.end() && it->is_object()) etat.structure = *it;
+    if (auto it = s.find("structure"); it != s.end() && it->is_object()) etat.structure = std::move(*it);
     if (auto it = s.find("comptes"); !etat.comptes_modifies && it != s.end() && it->is_array()) {
-      etat.comptes = *it;
+      etat.comptes = std::move(*it);
       for (auto& session : etat.sessions) {
         const std::string compte_id = texte_de(session, "compte_id");
         bool actif = false;
@@ -152,14 +152,14 @@ void appliquer_snapshot(WifiState& etat, const json& s) {
       }
     }
     if (auto it = s.find("invitations"); !etat.invitations_modifiees && it != s.end() && it->is_array()) {
-      etat.invitations = *it;
+      etat.invitations = std::move(*it);
     }
     if (auto it = s.find("tables"); it != s.end() && it->is_object()) {
-      json tables = *it;
+      json tables = std::move(*it);
       poser_mutations(tables, etat.mutations_en_attente);
       etat.tables = std::move(tables);
     }
-    if (auto it = s.find("tombstones"); it != s.end() && it->is_array()) etat.tombstones = *it;
+    if (auto it = s.find("tombstones"); it != s.end() && it->is_array()) etat.tombstones = std::move(*it);
   }
   ++etat.revision;
 }

@@ -65,8 +65,9 @@ json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant);
 // Lays queued changes, in order, over a map of tables.
 void poser_mutations(json& tables, const json& mutations);
 
-// Merges a published snapshot (any JSON value; keys of the wrong type are ignored).
-void appliquer_snapshot(WifiState& etat, const json& snapshot);
+// Merges a published snapshot (any JSON value; keys of the wrong type are ignored). Takes
+// the snapshot by value so that a caller done with it can move it in (copies can be large).
+void appliquer_snapshot(WifiState& etat, json snapshot);
 
 // Hands the queue and the server's account/invitation changes to the main device.
 json tirer_mutations(WifiState& etat, std::int64_t maintenant);
