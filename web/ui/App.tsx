@@ -133,11 +133,16 @@ export function App() {
     }
   }, [store]);
 
-  const verrouiller = useCallback((motif: string = RAISON_MANUELLE) => {
-    effacerSessionUid();
-    setRaison(motif);
-    setVerrouille(true);
-  }, []);
+  const verrouiller = useCallback(
+    (motif: string = RAISON_MANUELLE) => {
+      effacerSessionUid();
+      setRaison(motif);
+      setVerrouille(true);
+      // Accounts may have changed meanwhile (team screen, collaborators' first access).
+      if (store) lireComptes(store).then(setComptes, () => undefined);
+    },
+    [store],
+  );
 
   const enregistrerStructure = useCallback(
     async (nouvelle: Structure, message = 'Identité et préférences documentaires enregistrées.') => {
