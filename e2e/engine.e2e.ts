@@ -145,4 +145,38 @@ describe('record engine in Chromium', () => {
       verification: { intact: true, total: 9 },
     });
   });
+  it('restores whole tables in one transaction each, or leaves them as they were', async () => {
+    const resultat = await dansLaPage(
+      page,
+      async (m) => {
+        const store = await m.ouvrirRecordStore();
+        const lignes = Array.from({ length: 5000 }, (_, i) => ({ id: `r-${i}`, version_enregistrement: 3, est_formation: i % 2 === 0 }));
+        const bon = await store.restaurerTables({ caisse_pharmacie: lignes, suivi_patients: [], structure: { nomOrganisme: 'Pharmacie du Port' } }, 'awa');
+        let erreur = '';
+        try {
+          await store.restaurerTables({ caisse_pharmacie: [{ id: 'x' }, { sans: 'id' }] }, 'awa');
+        } catch (e) {
+          erreur = (e as Error).name;
+        }
+        const caisse = await store.lireTable('caisse_pharmacie');
+        const r = {
+          bon,
+          erreur,
+          caisse: [caisse.length, caisse.filter((f) => f.est_formation === true).length],
+          profil: await store.lireParametre('structure'),
+          verification: await store.verifierJournal(),
+        };
+        store.fermer();
+        return r;
+      },
+      null,
+    );
+    expect(resultat).toEqual({
+      bon: { tablesRestaurees: 2, lignesRestaurees: 5000, structure: { nomOrganisme: 'Pharmacie du Port' } },
+      erreur: 'DataError',
+      caisse: [5000, 2500],
+      profil: { nomOrganisme: 'Pharmacie du Port' },
+      verification: { intact: true, total: 10 },
+    });
+  });
 });

@@ -94,3 +94,20 @@ export async function enTransaction<T>(
   await tx.done;
   return resultat;
 }
+
+/**
+ * Queues one request per element without waiting between them (much faster
+ * than awaiting each in turn) and resolves when all have succeeded. The first
+ * failure, synchronous or not, rejects; the other requests' failures (the
+ * transaction then aborts) are absorbed rather than left unhandled.
+ */
+export async function lancerRequetes<T>(elements: readonly T[], requete: (element: T) => Promise<unknown>): Promise<void> {
+  const enCours: Promise<unknown>[] = [];
+  try {
+    for (const e of elements) enCours.push(requete(e));
+  } catch (erreur) {
+    for (const p of enCours) p.catch(() => undefined);
+    throw erreur;
+  }
+  await Promise.all(enCours);
+}

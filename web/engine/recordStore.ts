@@ -3,10 +3,11 @@
 // `supprimerFiches`), deletion markers, example seeding, restore and the
 // audit journal. Storage errors are thrown to the caller.
 
-import { enTransaction, ouvrirBase, type Base } from './base';
-import { calculerChamps } from './calculs';
-import { catalogue, estTableModule } from './catalogue';
+import { enTransaction, lancerRequetes, ouvrirBase, type Base } from './base';
+import { estTableModule } from './catalogue';
+import { effacerExemplesDans, genererExemplesDans } from './exemples';
 import { horodatageIso, nouvelUuid } from './identifiants';
+import { estObjet, restaurerModulesDans } from './restauration';
 import {
   ajouterJournalDans,
   ENTREES_AFFICHEES,
@@ -59,10 +60,6 @@ function identifiantDonne(valeur: unknown): string | null {
   if (valeur === undefined || valeur === null) return null;
   const texte = String(valeur);
   return texte === '' ? null : texte;
-}
-
-function estObjet(valeur: unknown): valeur is Record<string, unknown> {
-  return typeof valeur === 'object' && valeur !== null && !Array.isArray(valeur);
 }
 
 export class RecordStore {
@@ -154,7 +151,7 @@ export class RecordStore {
     const cles = ids.map((id) => String(id));
     await enTransaction(this.db, [table, 'journal', 'meta'], async (tx) => {
       const store = tx.objectStore(table);
-      for (const id of cles) await store.delete(id);
+      await lancerRequetes(cles, (id) => store.delete(id));
       const nouvelles: Tombstone[] = cles.map((id) => ({
         table,
         id,
@@ -216,51 +213,14 @@ export class RecordStore {
    * of records created.
    */
   async genererExemples(utilisateur: string): Promise<number> {
-    const maintenant = this.maintenant();
-    let crees = 0;
-    for (const module of catalogue) {
-      for (const [i, exemple] of module.exemples.entries()) {
-        const id = `ex-${module.id}-${i + 1}`;
-        const fiche = {
-          ...calculerChamps(module, exemple),
-          id,
-          op_uuid: `op-${id}`,
-          version_enregistrement: 1,
-          cree_le: maintenant,
-          modifie_le: maintenant,
-          est_exemple: true,
-          est_formation: false,
-        };
-        const creee = await enTransaction(this.db, [module.table], async (tx) => {
-          const store = tx.objectStore(module.table);
-          if ((await store.getKey(id)) !== undefined) return false;
-          await store.add(fiche);
-          return true;
-        });
-        if (creee) crees += 1;
-      }
-    }
+    const crees = await genererExemplesDans(this.db, this.maintenant());
     await this.ajouterJournal(utilisateur, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${crees}`);
     return crees;
   }
 
   /** Deletes every record whose `est_exemple` is exactly true (no tombstones). */
   async effacerExemples(utilisateur: string): Promise<number> {
-    let effaces = 0;
-    for (const module of catalogue) {
-      effaces += await enTransaction(this.db, [module.table], async (tx) => {
-        let n = 0;
-        let curseur = await tx.objectStore(module.table).openCursor();
-        while (curseur) {
-          if ((curseur.value as Fiche).est_exemple === true) {
-            await curseur.delete();
-            n += 1;
-          }
-          curseur = await curseur.continue();
-        }
-        return n;
-      });
-    }
+    const effaces = await effacerExemplesDans(this.db);
     await this.ajouterJournal(utilisateur, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${effaces}`);
     return effaces;
   }
@@ -268,35 +228,19 @@ export class RecordStore {
   /**
    * Replaces each module table present (as a list) in a decrypted export
    * document with its rows, unchanged, and the organisation profile when the
-   * document has one. Each table is replaced in its own transaction.
+   * document has one. Accounts, journal, tombstones and training results are
+   * left alone.
    */
   async restaurerTables(document: unknown, utilisateur: string): Promise<ResultatRestauration> {
     const doc = estObjet(document) ? document : {};
-    let tablesRestaurees = 0;
-    let lignesRestaurees = 0;
-    for (const module of catalogue) {
-      const lignes = doc[module.table];
-      if (!Array.isArray(lignes)) continue;
-      await enTransaction(this.db, [module.table], async (tx) => {
-        const store = tx.objectStore(module.table);
-        await store.clear();
-        for (const ligne of lignes) await store.put(ligne);
-      });
-      tablesRestaurees += 1;
-      lignesRestaurees += lignes.length;
-    }
+    const { tables, lignes } = await restaurerModulesDans(this.db, doc);
     let structure: Record<string, unknown> | null = null;
     if (estObjet(doc.structure)) {
       structure = doc.structure;
       await this.ecrireParametre(CLE_STRUCTURE, structure);
     }
-    await this.ajouterJournal(
-      utilisateur,
-      'RESTAURATION_SAUVEGARDE',
-      'base_locale',
-      `tables=${tablesRestaurees};lignes=${lignesRestaurees}`,
-    );
-    return { tablesRestaurees, lignesRestaurees, structure };
+    await this.ajouterJournal(utilisateur, 'RESTAURATION_SAUVEGARDE', 'base_locale', `tables=${tables};lignes=${lignes}`);
+    return { tablesRestaurees: tables, lignesRestaurees: lignes, structure };
   }
 
   // ---- Journal ------------------------------------------------------------------
