@@ -2,6 +2,9 @@
 // tombstones, the queue for the main device and publications laid under it.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_api.h"
 
@@ -201,6 +204,35 @@ TEST_F(Mutations, DoubleTirage) {
   EXPECT_EQ(second["comptes_maj"], nullptr);
   EXPECT_EQ(second["invitations_maj"], nullptr);
   EXPECT_EQ(second["sessions"].size(), 3u);
+}
+
+TEST_F(Mutations, ChangementsConcurrentsPendantLesTirages) {
+  // Collaborators send changes in parallel while the main device keeps pulling: each
+  // accepted change is handed over exactly once.
+  constexpr int kFils = 8, kParFil = 25;
+  std::vector<std::thread> fils;
+  for (int f = 0; f < kFils; ++f) {
+    fils.emplace_back([&, f] {
+      for (int i = 0; i < kParFil; ++i) {
+        const std::string op = "f" + std::to_string(f) + "-" + std::to_string(i);
+        EXPECT_EQ(muter(gerant, upsert(op, {{"id", op}})).code, 200);
+      }
+    });
+  }
+  std::multiset<std::string> recus;
+  auto recolter = [&] {
+    const json pull = tirer();
+    for (const auto& m : pull["mutations"]) recus.insert(m["op_uuid"].get<std::string>());
+  };
+  for (int i = 0; i < 50; ++i) {
+    recolter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (auto& t : fils) t.join();
+  recolter();
+  EXPECT_EQ(recus.size(), static_cast<std::size_t>(kFils * kParFil));
+  EXPECT_EQ(std::set<std::string>(recus.begin(), recus.end()).size(), recus.size());
+  EXPECT_EQ(copie()["tables"]["ventes"].size(), 1u + kFils * kParFil);
 }
 
 TEST(MutationsMemoire, MilleOperationsRetenues) {
