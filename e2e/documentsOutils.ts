@@ -37,7 +37,7 @@ export interface PdfRelu {
 export function relirePdf(octets: Buffer, nom: string): PdfRelu {
   const chemin = join(dossier, `${nom}.pdf`);
   writeFileSync(chemin, octets);
-  const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' });
+  const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8', maxBuffer: 256 * 1024 * 1024 });
   const info = execFileSync('pdfinfo', [chemin], { encoding: 'utf8' });
   const nombrePages = Number(/Pages:\s+(\d+)/.exec(info)?.[1] ?? 0);
   return { chemin, texte, pages: texte.split('\f').slice(0, nombrePages), nombrePages, taillePage: /Page size:\s+([\d.]+ x [\d.]+)/.exec(info)?.[1] ?? '' };

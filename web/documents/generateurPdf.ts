@@ -1,60 +1,17 @@
-// Loading of the PDF generator (a separate chunk with its Roboto fonts,
-// fetched on first use) and the rendering and saving of documents.
+// Rendering and saving of documents: composed here, rendered in a background
+// worker when the page can start one (the page keeps painting meanwhile),
+// else on the page itself.
 
-import type { TCreatedPdf, TDocumentDefinitions } from 'pdfmake/interfaces';
+import type { TDocumentDefinitions } from 'pdfmake/interfaces';
 import { HostBridge } from '../bridge/hostBridge';
 import { dateDuJour, type ModuleDefinition } from '../engine';
 import { composerPdf } from './composerPdf';
 import { geometrieA4, orientationDe, type Orientation } from './orientations';
+import { chargerGenerateurPdf, rendreDefinition } from './moteurPdf';
+import { preparerRenduEnArrierePlan, rendreEnArrierePlan } from './renduEnArrierePlan';
 import type { DocumentDescription, StructureDocument } from './types';
 
-export interface GenerateurPdf {
-  createPdf(definition: TDocumentDefinitions): TCreatedPdf;
-}
-
-interface ModuleGenerateur {
-  createPdf(definition: TDocumentDefinitions): TCreatedPdf;
-  addVirtualFileSystem(vfs: Record<string, string>): void;
-  addFonts(fonts: Record<string, Record<string, string>>): void;
-}
-
-const POLICES = {
-  Roboto: {
-    normal: 'Roboto-Regular.ttf',
-    bold: 'Roboto-Medium.ttf',
-    italics: 'Roboto-Italic.ttf',
-    bolditalics: 'Roboto-MediumItalic.ttf',
-  },
-};
-
-function parDefaut<T>(module: unknown): T {
-  const m = module as { default?: unknown };
-  return (m && typeof m === 'object' && 'default' in m && m.default ? m.default : module) as T;
-}
-
-let chargement: Promise<GenerateurPdf> | null = null;
-
-/**
- * The generator, loaded with its fonts on the first call (both fetched at the
- * same time) and shared by every later call. A failed load is retried next time.
- */
-export function chargerGenerateurPdf(): Promise<GenerateurPdf> {
-  if (!chargement) {
-    chargement = Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts')])
-      .then(([moduleGen, modulePolices]) => {
-        const generateur = parDefaut<ModuleGenerateur>(moduleGen);
-        const vfs = parDefaut<Record<string, string>>(modulePolices);
-        generateur.addVirtualFileSystem(vfs);
-        generateur.addFonts(POLICES);
-        return generateur;
-      })
-      .catch((e: unknown) => {
-        chargement = null;
-        throw e;
-      });
-  }
-  return chargement;
-}
+export { chargerGenerateurPdf, preparerRenduEnArrierePlan, rendreDefinition };
 
 export interface ResultatPdf {
   ok: boolean;
@@ -62,16 +19,16 @@ export interface ResultatPdf {
   definition: TDocumentDefinitions;
 }
 
-/** Renders a generator definition in memory as base64. */
-export async function rendreDefinition(definition: TDocumentDefinitions): Promise<string> {
-  const generateur = await chargerGenerateurPdf();
-  return generateur.createPdf(definition).getBase64();
+/** The description's PDF as base64: in the background worker, else on the page. */
+async function rendreDescription(description: DocumentDescription, definition: TDocumentDefinitions): Promise<string> {
+  const enArrierePlan = await rendreEnArrierePlan(description);
+  return enArrierePlan ?? rendreDefinition(definition);
 }
 
 /** Composes and renders the document described; rejects when the generator fails. */
 export async function genererPdfBase64(description: DocumentDescription): Promise<ResultatPdf> {
   const definition = composerPdf(description);
-  const base64 = await rendreDefinition(definition);
+  const base64 = await rendreDescription(description, definition);
   return { ok: true, base64, definition };
 }
 
@@ -86,16 +43,20 @@ export function avecExtensionPdf(nom: string): string {
   return /\.pdf$/i.test(nom) ? nom : `${nom}.pdf`;
 }
 
-/** Saves an already composed definition through the host (or as a download). */
-export async function enregistrerDefinition(definition: TDocumentDefinitions, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
-  const base64 = await rendreDefinition(definition);
+async function enregistrer(definition: TDocumentDefinitions, base64: string, nomFichier: string, ouvrirApres: boolean): Promise<ResultatExport> {
   const r = await HostBridge.enregistrerFichier(avecExtensionPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
   return { ok: r.ok, chemin: r.chemin, message: r.message, definition };
 }
 
+/** Renders an already composed definition on the page and saves it through the host (or as a download). */
+export async function enregistrerDefinition(definition: TDocumentDefinitions, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
+  return enregistrer(definition, await rendreDefinition(definition), nomFichier, ouvrirApres);
+}
+
 /** Composes, renders and saves a document as "{nom}.pdf". */
 export async function exporterPdf(description: DocumentDescription, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
-  return enregistrerDefinition(composerPdf(description), nomFichier, ouvrirApres);
+  const definition = composerPdf(description);
+  return enregistrer(definition, await rendreDescription(description, definition), nomFichier, ouvrirApres);
 }
 
 /** The blank entry form of a module: numbered rows to fill in by hand, then type in. */

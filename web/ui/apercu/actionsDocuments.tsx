@@ -7,7 +7,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import type { Fiche, ModuleDefinition } from '../../engine';
 import { adopterStructure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
-import { exporterFicheVierge, exporterPdf, genererPdfBase64 } from '../../documents/generateurPdf';
+import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
 import { imprimerDescription } from '../../documents/impression';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
@@ -144,6 +144,8 @@ export function ouvrirApercu(demande: DemandeDocument): void {
 export const actionsDocuments: ActionsDocuments = {
   async apercu(demande) {
     ouvrirApercu(demande);
+    // saving or sharing from the preview is likely: get the PDF generator ready meanwhile
+    preparerRenduEnArrierePlan();
     return { ok: true };
   },
   imprimer: (demande) => imprimer(decrireDemande(demande)),
