@@ -31,7 +31,7 @@ describe('shell navigation', () => {
   });
 
   it('holds a navigation back while a form has unsaved input, until the user decides', () => {
-    let n = jouer([module('module1'), { type: 'saisie', enCours: true }, { type: 'basculerMenuModules' }, module('module2')]);
+    const n = jouer([module('module1'), { type: 'saisie', enCours: true }, { type: 'basculerMenuModules' }, module('module2')]);
     expect(n.enAttente).toEqual({ type: 'module', moduleId: 'module2' });
     expect([n.ecran, n.moduleId, n.menuModules, n.saisieEnCours]).toEqual(['module', 'module1', false, true]);
     const reste = jouer([{ type: 'annulerSortie' }], n);
