@@ -105,8 +105,7 @@ export function App() {
   }, [compteId, telephone]);
   useEffect(() => {
     appliquerAffichageFormulaire(affichage, compteId, telephone);
-    // Stored only when the settings themselves change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Stored only when the settings themselves change (the account and layout are read with them).
   }, [affichage]);
 
   const basculerTheme = useCallback(() => {
