@@ -14,9 +14,13 @@ import {
 } from '../../engine';
 import { labelCourt } from '../formulaire/libelles';
 
+const NON_ASCII = /[\u0080-\uffff]/;
+
 /** Decomposed, without combining accents, lower-cased and trimmed. */
 export function normaliserRecherche(texte: string): string {
-  return texte.normalize('NFD').replace(/[\u0300-\u036f]/g, '').toLowerCase().trim();
+  // Plain ASCII text has nothing to decompose: skip the costly part.
+  const sansAccents = NON_ASCII.test(texte) ? texte.normalize('NFD').replace(/[\u0300-\u036f]/g, '') : texte;
+  return sansAccents.toLowerCase().trim();
 }
 
 const textesRecherche = new WeakMap<object, string>();
@@ -31,6 +35,22 @@ export function texteRecherche(fiche: Valeurs): string {
     textesRecherche.set(fiche, texte);
   }
   return texte;
+}
+
+/**
+ * Computes the search texts of records ahead of the first keystroke, a slice
+ * at a time so that the page stays responsive; stops when `annule` says so.
+ */
+export function preparerRecherche(fiches: readonly Valeurs[], annule: () => boolean, tranche = 4000): void {
+  let debut = 0;
+  const suite = () => {
+    if (annule()) return;
+    const fin = Math.min(fiches.length, debut + tranche);
+    for (let i = debut; i < fin; i += 1) texteRecherche(fiches[i]);
+    debut = fin;
+    if (debut < fiches.length) setTimeout(suite, 0);
+  };
+  setTimeout(suite, 0);
 }
 
 /** The module's status field: its first field of type "statut". */

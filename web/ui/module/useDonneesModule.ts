@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
 import { lireFichesModule } from './cacheFiches';
+import { preparerRecherche } from './liste';
 import type { EnvironnementModule } from './environnement';
 
 function tablesReferencees(module: ModuleDefinition): string[] {
@@ -57,12 +58,16 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
       setFiches(lues);
       setReferences(refs);
       setChargement(false);
+      preparerRecherche(lues, () => numero !== tour.current);
     }
     return refs;
   }, [module, store, formation, tablesCollaborateur]);
 
   useEffect(() => {
     void charger();
+    return () => {
+      tour.current += 1;
+    };
   }, [charger]);
 
   return { fiches, references, chargement, charger };

@@ -1,0 +1,177 @@
+// Benchmark of the module workspace with 50 000 sales in Chromium's real
+// IndexedDB: first opening of the list, coming back to it, and a search
+// keystroke, a sort and a status filter. Prints the figures; not a gate.
+// Run: TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/module.bench.e2e.ts
+
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
+import { RACINE_PROJET, servirDist, type Serveur } from '../e2e/support/serveurs';
+
+const NOMBRE = 50_000;
+
+describe('module workspace with 50 000 sales', () => {
+  let serveur: Serveur;
+  let navigateur: Navigateur;
+  let dossier: string;
+  let feuille: string;
+  beforeAll(async () => {
+    // Production build of the workspace alone (the development build of React
+    // spends most of its time on diagnostics and would say nothing of users).
+    dossier = mkdtempSync(join(tmpdir(), 'talmeo-bench-module-'));
+    const { build } = await import('vite');
+    // The test runner sets NODE_ENV=test, which would select React's development build.
+    const nodeEnv = process.env.NODE_ENV;
+    process.env.NODE_ENV = 'production';
+    await build({
+      configFile: join(RACINE_PROJET, 'vite.config.ts'),
+      logLevel: 'error',
+      mode: 'production',
+      build: {
+        outDir: dossier,
+        emptyOutDir: true,
+        minify: !process.env.TALMEO_PROFIL,
+        rollupOptions: {
+          input: { essai: join(RACINE_PROJET, 'web/ui/module/monterPourEssai.tsx'), moteur: join(RACINE_PROJET, 'web/engine/index.ts') },
+          output: { entryFileNames: '[name].js' },
+          preserveEntrySignatures: 'exports-only',
+        },
+      },
+    });
+    process.env.NODE_ENV = nodeEnv;
+    feuille = readdirSync(join(dossier, 'assets')).find((f) => f.endsWith('.css')) ?? '';
+    serveur = await servirDist(dossier);
+    navigateur = await lancerChromium({ viewport: { width: 1280, height: 800 } });
+  }, 300_000);
+  afterAll(async () => {
+    await navigateur?.fermer();
+    await serveur?.fermer();
+    if (dossier) rmSync(dossier, { recursive: true, force: true });
+  });
+
+  it('opens, comes back, searches, sorts and filters', async () => {
+    const page = await navigateur.contexte.newPage();
+    const erreurs: string[] = [];
+    page.on('pageerror', (e) => erreurs.push(e.message));
+    const html = `<!doctype html><html lang="fr"><head><meta charset="utf-8"><link rel="stylesheet" href="/assets/${feuille}"></head><body><div id="racine"></div></body></html>`;
+    await page.route('**/essai-module.html', (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html }));
+    await page.goto(`${serveur.url}essai-module.html`);
+    // Both entries loaded before any timing, as the application's script is at start.
+    await page.evaluate(`Promise.all([import('/essai.js'), import('/moteur.js')]).then(([e, m]) => { window.monterEspace = e.monterEspace; })`);
+    const semis = Date.now();
+    // Written straight into the table in one transaction: seeding is not what is measured.
+    await page.evaluate(`(async () => {
+      const m = await import('/moteur.js');
+      (await m.ouvrirRecordStore()).fermer();
+      const db = await new Promise((ok, ko) => { const r = indexedDB.open(m.NOM_BASE); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+      const statuts = ['Encaissé', 'Partiel / Mutuelle', 'Crédit autorisé', 'Annulé'];
+      const clients = ['Awa Koné', 'Jean Mabiala', 'Grâce Nkounkou', 'Élodie Massamba', 'Patrick Okemba'];
+      await new Promise((ok, ko) => {
+        const tx = db.transaction('ventes_comptoir', 'readwrite');
+        const store = tx.objectStore('ventes_comptoir');
+        for (let i = 0; i < ${NOMBRE}; i++) {
+          const q = 1 + (i % 7), p = 500 + (i * 37) % 9000, v = (i % 3) * 1000;
+          const jour = String(1 + (i % 28)).padStart(2, '0'), mois = String(1 + (i % 12)).padStart(2, '0');
+          const t = new Date(Date.UTC(2024, 0, 1) + i * 60000).toISOString();
+          store.put({ id: 'v' + i, op_uuid: 'op' + i, version_enregistrement: 1, cree_le: t, modifie_le: t, est_exemple: false, est_formation: false,
+            numero_vente: 'VTE-2026-' + String(i).padStart(5, '0'), date_vente: jour + '/' + mois + '/' + (2024 + (i % 3)),
+            code_produit: 'MED-' + (i % 300), type_delivrance: 'Vente comptoir directe', nom_client: clients[i % 5] + ' ' + i,
+            prescripteur: 'Dr. Ngoma', quantite: q, prix_unitaire: p, montant_total: q * p, montant_verse: v,
+            reste_a_payer: Math.max(0, q * p - v), statut: statuts[i % 4], observations: 'Conseil posologie n° ' + i });
+        }
+        tx.oncomplete = () => ok(); tx.onerror = () => ko(tx.error);
+      });
+      db.close();
+    })()`);
+    console.log(`Semis de ${NOMBRE} ventes : ${Date.now() - semis} ms`);
+
+    const mesurerAffichage = `new Promise((ok) => {
+      const t0 = performance.now();
+      const voir = () => document.querySelector('.talmeo-table tbody tr[data-index]') && document.querySelector('.talmeo-compte')?.textContent?.startsWith('${NOMBRE}')
+        ? requestAnimationFrame(() => ok(performance.now() - t0)) : requestAnimationFrame(voir);
+      voir();
+    })`;
+
+    const premier = Number(
+      await page.evaluate(`(async () => {
+        const t0 = performance.now();
+        window.essai = await window.monterEspace({ moduleId: 'module2' });
+        return ${mesurerAffichage}.then(() => performance.now() - t0);
+      })()`),
+    );
+    expect(await page.locator('.talmeo-table tbody tr[data-index]').count()).toBeLessThan(80);
+
+    await page.evaluate('window.essai.changer({ moduleId: "module1" })');
+    await page.locator('.talmeo-vide, .talmeo-table').first().waitFor();
+    const retourMs = Number(
+      await page.evaluate(`(async () => {
+        const t0 = performance.now();
+        window.essai.changer({ moduleId: 'module2' });
+        return ${mesurerAffichage}.then((d) => performance.now() - t0);
+      })()`),
+    );
+
+    // One input event as a keystroke produces it, timed until the next frame.
+    const action = (code: string) =>
+      page.evaluate(`(async () => {
+        const t0 = performance.now();
+        ${code}
+        await new Promise((ok) => requestAnimationFrame(() => ok()));
+        return performance.now() - t0;
+      })()`) as Promise<number>;
+    const saisir = (texte: string) =>
+      action(`const champ = document.querySelector('.talmeo-recherche');
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(champ, ${JSON.stringify(texte)});
+        champ.dispatchEvent(new Event('input', { bubbles: true }));`);
+
+    // A user starts typing a moment after the list appears; the search texts are prepared meanwhile.
+    await page.waitForTimeout(1000);
+    const frappes: number[] = [];
+    let texte = '';
+    const cdp = process.env.TALMEO_PROFIL ? await page.context().newCDPSession(page) : null;
+    if (cdp) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.start');
+    }
+    for (const c of 'kone 12') {
+      texte += c;
+      frappes.push(await saisir(texte));
+    }
+    if (cdp) {
+      await saisir('');
+      await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
+      const { profile } = (await cdp.send('Profiler.stop')) as { profile: { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number } }[]; samples: number[]; timeDeltas: number[] } };
+      const parNoeud = new Map<number, number>();
+      profile.samples.forEach((id, i) => parNoeud.set(id, (parNoeud.get(id) ?? 0) + (profile.timeDeltas[i] ?? 0)));
+      const parFonction = new Map<string, number>();
+      for (const n of profile.nodes) {
+        const cle = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').slice(-1)[0]}:${n.callFrame.lineNumber}`;
+        parFonction.set(cle, (parFonction.get(cle) ?? 0) + (parNoeud.get(n.id) ?? 0));
+      }
+      console.log([...parFonction].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${Math.round(v / 1000)} ms  ${k}`).join('\n'));
+    }
+    const compteRecherche = await page.locator('.talmeo-compte').textContent();
+    frappes.push(await saisir(''));
+    const tri = await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
+    const triInverse = await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
+    const filtre = await action(`const s = document.querySelector('.talmeo-filtre');
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, 'Annulé');
+      s.dispatchEvent(new Event('change', { bubbles: true }));`);
+    const compteFiltre = await page.locator('.talmeo-compte').textContent();
+
+    const arrondi = (n: number) => Math.round(n);
+    console.log(
+      [
+        `Première ouverture de la liste (${NOMBRE} ventes) : ${arrondi(premier)} ms`,
+        `Retour sur la liste : ${arrondi(retourMs)} ms`,
+        `Frappe dans la recherche : ${frappes.map(arrondi).join(', ')} ms (max ${arrondi(Math.max(...frappes))} ms) → ${compteRecherche}`,
+        `Tri Total TTC : ${arrondi(tri)} ms ; inverse : ${arrondi(triInverse)} ms`,
+        `Filtre statut « Annulé » : ${arrondi(filtre)} ms → ${compteFiltre}`,
+      ].join('\n'),
+    );
+    expect(compteFiltre).toBe(`${NOMBRE / 4} éléments`);
+    expect(erreurs).toEqual([]);
+  });
+});
