@@ -161,6 +161,31 @@ describe('documents dans Chromium', () => {
     await page.close();
   });
 
+  it('images du profil en WebP : redessinées pour le PDF (logo, signature, cachet intégrés)', async () => {
+    const page = await ouvrir(navigateur, serveur, true);
+    await page.evaluate(async () => {
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      const toile = document.createElement('canvas');
+      toile.width = 80;
+      toile.height = 40;
+      const ctx = toile.getContext('2d') as CanvasRenderingContext2D;
+      ctx.fillStyle = '#1D3F91';
+      ctx.fillRect(0, 0, 80, 40);
+      const webp = toile.toDataURL('image/webp');
+      const d = window.essai.demande(1, 'fiche', 'portrait') as { structure: Record<string, unknown> };
+      Object.assign(d.structure, { afficherLogo: true, logoDataUrl: webp, apposerSignature: true, signatureDataUrl: webp, apposerCachet: true, cachetDataUrl: toile.toDataURL('image/png') });
+      return a.actionsDocuments.exporterPdf(d);
+    });
+    const [[, args]] = await page.evaluate(() => window.essai.appels) as [string, Record<string, unknown>][];
+    const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'chromium-images');
+    const { execFileSync } = await import('node:child_process');
+    // one "image" line per embedded picture (transparency masks are listed apart as "smask")
+    const images = execFileSync('pdfimages', ['-list', pdf.chemin], { encoding: 'utf8' }).trim().split('\n').slice(2).filter((l) => l.split(/\s+/)[3] === 'image');
+    expect(images).toHaveLength(3);
+    expect(pdf.texte).toContain('Signature importée');
+    await page.close();
+  });
+
   it('fiche vierge sans hôte : téléchargée par le navigateur', async () => {
     const page = await ouvrir(navigateur, serveur, false);
     const [telechargement, r] = await Promise.all([

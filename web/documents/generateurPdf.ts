@@ -7,6 +7,7 @@ import { HostBridge } from '../bridge/hostBridge';
 import { dateDuJour, type ModuleDefinition } from '../engine';
 import { composerPdf } from './composerPdf';
 import { geometrieA4, orientationDe, type Orientation } from './orientations';
+import { avecImagesCompatibles } from './imagesPdf';
 import { chargerGenerateurPdf, rendreDefinition } from './moteurPdf';
 import { preparerRenduEnArrierePlan, rendreEnArrierePlan } from './renduEnArrierePlan';
 import type { DocumentDescription, StructureDocument } from './types';
@@ -26,7 +27,8 @@ async function rendreDescription(description: DocumentDescription, definition: T
 }
 
 /** Composes and renders the document described; rejects when the generator fails. */
-export async function genererPdfBase64(description: DocumentDescription): Promise<ResultatPdf> {
+export async function genererPdfBase64(source: DocumentDescription): Promise<ResultatPdf> {
+  const description = await avecImagesCompatibles(source);
   const definition = composerPdf(description);
   const base64 = await rendreDescription(description, definition);
   return { ok: true, base64, definition };
@@ -54,7 +56,8 @@ export async function enregistrerDefinition(definition: TDocumentDefinitions, no
 }
 
 /** Composes, renders and saves a document as "{nom}.pdf". */
-export async function exporterPdf(description: DocumentDescription, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
+export async function exporterPdf(source: DocumentDescription, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
+  const description = await avecImagesCompatibles(source);
   const definition = composerPdf(description);
   return enregistrer(definition, await rendreDescription(description, definition), nomFichier, ouvrirApres);
 }
