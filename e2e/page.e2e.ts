@@ -22,8 +22,8 @@ describe('page construite dans Chromium', () => {
     });
     page.on('pageerror', (e) => erreurs.push(e.message));
     await page.goto(serveur.url, { waitUntil: 'load' });
-    await page.locator('#racine').first().waitFor();
-    expect(await page.title()).toBe('TALMEO Verolan');
+    await page.locator('#root > *').first().waitFor();
+    expect(await page.title()).toBe('TALMEO Verolan — Application hors ligne TALMEO');
     expect(await page.evaluate(() => document.documentElement.lang)).toBe('fr');
     const pontPresent = await page.evaluate(async () => {
       const w = window as unknown as Record<string, unknown>;

@@ -33,7 +33,7 @@ describe('fenêtre de bureau réelle', () => {
   });
 
   it('affiche la page embarquée sur le schéma privé, en contexte sécurisé', async () => {
-    expect(await session.titre()).toBe('TALMEO Verolan');
+    expect(await session.titre()).toBe('TALMEO Verolan — Application hors ligne TALMEO');
     expect(await session.url()).toBe('talmeo://app/index.html');
     const etat = await session.executer<{ securise: boolean; subtle: boolean; idb: boolean; pont: boolean }>(
       `return { securise: window.isSecureContext, subtle: !!(crypto && crypto.subtle),
@@ -64,7 +64,7 @@ describe('fenêtre de bureau réelle', () => {
     // Wait for the front end to render and for two frames to be painted.
     await session.executerAsync(`
       const fini = arguments[0];
-      const attendre = () => document.querySelector('#racine')?.childElementCount
+      const attendre = () => document.querySelector('#root')?.childElementCount
         ? requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(fini, 300)))
         : setTimeout(attendre, 50);
       attendre();`);
