@@ -2,6 +2,10 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './style.css';
 import { App } from './ui/App';
+import { lireTheme } from './ui/preferences/theme';
+
+// The device's last theme before the first paint (the page head starts in "clair").
+document.documentElement.setAttribute('data-theme', lireTheme());
 
 const racine = document.getElementById('root');
 if (racine) {

@@ -101,12 +101,8 @@ export function App() {
     appliquerTheme(lu, compteId);
   }, [compteId]);
   useEffect(() => {
-    setAffichage(lireAffichageFormulaire(compteId, telephone));
+    setAffichage(appliquerAffichageFormulaire(lireAffichageFormulaire(compteId, telephone), compteId, telephone));
   }, [compteId, telephone]);
-  useEffect(() => {
-    appliquerAffichageFormulaire(affichage, compteId, telephone);
-    // Stored only when the settings themselves change (the account and layout are read with them).
-  }, [affichage]);
 
   const basculerTheme = useCallback(() => {
     setTheme((actuel) => {
