@@ -30,13 +30,15 @@ interface Props {
 
 export function FormulaireFiche(p: Props) {
   const { module, valeurs } = p;
-  const visibles = champsVisibles(module, valeurs);
-  const cleVisibles = visibles.map((c) => c.cle).join('|');
-  const modeles = useMemo(() => visibles.map((c) => modeleLibelle(c, p.devise)), [cleVisibles, p.devise]);
-  const placements = useMemo(
-    () => agencerChamps(visibles, modeles.map((m) => m.compatibleDemiColonne)),
-    [modeles],
-  );
+  const cleVisibles = champsVisibles(module, valeurs)
+    .map((c) => c.cle)
+    .join('|');
+  const visibles = useMemo(() => {
+    const cles = new Set(cleVisibles.split('|'));
+    return module.champs.filter((c) => cles.has(c.cle));
+  }, [module, cleVisibles]);
+  const modeles = useMemo(() => visibles.map((c) => modeleLibelle(c, p.devise)), [visibles, p.devise]);
+  const placements = useMemo(() => agencerChamps(visibles, modeles.map((m) => m.compatibleDemiColonne)), [visibles, modeles]);
   const suggestions = useMemo(() => {
     const parTable: Record<string, string[]> = {};
     for (const c of module.champs) {

@@ -8,6 +8,9 @@ import { useWindowVirtualizer } from '@tanstack/react-virtual';
 export function useLignesVirtuelles(nombre: number, hauteurEstimee: number) {
   const corps = useRef<HTMLTableSectionElement>(null);
   const [marge, setMarge] = useState(0);
+  // After every render: what stands above the table (indicators, bars, messages)
+  // may change height. The update is skipped unless the offset really moved.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const el = corps.current;
     if (!el) return;
