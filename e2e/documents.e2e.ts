@@ -186,6 +186,23 @@ describe('documents dans Chromium', () => {
     await page.close();
   });
 
+  it('diplôme : enregistré par l’hôte sous « Diplome-TALMEO-{référence}.pdf », non ouvert', async () => {
+    const page = await ouvrir(navigateur, serveur, true);
+    const r = await page.evaluate(async () => {
+      const t = await window.importer('/documents/titreFormation.ts');
+      const res = await t.exporterTitreFormation({ typeTitre: 'diplome', reference: 'DIP-7', apprenant: 'Awa Diallo', dateReussite: '12/12/2026', dateDelivrance: '13/12/2026' });
+      return { ok: res.ok, message: res.message };
+    });
+    const [[, args]] = await page.evaluate(() => window.essai.appels) as [string, Record<string, unknown>][];
+    expect(args).toMatchObject({ nomFichier: 'Diplome-TALMEO-DIP-7.pdf', ouvrirApres: false });
+    expect(r).toEqual({ ok: true, message: 'Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/Diplome-TALMEO-DIP-7.pdf' });
+    const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'chromium-diplome');
+    capturer(pdf.chemin, 'chromium-diplome');
+    expect(pdf.texte).toContain('DIPLÔME OFFICIEL TALMEO DE FIN DE FORMATION');
+    expect(pdf.texte).toContain('Awa Diallo');
+    await page.close();
+  });
+
   it('fiche vierge sans hôte : téléchargée par le navigateur', async () => {
     const page = await ouvrir(navigateur, serveur, false);
     const [telechargement, r] = await Promise.all([
