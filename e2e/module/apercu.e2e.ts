@@ -29,6 +29,9 @@ describe('captures of the module workspace', () => {
         await monter(page, { moduleId: 'module1' });
         await page.getByText('Valeur totale du stock').waitFor();
         await page.screenshot({ path: `${DOSSIER}/liste-${largeur}.png`, fullPage: true });
+        await page.evaluate("document.documentElement.setAttribute('data-theme', 'sombre')");
+        await page.screenshot({ path: `${DOSSIER}/liste-sombre-${largeur}.png`, fullPage: true });
+        await page.evaluate("document.documentElement.setAttribute('data-theme', 'clair')");
         if (largeur < 640) {
           await page.getByRole('button', { name: 'Actions pour MED-XOV-001' }).click();
           await page.screenshot({ path: `${DOSSIER}/feuille-${largeur}.png` });
