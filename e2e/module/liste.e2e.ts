@@ -152,4 +152,29 @@ describe('module list in Chromium', () => {
     await page.getByRole('checkbox', { name: 'Sélectionner MED-XOV-001' }).check();
     await expect(page.getByRole('button', { name: /Ajouter|Supprimer|Modifier/ }).count()).resolves.toBe(0);
   });
+
+  it('aligns a column and one of its cells, stores the settings at once and resets them', async () => {
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module1' });
+    const alignement = (code: string) =>
+      page.locator('.talmeo-table tbody tr', { hasText: code }).locator('td').nth(1).evaluate((td) => getComputedStyle(td).textAlign);
+    expect(await alignement('MED-XOV-001')).toBe('center');
+
+    await page.getByRole('columnheader', { name: 'Code CIP / Réf.' }).dblclick();
+    const barre = page.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
+    await barre.getByText('En-tête · Code CIP / Réf.').waitFor();
+    await expect(barre.getByRole('button', { name: 'Colonne' }).getAttribute('aria-pressed')).resolves.toBe('true');
+    await barre.getByRole('button', { name: 'Droite' }).click();
+    await page.locator('.talmeo-table tbody tr', { hasText: 'MED-XOV-002' }).locator('td').nth(1).click();
+    await barre.getByText('Ligne 2 · Code CIP / Réf.').waitFor();
+    await barre.getByRole('button', { name: 'Gauche' }).click();
+    expect([await alignement('MED-XOV-001'), await alignement('MED-XOV-002'), await alignement('MED-XOV-003')]).toEqual(['right', 'left', 'right']);
+    await page.getByRole('button', { name: 'Alignement (2)' }).waitFor();
+    const stocke = JSON.parse((await page.evaluate("localStorage.getItem('talmeo-table-align-v1')")) as string);
+    expect(stocke.module1).toEqual({ densiteGlobale: 'normal', colonnes: { code_produit: { h: 'right' } }, cellules: { 'ex-module1-2::code_produit': { h: 'left' } } });
+
+    await barre.getByRole('button', { name: 'Réinitialiser' }).click();
+    await page.getByRole('button', { name: 'Alignement', exact: true }).waitFor();
+    expect(await alignement('MED-XOV-002')).toBe('center');
+  });
 });
