@@ -228,4 +228,26 @@ describe('record form in Chromium', () => {
     expect(stock).toHaveLength(1);
     expect(stock[0]).toMatchObject({ code_produit: code, valeur_stock: 15000, statut: 'Disponible', est_exemple: false, est_formation: false });
   });
+
+  it('keeps training records and drafts apart from real ones', async () => {
+    await nouveau('module1', 'Médicament en stock');
+    await page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).click();
+    expect(await page.evaluate('window.essai.rapports')).toContain('entrainement:module1');
+
+    await monter(page, { moduleId: 'module1', formation: true });
+    await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
+    await expect(page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).count()).resolves.toBe(0);
+    await page.locator('#f-designation_med').fill('Exercice');
+    expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-form')")).toContain('Exercice');
+    expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toBeNull();
+    for (const [cle, v] of [['numero_lot', 'L1'], ['emplacement_rayon', 'R1'], ['quantite_stock', '1'], ['seuil_alerte', '1'], ['prix_unitaire', '100']]) {
+      await page.locator(`#f-${cle}`).fill(v);
+    }
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Enregistrement créé avec succès.').waitFor();
+    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('1 élément');
+
+    await monter(page, { moduleId: 'module1' });
+    await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();
+  });
 });
