@@ -8,7 +8,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
 import { servirDist, type Serveur } from '../e2e/support/serveurs';
-import { NOM_BASE, PIN_PROPRIETAIRE, premierDemarrage, seConnecter, verrouiller } from '../e2e/shell/outils';
+import { NOM_BASE, PIN_PROPRIETAIRE, seConnecter, verrouiller } from '../e2e/shell/outils';
 
 const TITRE = /^Tableau de bord — /;
 
