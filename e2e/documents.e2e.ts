@@ -90,6 +90,8 @@ describe('documents dans Chromium', () => {
     expect(await pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 2 / 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(2);
     expect(await dialogue.locator('.talmeo-apercu-totaux').textContent()).toContain('TOTAL (17)');
+    // the totals row is the second row here: its own fill, not the zebra's
+    expect(await dialogue.locator('.talmeo-apercu-totaux td').first().evaluate((e) => getComputedStyle(e).backgroundColor)).toBe('rgb(238, 242, 255)');
     expect(await dialogue.locator('.talmeo-apercu-signature').textContent()).toContain('Fait à Pointe-Noire');
     expect(await dialogue.getByRole('button', { name: 'Suiv.' }).isDisabled()).toBe(true);
     await page.screenshot({ path: '/tmp/captures-documents/apercu-portrait-p2.png' });
@@ -228,10 +230,12 @@ describe('documents dans Chromium', () => {
     const r = await page.evaluate(async () => {
       window.print = () => undefined;
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
-      return a.actionsDocuments.imprimer(window.essai.demande(60, 'liste', 'landscape'));
+      return a.actionsDocuments.imprimer(window.essai.demande(59, 'liste', 'landscape'));
     });
     expect(r).toEqual({ ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))" });
     expect(await page.locator('#talmeo-zone-impression').isVisible()).toBe(false);
+    // 59 rows: the totals row falls on an even position and keeps its own fill
+    expect(await page.locator('#talmeo-zone-impression tr.talmeo-imp-totaux td').first().evaluate((e) => getComputedStyle(e).backgroundColor)).toBe('rgb(228, 231, 236)');
     await page.emulateMedia({ media: 'print' });
     const pdf = relirePdf(await page.pdf({ preferCSSPageSize: true, printBackground: true }), 'impression-fenetre');
     capturer(pdf.chemin, 'impression-fenetre');
@@ -240,8 +244,8 @@ describe('documents dans Chromium', () => {
     expect(pdf.texte).not.toContain('MENU-APPLICATION');
     expect(pdf.texte).toContain('ÉTAT — VENTES');
     for (const p of pdf.pages) expect(p).toMatch(/N° ticket \/ ord\.\s+Date délivrance/);
-    for (const n of ['0001', '0030', '0060']) expect(pdf.texte.split(`VTE-${n}`)).toHaveLength(2);
-    expect(pdf.texte).toContain('TOTAL (60)');
+    for (const n of ['0001', '0030', '0059']) expect(pdf.texte.split(`VTE-${n}`)).toHaveLength(2);
+    expect(pdf.texte).toContain('TOTAL (59)');
     await page.close();
   });
 

@@ -49,7 +49,7 @@ ${p} tr{break-inside:avoid;page-break-inside:avoid}
 ${p} th{background:#1D3F91;color:#fff;border:0.75pt solid #93A8D8;overflow-wrap:anywhere}
 ${p} td{border:0.75pt solid #94A3B8;overflow-wrap:anywhere}
 ${p} tbody tr:nth-child(even) td{background:#F8FAFC}
-${p} tr.talmeo-imp-totaux td{background:#E4E7EC;font-weight:bold}
+${p} tbody tr.talmeo-imp-totaux td{background:#E4E7EC;font-weight:bold}
 ${p} .talmeo-imp-signature{width:270px;margin:24px 0 0 auto;text-align:center;font-size:12px;break-inside:avoid;page-break-inside:avoid}
 ${p} .talmeo-imp-fonction{font-weight:bold;margin-top:4px}
 ${p} .talmeo-imp-images{display:flex;justify-content:center;align-items:center;gap:12px;margin-top:6px}

@@ -2,7 +2,7 @@
 // from the module's records, exported as PDF, printed, previewed on screen,
 // the blank entry form and the WhatsApp summary of a record.
 
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import type { Fiche, ModuleDefinition } from '../../engine';
 import { adopterStructure } from '../../access/structure';
@@ -70,7 +70,7 @@ function envoyerRecapitulatif(module: ModuleDefinition, fiche: Fiche, devise: st
 function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFermer(): void }) {
   const [orientation, setOrientation] = useState<Orientation>(demande.orientation);
   const [statut, setStatut] = useState('');
-  const description = decrireDemande(demande, orientation);
+  const description = useMemo(() => decrireDemande(demande, orientation), [demande, orientation]);
   const moduleId = demande.module.id;
   const unique = demande.type === 'fiche' && demande.fiches.length === 1;
 
