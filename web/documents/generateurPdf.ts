@@ -22,7 +22,9 @@ export interface ResultatPdf {
 
 /** The description's PDF as base64: in the background worker, else on the page. */
 async function rendreDescription(description: DocumentDescription, definition: TDocumentDefinitions): Promise<string> {
-  const enArrierePlan = await rendreEnArrierePlan(description);
+  // A failure in the worker (an engine that cannot run the generator there) is
+  // retried on the page, which then reports its own error if it fails too.
+  const enArrierePlan = await rendreEnArrierePlan(description).catch(() => null);
   return enArrierePlan ?? rendreDefinition(definition);
 }
 
