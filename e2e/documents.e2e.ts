@@ -120,6 +120,32 @@ describe('documents dans Chromium', () => {
     await page.close();
   });
 
+  it('aperçu d’une liste avec l’hôte : « Partager » enregistre le PDF, « Imprimer » et « Enregistrer PDF » disent leur résultat', async () => {
+    const page = await ouvrir(navigateur, serveur, true);
+    await page.evaluate(async () => {
+      window.print = () => undefined;
+      const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
+      await a.actionsDocuments.apercu(window.essai.demande(3, 'liste', 'portrait'));
+    });
+    const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes' });
+    const statut = dialogue.getByRole('status');
+    await dialogue.getByRole('button', { name: 'Partager' }).click();
+    await expect.poll(() => statut.textContent()).toBe('Fichier prêt à partager : /home/pharma/Documents/TALMEO Verolan/module2-portrait.pdf');
+    await dialogue.getByRole('button', { name: 'Imprimer' }).click();
+    await expect.poll(() => statut.textContent()).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
+    await dialogue.getByRole('button', { name: 'Enregistrer PDF' }).click();
+    await expect.poll(() => statut.textContent()).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
+    await dialogue.getByRole('button', { name: 'Externe' }).click();
+    await expect.poll(async () => (await page.evaluate(() => window.essai.appels)).length).toBe(3);
+    const appels = await page.evaluate(() => window.essai.appels) as [string, Record<string, unknown>][];
+    expect(appels.map(([c, a]) => [c, a.ouvrirApres])).toEqual([
+      ['enregistrer_fichier_local', false],
+      ['enregistrer_fichier_local', false],
+      ['enregistrer_fichier_local', true],
+    ]);
+    await page.close();
+  });
+
   it('aperçu d’une fiche au téléphone : plein écran, « Partager » ouvre WhatsApp avec le récapitulatif', async () => {
     const page = await ouvrir(navigateur, serveur, false);
     await page.setViewportSize({ width: 360, height: 740 });
