@@ -63,6 +63,16 @@ export function EspaceTravail(p: ProprietesEspace) {
     [naviguer, permissions, p.modeCollaborateur],
   );
   const demanderRetour = useCallback(() => window.dispatchEvent(new Event('talmeo-back')), []);
+  // Stable reports, so the workspace's effects do not re-run on every shell change.
+  const signalerSaisieEnCours = useCallback((enCours: boolean) => envoyer({ type: 'saisie', enCours }), []);
+  const signalerVue = useCallback((vue: string) => envoyer({ type: 'vue', vue }), []);
+  const demanderEntrainement = useCallback(
+    (moduleId: string) => {
+      setModeFormation(true);
+      naviguer({ type: 'module', moduleId });
+    },
+    [naviguer],
+  );
   const { rafraichirCompteurs, verrouiller } = p;
 
   // Every navigation that took place scrolls to the top; the dashboard recounts.
@@ -128,12 +138,9 @@ export function EspaceTravail(p: ProprietesEspace) {
         envoyer({ type: 'fermerMenus' });
         verrouiller(raison);
       },
-      signalerSaisieEnCours: (enCours: boolean) => envoyer({ type: 'saisie', enCours }),
-      signalerVue: (vue: string) => envoyer({ type: 'vue', vue }),
-      demanderEntrainement: (moduleId: string) => {
-        setModeFormation(true);
-        naviguer({ type: 'module', moduleId });
-      },
+      signalerSaisieEnCours,
+      signalerVue,
+      demanderEntrainement,
       signalerChangementDonnees: () => void rafraichirCompteurs(),
       definirModeFormation: setModeFormation,
       rafraichirCompteurs,
@@ -160,7 +167,9 @@ export function EspaceTravail(p: ProprietesEspace) {
       ouvrirModule,
       ouvrirEcran,
       demanderRetour,
-      naviguer,
+      signalerSaisieEnCours,
+      signalerVue,
+      demanderEntrainement,
       rafraichirCompteurs,
       verrouiller,
     ],
