@@ -114,6 +114,10 @@ describe('module list in Chromium', () => {
     await semer(page, { exemples: true, fiches: { stock_medicaments: [{ code_produit: 'GARDE' }] } });
     await monter(page, { moduleId: 'module1' });
     for (const code of ['MED-XOV-001', 'MED-XOV-002', 'MED-XOV-003']) await page.getByRole('checkbox', { name: `Sélectionner ${code}` }).check();
+    // A ticked record hidden by the search is not part of the deletion.
+    await recherche('Stock médicaments, lots et péremptions').fill('LOT-AMX');
+    await page.getByRole('button', { name: 'Supprimer (1)' }).waitFor();
+    await recherche('Stock médicaments, lots et péremptions').fill('');
     await page.getByRole('button', { name: 'Supprimer (3)' }).click();
     const dialogue = page.getByRole('dialog', { name: 'Confirmer la suppression' });
     await expect(dialogue.textContent()).resolves.toContain(

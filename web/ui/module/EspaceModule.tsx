@@ -210,7 +210,9 @@ export function EspaceModule({ module, env }: Props) {
   const statut = champStatut(module);
   const toutesExemples = listees.length > 0 && listees.every((f) => f.est_exemple === true);
   const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
-  const cochees = listees.filter((f) => selection.has(f.id));
+  // Only ticked records that are listed can be deleted or exported: a record
+  // hidden by the search or the filter is never deleted unseen.
+  const cochees = useMemo(() => listees.filter((f) => selection.has(f.id)), [listees, selection]);
 
   function cocher(id: string) {
     setSelection((s) => {
@@ -308,15 +310,15 @@ export function EspaceModule({ module, env }: Props) {
               </button>
             )}
           </div>
-          {selection.size > 0 && (
+          {cochees.length > 0 && (
             <div className="talmeo-barre-selection">
               {env.peutSupprimer && (
                 <button
                   type="button"
                   className="talmeo-btn talmeo-btn-danger"
-                  onClick={() => demanderSuppression([...selection], `${selection.size} élément(s) sélectionné(s)`)}
+                  onClick={() => demanderSuppression(cochees.map((f) => f.id), `${cochees.length} élément(s) sélectionné(s)`)}
                 >
-                  {`Supprimer (${selection.size})`}
+                  {`Supprimer (${cochees.length})`}
                 </button>
               )}
               {documents.actifs && (
