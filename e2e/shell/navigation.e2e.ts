@@ -172,6 +172,38 @@ describe('navigation du shell', () => {
     }
   });
 
+  it('leave confirmation over a form with unsaved changes; the bottom bar makes way for the form', async () => {
+    const navigateur = await lancerChromium({ viewport: { width: 360, height: 740 } });
+    try {
+      const page = await navigateur.contexte.newPage();
+      await premierDemarrage(page, serveur.url);
+      const barre = page.getByRole('navigation', { name: 'Navigation mobile' });
+      await barre.getByRole('button', { name: 'Stock & Lots' }).click();
+      await attendreEcran(page, 'module');
+      await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
+      await page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).waitFor();
+      await expect.poll(() => barre.isVisible()).toBe(false);
+      const champ = page.locator('.talmeo-principal input[type="text"], .talmeo-principal input:not([type])').first();
+      await champ.fill('Paracétamol 500 mg');
+      await page.locator('.talmeo-principal h2').first().click();
+      await page.getByRole('button', { name: 'Menu principal' }).click();
+      await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: 'Tableau de bord' }).click();
+      const dialogue = page.getByRole('dialog', { name: 'Quitter le formulaire en cours' });
+      await dialogue.getByRole('heading', { name: 'Modifications non enregistrées' }).waitFor();
+      await dialogue.getByRole('button', { name: 'Continuer la saisie' }).click();
+      expect(await dialogue.count()).toBe(0);
+      expect(await champ.inputValue()).toBe('Paracétamol 500 mg');
+      expect(await ecranCourant(page)).toBe('module');
+      await page.getByRole('button', { name: 'Menu principal' }).click();
+      await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: 'Tableau de bord' }).click();
+      await dialogue.getByRole('button', { name: 'Quitter sans enregistrer' }).click();
+      await attendreEcran(page, 'accueil');
+      await expect.poll(() => barre.isVisible()).toBe(true);
+    } finally {
+      await navigateur.fermer();
+    }
+  });
+
   it('journal screen: latest entries and the verification message, intact then tampered', async () => {
     const navigateur = await lancerChromium();
     try {
