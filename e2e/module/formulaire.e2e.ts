@@ -137,7 +137,7 @@ describe('record form in Chromium', () => {
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toContain('Ibuprofène');
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
     await page.getByText('Enregistrement créé avec succès.').waitFor();
-    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('1 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toBeNull();
     const rapports = (await page.evaluate('window.essai.rapports')) as string[];
     expect(rapports).toContain('donnees');
@@ -148,7 +148,7 @@ describe('record form in Chromium', () => {
     await page.locator('#f-quantite_stock').fill('10');
     await page.getByRole('button', { name: 'Mettre à jour' }).click();
     await page.getByText('Modifications enregistrées.').waitFor();
-    await expect(page.locator('.talmeo-table tbody td').nth(5).textContent()).resolves.toBe('10');
+    await expect.poll(() => page.locator('.talmeo-table tbody td').nth(5).textContent()).toBe('10');
   });
 
   it('restores a half-filled new sale from its draft, and the leave confirmation keeps the input', async () => {
@@ -245,7 +245,7 @@ describe('record form in Chromium', () => {
     }
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
     await page.getByText('Enregistrement créé avec succès.').waitFor();
-    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('1 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément');
 
     await monter(page, { moduleId: 'module1' });
     await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();

@@ -2,6 +2,7 @@
 // reached through the navigation, with the shell's back routing and its leave
 // protection.
 
+import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { lancerChromium } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
@@ -27,6 +28,8 @@ describe('module workspace inside the application', () => {
       await attendreEcran(page, 'module');
       await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples)');
       await expect.poll(() => page.locator('.talmeo-carte-valeur').allTextContents()).toEqual(['270 100 FCFA', '1', '1', '3']);
+      mkdirSync('/tmp/captures-module', { recursive: true });
+      await page.screenshot({ path: '/tmp/captures-module/application-1280.png' });
 
       await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
       await page.locator('#f-designation_med').fill('Ibuprofène 400 mg');
