@@ -44,6 +44,12 @@ describe('captures du shell', () => {
         await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
         await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).not.toBe('0');
         await capture('accueil-exemples');
+        await page.locator('.talmeo-tuile-module').first().click();
+        await page.locator('.talmeo-espace[data-ecran="module"]').waitFor();
+        await page.waitForTimeout(300);
+        await capture('module');
+        await page.evaluate(() => window.dispatchEvent(new Event('talmeo-back')));
+        await page.locator('.talmeo-espace[data-ecran="accueil"]').waitFor();
         if (taille.width < 1024) {
           await page.getByRole('button', { name: 'Menu principal' }).click();
           await capture('menu-modules');
