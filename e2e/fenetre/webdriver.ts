@@ -29,7 +29,15 @@ async function attendre(condition: () => Promise<boolean>, delaiMs: number): Pro
   throw new Error('délai dépassé');
 }
 
+/** Reference to a page element, as WebDriver hands it back. */
+export type Element = { 'element-6066-11e4-a52e-4f735466cecf': string };
+const CLE_ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
 export interface SessionFenetre {
+  /** Clicks an element with real input events. */
+  cliquer(element: Element): Promise<void>;
+  /** Types text into an element with real key events. */
+  saisir(element: Element, texte: string): Promise<void>;
   executer<T>(script: string, ...args: unknown[]): Promise<T>;
   executerAsync<T>(script: string, ...args: unknown[]): Promise<T>;
   capture(): Promise<Buffer>;
@@ -94,6 +102,12 @@ export class PiloteWebKit {
       }
     }, 30000);
     return {
+      cliquer: async (element: Element) => {
+        await requete('POST', `${s}/element/${element[CLE_ELEMENT]}/click`, {});
+      },
+      saisir: async (element: Element, texte: string) => {
+        await requete('POST', `${s}/element/${element[CLE_ELEMENT]}/value`, { text: texte });
+      },
       executer: async <T>(script: string, ...args: unknown[]) =>
         (await requete('POST', `${s}/execute/sync`, { script, args })) as T,
       executerAsync: async <T>(script: string, ...args: unknown[]) =>
