@@ -52,6 +52,16 @@ std::string debut_caracteres(const std::string& s, std::size_t n) {
   return s.substr(0, i);
 }
 
+// Sets an invitation's status for a presented code. The change waits in memory for the
+// main device's pull; the state file keeps it meanwhile, written only when the status
+// actually changes so that presenting the same code again costs no write.
+void changer_statut(WifiState& etat, json& invitation, const char* statut, const ContexteApi& c) {
+  const bool change = texte_de(invitation, "statut") != statut;
+  invitation["statut"] = statut;
+  noter_invitation_modifiee(etat, invitation);
+  if (change && c.enregistrer_etat) c.enregistrer_etat(etat);
+}
+
 }  // namespace
 
 GestionnaireApi route_api(std::string_view methode, std::string_view chemin) {
@@ -117,8 +127,7 @@ Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
   if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
   if (auto expire = entier_positif_ou_nul(invitation->value("expire_le_ms", json()));
       expire && *expire > 0 && (c.maintenant < 0 || *expire < static_cast<std::uint64_t>(c.maintenant))) {
-    (*invitation)["statut"] = "expiree";
-    etat.invitations_modifiees = true;
+    changer_statut(etat, *invitation, "expiree", c);
     return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
   }
   const std::string collaborateur_id = texte_de(*invitation, "collaborateur_id");
@@ -133,8 +142,7 @@ Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
   }
   if (compte == nullptr) return refus(404, "Compte collaborateur associé introuvable.");
   if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué.");
-  (*invitation)["statut"] = "reservee";
-  etat.invitations_modifiees = true;
+  changer_statut(etat, *invitation, "reservee", c);
   return reponse_json(200, json{{"ok", true},
                                 {"identifiant", texte_de(*compte, "identifiant")},
                                 {"nom_complet", texte_de(*compte, "nom_complet")},
@@ -175,13 +183,13 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
     (*compte)["pin_hash_hex"] = pin;
     (*compte)["mot_de_passe_hash_hex"] = mdp;
     (*compte)["premier_acces"] = false;
-    etat.comptes_modifies = true;
+    noter_compte_modifie(etat, *compte);
   }
   if (!code_invite.empty()) {
     for (auto& i : etat.invitations) {
       if (i.is_object() && i.contains("code") && i["code"].is_string() && i["code"].get<std::string>() == code_invite) {
         i["statut"] = "consommee";
-        etat.invitations_modifiees = true;
+        noter_invitation_modifiee(etat, i);
       }
     }
   }

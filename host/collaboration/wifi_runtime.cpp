@@ -104,11 +104,13 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
 
 std::string WifiRuntime::tirer_mutations() {
   std::lock_guard verrou(coeur_->mutex);
-  const bool file_non_vide = !coeur_->etat.mutations_en_attente.empty();
+  const auto& e = coeur_->etat;
+  const bool a_remettre = !e.mutations_en_attente.empty() || e.comptes_modifies || e.invitations_modifiees ||
+                          !e.changements_comptes.empty() || !e.changements_invitations.empty();
   json r = collaboration::tirer_mutations(coeur_->etat, coeur_->maintenant());
-  // The queue is kept in the state file: once handed over it must not come back at the
-  // next start.
-  if (file_non_vide) coeur_->enregistrer_etat(coeur_->etat);
+  // The queue and the server's account/invitation changes are kept in the state file:
+  // once handed over they must not come back at the next start.
+  if (a_remettre) coeur_->enregistrer_etat(coeur_->etat);
   return texte_json(r);
 }
 

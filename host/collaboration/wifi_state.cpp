@@ -1,5 +1,7 @@
 #include "collaboration/wifi_state.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 
@@ -16,6 +18,48 @@ bool restaurable(const json& s, std::int64_t maintenant) {
   if (it == s.end() || !it->is_number_integer()) return false;
   if (it->is_number_unsigned()) return maintenant < 0 || it->get<std::uint64_t>() > static_cast<std::uint64_t>(maintenant);
   return it->get<std::int64_t>() > maintenant;
+}
+
+// The account fields that a first access sets on the server.
+constexpr std::array<std::string_view, 4> kChampsPremierAcces{"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex",
+                                                              "premier_acces"};
+
+// An account and a recorded account change (or two changes) name the same account: by id
+// when the change has one, else by lower-cased identifier as the sign-in looks it up.
+bool meme_compte(const json& compte, const json& changement) {
+  if (const std::string id = texte_de(changement, "id"); !id.empty()) return texte_de(compte, "id") == id;
+  const std::string identifiant = minuscules_unicode(texte_de(changement, "identifiant"));
+  return !identifiant.empty() && minuscules_unicode(texte_de(compte, "identifiant")) == identifiant;
+}
+
+// The recorded form of an account change: its keys and the first-access fields it holds.
+json changement_compte(const json& source) {
+  json changement{{"id", texte_de(source, "id")}, {"identifiant", texte_de(source, "identifiant")}};
+  for (std::string_view champ : kChampsPremierAcces) {
+    if (auto it = source.find(champ); it != source.end()) changement[champ] = *it;
+  }
+  return changement;
+}
+
+// Replaces the recorded change that `meme` matches, or appends it.
+template <typename Meme>
+void retenir(json& changements, json changement, Meme meme) {
+  if (!changements.is_array()) changements = json::array();
+  for (auto& present : changements) {
+    if (meme(present, changement)) {
+      present = std::move(changement);
+      return;
+    }
+  }
+  changements.push_back(std::move(changement));
+}
+
+bool meme_code(const json& a, const json& b) { return texte_de(a, "code") == texte_de(b, "code"); }
+
+// A status that the main device has closed for good: a stored server status never reopens it.
+bool statut_final(const json& invitation) {
+  const std::string statut = texte_de(invitation, "statut");
+  return statut == "consommee" || statut == "annulee";
 }
 
 }  // namespace
@@ -164,6 +208,19 @@ void appliquer_snapshot(WifiState& etat, json s) {
   ++etat.revision;
 }
 
+void noter_compte_modifie(WifiState& etat, const json& compte) {
+  etat.comptes_modifies = true;
+  if (!compte.is_object()) return;
+  retenir(etat.changements_comptes, changement_compte(compte), meme_compte);
+}
+
+void noter_invitation_modifiee(WifiState& etat, const json& invitation) {
+  etat.invitations_modifiees = true;
+  if (!invitation.is_object() || !invitation.contains("code") || !invitation["code"].is_string()) return;
+  retenir(etat.changements_invitations, json{{"code", invitation["code"]}, {"statut", texte_de(invitation, "statut")}},
+          meme_code);
+}
+
 json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
   json r{{"mutations", std::move(etat.mutations_en_attente)},
          {"comptes_maj", etat.comptes_modifies ? etat.comptes : json()},
@@ -173,6 +230,8 @@ json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
   etat.mutations_en_attente = json::array();
   etat.comptes_modifies = false;
   etat.invitations_modifiees = false;
+  etat.changements_comptes = json::array();
+  etat.changements_invitations = json::array();
   return r;
 }
 
@@ -191,7 +250,11 @@ json contenu_fichier_etat(const WifiState& etat) {
   return json{{"sessions", etat.sessions},
               {"applied_op_uuids", etat.applied_op_uuids},
               {"revision", etat.revision},
-              {"mutations_en_attente", etat.mutations_en_attente}};
+              {"mutations_en_attente", etat.mutations_en_attente},
+              {"comptes_modifies", etat.comptes_modifies},
+              {"changements_comptes", etat.changements_comptes},
+              {"invitations_modifiees", etat.invitations_modifiees},
+              {"changements_invitations", etat.changements_invitations}};
 }
 
 void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
@@ -233,6 +296,52 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
     poser_mutations(etat.tables, nouvelles);
     for (auto& m : nouvelles) etat.mutations_en_attente.push_back(std::move(m));
   }
+  // The server's own account and invitation changes not yet pulled, laid over the
+  // publication just merged. A change already recorded in memory (a start while running)
+  // is the newer one and is kept.
+  if (auto it = f.find("changements_comptes"); it != f.end() && it->is_array()) {
+    for (const auto& stocke : *it) {
+      if (!stocke.is_object()) continue;
+      json changement = changement_compte(stocke);
+      if (texte_de(changement, "id").empty() && texte_de(changement, "identifiant").empty()) continue;
+      if (std::any_of(etat.changements_comptes.begin(), etat.changements_comptes.end(),
+                      [&](const json& c) { return meme_compte(c, changement); })) {
+        continue;
+      }
+      for (auto& compte : etat.comptes) {
+        if (!compte.is_object() || !meme_compte(compte, changement)) continue;
+        for (std::string_view champ : kChampsPremierAcces) {
+          if (auto v = changement.find(champ); v != changement.end()) compte[champ] = *v;
+        }
+        break;
+      }
+      etat.changements_comptes.push_back(std::move(changement));
+      etat.comptes_modifies = true;
+    }
+  }
+  if (vrai_de(f, "comptes_modifies")) etat.comptes_modifies = true;
+  if (auto it = f.find("changements_invitations"); it != f.end() && it->is_array()) {
+    for (const auto& stocke : *it) {
+      if (!stocke.is_object() || !stocke.contains("code") || !stocke["code"].is_string() || !stocke.contains("statut") ||
+          !stocke["statut"].is_string()) {
+        continue;
+      }
+      json changement{{"code", stocke["code"]}, {"statut", stocke["statut"]}};
+      if (std::any_of(etat.changements_invitations.begin(), etat.changements_invitations.end(),
+                      [&](const json& c) { return meme_code(c, changement); })) {
+        continue;
+      }
+      for (auto& invitation : etat.invitations) {
+        if (invitation.is_object() && invitation.contains("code") && invitation["code"] == changement["code"] &&
+            !statut_final(invitation)) {
+          invitation["statut"] = changement["statut"];
+        }
+      }
+      etat.changements_invitations.push_back(std::move(changement));
+      etat.invitations_modifiees = true;
+    }
+  }
+  if (vrai_de(f, "invitations_modifiees")) etat.invitations_modifiees = true;
 }
 
 }  // namespace talmeo::collaboration

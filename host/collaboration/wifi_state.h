@@ -37,6 +37,11 @@ struct WifiState {
   std::uint16_t port = 47820;
   bool comptes_modifies = false;
   bool invitations_modifiees = false;
+  // What the server itself changed since the last pull, kept for the state file so that a
+  // restart before the pull loses none of it: per account (by id, else identifier) the
+  // credentials set at its first access; per invitation code its status.
+  json changements_comptes = json::array();
+  json changements_invitations = json::array();
 };
 
 // --- JSON reading helpers ------------------------------------------------------------------
@@ -69,17 +74,27 @@ void poser_mutations(json& tables, const json& mutations);
 // the snapshot by value so that a caller done with it can move it in (copies can be large).
 void appliquer_snapshot(WifiState& etat, json snapshot);
 
-// Hands the queue and the server's account/invitation changes to the main device.
+// Records that the server changed this account's credentials (first access) / set this
+// invitation's status: sets the matching flag and keeps the change for the state file.
+void noter_compte_modifie(WifiState& etat, const json& compte);
+void noter_invitation_modifiee(WifiState& etat, const json& invitation);
+
+// Hands the queue and the server's account/invitation changes to the main device, and
+// forgets them.
 json tirer_mutations(WifiState& etat, std::int64_t maintenant);
 
 // Revokes every session holding this token; false when none matched.
 bool revoquer_jeton(WifiState& etat, std::string_view jeton);
 
-// Content of the state file: sessions, applied_op_uuids, revision and the queued changes
-// (mutations_en_attente) so that accepted changes survive a restart of the host.
+// Content of the state file: sessions, applied_op_uuids, revision, the queued changes
+// (mutations_en_attente) and the server's account and invitation changes with their flags
+// (comptes_modifies, changements_comptes, invitations_modifiees, changements_invitations),
+// so that what the server accepted survives a restart of the host until the next pull.
 json contenu_fichier_etat(const WifiState& etat);
 
-// Restores what the state file holds (a JSON object; anything else changes nothing).
+// Restores what the state file holds (a JSON object; anything else changes nothing). Call
+// after merging the main device's publication: the stored account and invitation changes
+// are laid over its accounts and invitations, and their flags set again.
 void restaurer_etat(WifiState& etat, const json& fichier, std::int64_t maintenant);
 
 }  // namespace talmeo::collaboration

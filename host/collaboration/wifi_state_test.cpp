@@ -166,5 +166,120 @@ TEST(FichierEtat, EcritAuxEvenementsPrevus) {
   sans.revoquer_session("x");
 }
 
+// --- The server's account and invitation changes across a restart ----------------------------
+
+// What the main device publishes until it has pulled: "neo" at its first access, invited by
+// "111111"; "222222" reserved later, "333333" presented later.
+json publication_equipe() {
+  return {{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true},
+                                    {"pin_hash_hex", "p"}},
+                                   {{"id", "c5"}, {"identifiant", "neo"}, {"role", "operateur"}, {"actif", true},
+                                    {"premier_acces", true}, {"sel_hex", "sel-0"}, {"pin_hash_hex", "p5"},
+                                    {"mot_de_passe_hash_hex", "m5"}}})},
+          {"invitations", json::array({{{"code", "111111"}, {"statut", "active"}, {"collaborateur_id", "c5"}},
+                                       {{"code", "222222"}, {"statut", "active"}, {"collaborateur_id", "c5"}},
+                                       {{"code", "333333"}, {"statut", "active"}, {"collaborateur_id", "c5"}}})}};
+}
+
+essai::ReponseBrute poster(const Banc& banc, const std::string& chemin, const json& corps) {
+  return requete(banc.port, "POST", chemin, corps.dump());
+}
+
+const json kPremierAcces{{"identifiant", "neo"},       {"pin_hash_hex", "p5"},          {"mot_de_passe_hash_hex", "m5"},
+                         {"code_invite", "111111"},    {"nouveau_sel_hex", "sel-1"},    {"nouveau_pin_hash_hex", "p9"},
+                         {"nouveau_mdp_hash_hex", "m9"}};
+
+void redemarrer(Banc& banc, const json& publication) {
+  banc.runtime->arreter();
+  banc.creer();
+  banc.demarrer(publication);
+}
+
+TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
+  Banc banc;
+  banc.demarrer(publication_equipe());
+  ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
+
+  // The host stops before the pull; the main device still publishes the old account.
+  redemarrer(banc, publication_equipe());
+  auto sel = requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json();
+  EXPECT_EQ(sel["sel_hex"], "sel-1");
+  EXPECT_EQ(sel["premier_acces"], false);
+  EXPECT_EQ(poster(banc, "/api/wifi/login", {{"identifiant", "neo"}, {"pin_hash_hex", "p5"}, {"mot_de_passe_hash_hex", "m5"}})
+                .json()["erreur"],
+            "Code PIN incorrect.");
+  EXPECT_EQ(poster(banc, "/api/wifi/login", {{"identifiant", "neo"}, {"pin_hash_hex", "p9"}, {"mot_de_passe_hash_hex", "m9"}})
+                .code,
+            200);
+  EXPECT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "111111"}}).json()["erreur"],
+            "Cette invitation a déjà été utilisée.");
+  // Neither a publication nor a start while running puts the old credentials back.
+  banc.runtime->maj_snapshot(publication_equipe().dump());
+  banc.demarrer(publication_equipe());
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["sel_hex"], "sel-1");
+
+  auto pull = json::parse(banc.runtime->tirer_mutations());
+  ASSERT_TRUE(pull["comptes_maj"].is_array());
+  ASSERT_EQ(pull["comptes_maj"].size(), 2u);
+  EXPECT_EQ(pull["comptes_maj"][0], publication_equipe()["comptes"][0]);
+  json neo = publication_equipe()["comptes"][1];
+  neo.update(json{{"premier_acces", false}, {"sel_hex", "sel-1"}, {"pin_hash_hex", "p9"}, {"mot_de_passe_hash_hex", "m9"}});
+  EXPECT_EQ(pull["comptes_maj"][1], neo);
+  ASSERT_TRUE(pull["invitations_maj"].is_array());
+  EXPECT_EQ(pull["invitations_maj"][0]["statut"], "consommee");
+  EXPECT_EQ(pull["invitations_maj"][1]["statut"], "active");
+
+  // Once pulled, a further restart hands nothing over again and the publication rules.
+  redemarrer(banc, publication_equipe());
+  pull = json::parse(banc.runtime->tirer_mutations());
+  EXPECT_EQ(pull["comptes_maj"], nullptr);
+  EXPECT_EQ(pull["invitations_maj"], nullptr);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["premier_acces"], true);
+  EXPECT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "111111"}}).code, 200);
+}
+
+TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
+  Banc banc;
+  banc.demarrer(publication_equipe());
+  ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
+  // Presenting a code writes the file itself (no sign-in follows here).
+  ASSERT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "222222"}}).code, 200);
+  ASSERT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "333333"}}).code, 200);
+
+  // Meanwhile the owner revoked "g", added an account and closed "222222" by hand.
+  json publication = publication_equipe();
+  publication["comptes"][0]["actif"] = false;
+  publication["comptes"].push_back({{"id", "c7"}, {"identifiant", "eva"}, {"actif", true}, {"pin_hash_hex", "p7"}});
+  publication["invitations"][1]["statut"] = "consommee";
+  redemarrer(banc, publication);
+
+  // Only what the server changed is laid over: nothing of the owner's is undone.
+  auto pull = json::parse(banc.runtime->tirer_mutations());
+  ASSERT_EQ(pull["comptes_maj"].size(), 3u);
+  EXPECT_EQ(pull["comptes_maj"][0], publication["comptes"][0]);
+  EXPECT_EQ(pull["comptes_maj"][1]["pin_hash_hex"], "p9");
+  EXPECT_EQ(pull["comptes_maj"][1]["premier_acces"], false);
+  EXPECT_EQ(pull["comptes_maj"][2], publication["comptes"][2]);
+  std::vector<std::string> statuts;
+  for (const auto& i : pull["invitations_maj"]) statuts.push_back(i["statut"]);
+  EXPECT_EQ(statuts, (std::vector<std::string>{"consommee", "consommee", "reservee"}));
+}
+
+TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {
+  Banc banc;
+  ASSERT_TRUE(ecrire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, "com.talmeo.app"),
+                                  json{{"sessions", json::array()}, {"applied_op_uuids", {"o1"}}, {"revision", 9},
+                                       {"mutations_en_attente", json::array()}}));
+  EXPECT_EQ(banc.demarrer(publication_equipe())["revision"], 9);
+  auto pull = json::parse(banc.runtime->tirer_mutations());
+  EXPECT_EQ(pull["comptes_maj"], nullptr);
+  EXPECT_EQ(pull["invitations_maj"], nullptr);
+  // And what the server now writes is still read by the older rules (same keys, same types).
+  ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
+  auto fichier = lire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, "com.talmeo.app")).value_or(json());
+  EXPECT_TRUE(fichier["sessions"].is_array() && fichier["applied_op_uuids"] == json({"o1"}) &&
+              fichier["revision"] == 9 && fichier["mutations_en_attente"] == json::array());
+}
+
 }  // namespace
 }  // namespace talmeo::collaboration
