@@ -27,6 +27,14 @@ function parDefaut<T>(module: unknown): T {
   return (m && typeof m === 'object' && 'default' in m && m.default ? m.default : module) as T;
 }
 
+/** Registers the fonts with the generator module and returns the generator. */
+export function installerGenerateur(moduleGen: unknown, modulePolices: unknown): GenerateurPdf {
+  const generateur = parDefaut<ModuleGenerateur>(moduleGen);
+  generateur.addVirtualFileSystem(parDefaut<Record<string, string>>(modulePolices));
+  generateur.addFonts(POLICES);
+  return generateur;
+}
+
 let chargement: Promise<GenerateurPdf> | null = null;
 
 /**
@@ -36,19 +44,18 @@ let chargement: Promise<GenerateurPdf> | null = null;
 export function chargerGenerateurPdf(): Promise<GenerateurPdf> {
   if (!chargement) {
     chargement = Promise.all([import('pdfmake/build/pdfmake'), import('pdfmake/build/vfs_fonts')])
-      .then(([moduleGen, modulePolices]) => {
-        const generateur = parDefaut<ModuleGenerateur>(moduleGen);
-        const vfs = parDefaut<Record<string, string>>(modulePolices);
-        generateur.addVirtualFileSystem(vfs);
-        generateur.addFonts(POLICES);
-        return generateur;
-      })
+      .then(([moduleGen, modulePolices]) => installerGenerateur(moduleGen, modulePolices))
       .catch((e: unknown) => {
         chargement = null;
         throw e;
       });
   }
   return chargement;
+}
+
+/** Uses an already loaded generator from now on (the background worker bundles its own). */
+export function definirGenerateurPdf(generateur: GenerateurPdf): void {
+  chargement = Promise.resolve(generateur);
 }
 
 /** Renders a generator definition in memory as base64. */

@@ -1,22 +1,24 @@
 // Background rendering of document descriptions: composes and renders the PDF
-// away from the page's script thread.
+// away from the page's script thread. The worker is itself loaded on first
+// use, so it carries the generator and its fonts in its own file.
 
+import * as modulePdf from 'pdfmake/build/pdfmake';
+import * as modulePolices from 'pdfmake/build/vfs_fonts';
 import { composerPdf } from './composerPdf';
-import { chargerGenerateurPdf, rendreDefinition } from './moteurPdf';
+import { definirGenerateurPdf, installerGenerateur, rendreDefinition } from './moteurPdf';
 import type { DocumentDescription } from './types';
 
 interface Demande {
   id: number;
-  /** Absent: only load the generator, so that the first document starts sooner. */
+  /** Absent: only get ready, so that the first document starts sooner. */
   description?: DocumentDescription;
 }
 
+definirGenerateurPdf(installerGenerateur(modulePdf, modulePolices));
+
 self.onmessage = async (e: MessageEvent<Demande>) => {
   const { id, description } = e.data;
-  if (!description) {
-    chargerGenerateurPdf().catch(() => undefined);
-    return;
-  }
+  if (!description) return;
   try {
     const base64 = await rendreDefinition(composerPdf(description));
     self.postMessage({ id, ok: true, base64 });
