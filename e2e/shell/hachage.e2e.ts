@@ -51,7 +51,10 @@ describe('empreintes hors contexte sécurisé', () => {
     await verrouiller(page);
     await seConnecter(page, 'proprietaire', '999999');
     await page.getByText('Code PIN incorrect. Veuillez réessayer.').waitFor();
+    // The interface stays responsive and says what it is doing while the Worker hashes.
     await seConnecter(page, 'proprietaire', PIN_PROPRIETAIRE);
+    await page.getByRole('button', { name: 'Vérification...' }).waitFor();
+    await page.getByText('Vérification sécurisée…').waitFor();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
   });
 });
