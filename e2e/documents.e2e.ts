@@ -81,6 +81,7 @@ describe('documents dans Chromium', () => {
     const pied = dialogue.locator('.talmeo-apercu-pied');
     await expect.poll(() => pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 1 / 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(16);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Visualiseur PDF A4 : État — Ventes');
     expect(await dialogue.locator('.talmeo-apercu-totaux').count()).toBe(0);
     expect(await dialogue.locator('.talmeo-apercu-signature').count()).toBe(0);
     expect(await dialogue.getByText('Format Portrait (A4 vertical) (210 × 297 mm) · 6 colonnes').count()).toBe(1);

@@ -55,6 +55,7 @@ export function ApercuDocument(p: ProprietesApercu) {
   const [hauteurFeuille, setHauteurFeuille] = useState(feuille.hauteur);
   const scene = useRef<HTMLDivElement>(null);
   const feuilleRef = useRef<HTMLDivElement>(null);
+  const dialogue = useRef<HTMLDivElement>(null);
   const fermer = useRef(p.onFermer);
   fermer.current = p.onFermer;
 
@@ -87,6 +88,13 @@ export function ApercuDocument(p: ProprietesApercu) {
   useLayoutEffect(() => {
     setHauteurFeuille(Math.max(feuille.hauteur, feuilleRef.current?.offsetHeight ?? 0));
   }, [feuille.hauteur, numero, p.lignes, p.entetes, orientation]);
+
+  // Keyboard focus moves into the viewer when it opens, and back where it was when it closes.
+  useEffect(() => {
+    const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    dialogue.current?.focus();
+    return () => avant?.focus();
+  }, []);
 
   useEffect(() => {
     const touche = (e: KeyboardEvent) => {
@@ -149,6 +157,8 @@ export function ApercuDocument(p: ProprietesApercu) {
         role="dialog"
         aria-modal="true"
         aria-label={`Visualiseur PDF A4 : ${p.titre}`}
+        ref={dialogue}
+        tabIndex={-1}
       >
         <div className="talmeo-apercu-barre">
           <button type="button" className="talmeo-btn" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
