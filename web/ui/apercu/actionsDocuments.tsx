@@ -112,30 +112,36 @@ function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFerm
 
 let apercuOuvert: { racine: Root; hote: HTMLElement; fermer(): void } | null = null;
 
+/**
+ * The shell's back request closes an open preview before anything else. The
+ * listener is installed when this module loads, ahead of the workspace's own
+ * (listeners on the window run in the order they were added).
+ */
+function surRetour(e: Event): void {
+  if (!apercuOuvert) return;
+  e.preventDefault();
+  e.stopImmediatePropagation();
+  apercuOuvert.fermer();
+}
+if (typeof window !== 'undefined') window.addEventListener('talmeo-back-module', surRetour);
+
 /** Closes the open preview, if any. */
 export function fermerApercu(): void {
   apercuOuvert?.fermer();
 }
 
-/** Opens the preview over the page; the shell's back request closes it first. */
+/** Opens the preview over the page. */
 export function ouvrirApercu(demande: DemandeDocument): void {
   fermerApercu();
   const hote = document.createElement('div');
   hote.className = 'talmeo-apercu-hote';
   document.body.appendChild(hote);
   const racine = createRoot(hote);
-  const retour = (e: Event) => {
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    fermer();
-  };
   const fermer = () => {
-    window.removeEventListener('talmeo-back-module', retour, true);
     if (apercuOuvert?.hote === hote) apercuOuvert = null;
     racine.unmount();
     hote.remove();
   };
-  window.addEventListener('talmeo-back-module', retour, true);
   apercuOuvert = { racine, hote, fermer };
   racine.render(<ApercuDemande demande={demande} onFermer={fermer} />);
 }

@@ -6,6 +6,7 @@
 
 import type { Fiche, ModuleDefinition } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
+import { actionsDocuments } from '../apercu/actionsDocuments';
 
 /** Kind of document the workspace asks for. */
 export type TypeDocumentModule = 'fiche' | 'liste';
@@ -44,13 +45,11 @@ export interface ActionsDocuments {
   whatsApp(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): Promise<ResultatDocument>;
 }
 
-const rien = async (): Promise<ResultatDocument> => ({ ok: false });
+/** The document actions of the workspace, implemented with the preview in web/ui/apercu. */
+export const actionsDocumentsModule: ActionsDocuments = actionsDocuments;
 
-/** Stand-in used while the documents package is not wired: does nothing. */
-export const actionsDocumentsInactives: ActionsDocuments = {
-  apercu: rien,
-  imprimer: rien,
-  exporterPdf: rien,
-  ficheVierge: rien,
-  whatsApp: rien,
-};
+/**
+ * Former name of the workspace's actions, still imported by the module screen:
+ * it now holds the working actions.
+ */
+export const actionsDocumentsInactives: ActionsDocuments = actionsDocumentsModule;

@@ -1,0 +1,104 @@
+// The document actions from inside the module workspace, with a stand-in
+// desktop host that records the files it is asked to write.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from './support/navigateur';
+import type { Serveur } from './support/serveurs';
+import { monter, nouvellePage, retour, semer } from './module/support';
+import { demarrerServeurDocuments, relirePdf } from './documentsOutils';
+
+async function hote(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const w = window as unknown as Record<string, unknown>;
+    const appels: unknown[][] = [];
+    const ouvertures: unknown[][] = [];
+    w.appelsHote = appels;
+    w.ouvertures = ouvertures;
+    window.open = ((...a: unknown[]) => { ouvertures.push(a); return null; }) as typeof window.open;
+    window.print = () => undefined;
+    w.__TALMEO__ = {
+      core: {
+        invoke: async (commande: string, args: Record<string, unknown>) => {
+          appels.push([commande, args]);
+          return `/home/pharma/Documents/TALMEO Verolan/${String(args.nomFichier)}`;
+        },
+      },
+    };
+  });
+}
+
+const appels = (page: Page) => page.evaluate(() => (window as unknown as { appelsHote: [string, Record<string, unknown>][] }).appelsHote);
+const message = (page: Page) => page.locator('.talmeo-message > span').first().textContent();
+
+describe('documents depuis l’espace module', () => {
+  let serveur: Serveur;
+  let navigateur: Navigateur;
+  beforeAll(async () => {
+    serveur = await demarrerServeurDocuments();
+    navigateur = await lancerChromium({ viewport: { width: 1280, height: 900 } });
+  });
+  afterAll(async () => {
+    await navigateur?.fermer();
+    await serveur?.fermer();
+  });
+
+  it('fiche : Exporter PDF, Imprimer, WhatsApp, Aperçu fermé par le retour du shell ; liste : fiche vierge', async () => {
+    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module2' });
+    await hote(page);
+
+    await page.getByRole('button', { name: 'Fiche vierge' }).click();
+    await expect.poll(() => message(page)).toContain('Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-landscape.pdf (Paysage (A4 horizontal))');
+
+    await page.getByRole('button', { name: 'Ouvrir' }).first().click();
+    await page.getByRole('button', { name: 'Exporter PDF' }).click();
+    await expect.poll(() => message(page)).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)/);
+    const [, [, args]] = await appels(page);
+    const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'espace-fiche');
+    expect(pdf.texte).toContain('VENTE / ORDONNANCE');
+    expect(pdf.texte).toMatch(/Rubrique\s+Information enregistrée/);
+    expect(pdf.texte).toContain('Mon Entreprise');
+
+    await page.getByRole('button', { name: 'Imprimer', exact: true }).click();
+    await expect.poll(() => message(page)).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
+
+    await page.getByRole('button', { name: 'WhatsApp' }).click();
+    await expect.poll(() => message(page)).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
+    // with the host, the link goes through it rather than a new tab
+    const externes = (await appels(page)).filter(([c]) => c === 'ouvrir_url_externe');
+    expect(externes).toHaveLength(1);
+    const url = String(externes[0][1].url);
+    expect(url.startsWith('https://wa.me/')).toBe(true);
+    expect(new URL(url).searchParams.get('text')).toMatch(/^\*Mon Entreprise — Vente \/ Ordonnance\*\n- /);
+
+    await page.getByRole('button', { name: 'Aperçu' }).click();
+    const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
+    await dialogue.waitFor();
+    expect(await retour(page)).toBe(true);
+    await dialogue.waitFor({ state: 'detached' });
+    // the back request closed the preview only: the record view is still there
+    await page.getByRole('button', { name: 'Exporter PDF' }).waitFor();
+    expect(erreurs).toEqual([]);
+    await page.close();
+  });
+
+  it('au téléphone, « PDF interne » ouvre l’aperçu au lieu d’exporter', async () => {
+    const petit = await lancerChromium({ viewport: { width: 360, height: 740 } });
+    try {
+      const { page } = await nouvellePage(petit, serveur);
+      await semer(page, { exemples: true });
+      await monter(page, { moduleId: 'module2' });
+      await hote(page);
+      await page.locator('[aria-label^="Actions pour"]').first().click();
+      await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
+      await page.getByRole('button', { name: 'PDF interne' }).click();
+      await page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Vente \/ Ordonnance/ }).waitFor();
+      expect(await appels(page)).toEqual([]);
+      await page.screenshot({ path: '/tmp/captures-documents/espace-telephone-apercu.png' });
+      await page.close();
+    } finally {
+      await petit.fermer();
+    }
+  });
+});
