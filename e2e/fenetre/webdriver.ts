@@ -57,7 +57,7 @@ export class PiloteWebKit {
     const port = await portLibre();
     const processus = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env,
-      stdio: 'ignore',
+      stdio: process.env.TALMEO_DEBUG ? 'inherit' : 'ignore',
     });
     const base = `http://127.0.0.1:${port}`;
     await attendre(async () => {

@@ -163,25 +163,6 @@ void definir_icone(GtkWindow* fenetre) {
 }
 
 #if TALMEO_AUTOMATION
-// Test build only: print requests go straight to a PDF file named by TALMEO_IMPRESSION_PDF,
-// without a dialog, so tests can read back what the page printed.
-gboolean sur_impression(WebKitWebView* vue, WebKitPrintOperation*, gpointer) {
-  const char* fichier = g_getenv("TALMEO_IMPRESSION_PDF");
-  if (fichier == nullptr || *fichier == '\0') return FALSE;
-  GtkPrintSettings* reglages = gtk_print_settings_new();
-  gtk_print_settings_set_printer(reglages, "Print to File");
-  gtk_print_settings_set(reglages, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gchar* uri = g_filename_to_uri(fichier, nullptr, nullptr);
-  gtk_print_settings_set(reglages, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  g_free(uri);
-  WebKitPrintOperation* operation = webkit_print_operation_new(vue);
-  webkit_print_operation_set_print_settings(operation, reglages);
-  webkit_print_operation_print(operation);
-  g_object_unref(operation);
-  g_object_unref(reglages);
-  return TRUE;
-}
-
 // Test build only: with TALMEO_MESURE_DEMARRAGE set, reports on standard output how long the
 // page took to load after the process started (used by the start-up benchmark).
 void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
@@ -266,7 +247,6 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
                                          nullptr));
   g_signal_connect(ctx.vue, "decide-policy", G_CALLBACK(sur_decision), nullptr);
 #if TALMEO_AUTOMATION
-  g_signal_connect(ctx.vue, "print", G_CALLBACK(sur_impression), nullptr);
   g_signal_connect(ctx.vue, "load-changed", G_CALLBACK(sur_chargement), nullptr);
 #endif
 
