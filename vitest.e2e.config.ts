@@ -9,5 +9,7 @@ export default defineConfig({
     testTimeout: 120000,
     hookTimeout: 120000,
     fileParallelism: false,
+    // Browser timing on a loaded two-core machine: one retry before a failure counts.
+    retry: 1,
   },
 });

@@ -98,9 +98,11 @@ describe('navigation du shell', () => {
       // A back request first closes an open menu.
       await page.getByRole('button', { name: 'Menu principal' }).click();
       await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: 'Formation' }).click();
+      await attendreEcran(page, 'formation');
       await page.getByRole('button', { name: 'Menu principal' }).click();
+      await page.getByRole('navigation', { name: 'Menu principal' }).waitFor();
       await page.evaluate(() => window.dispatchEvent(new Event('talmeo-back')));
-      expect(await page.getByRole('navigation', { name: 'Menu principal' }).count()).toBe(0);
+      await expect.poll(() => page.getByRole('navigation', { name: 'Menu principal' }).count()).toBe(0);
       expect(await ecranCourant(page)).toBe('formation');
     } finally {
       await navigateur.fermer();
