@@ -5,7 +5,7 @@
 import { useMemo } from 'react';
 import { moduleParId } from '../../engine';
 import { useShell, type ProprietesEcranModule } from '../contexteShell';
-import { actionsDocumentsInactives } from './actionsDocuments';
+import { actionsDocumentsModule } from './actionsDocuments';
 import type { EnvironnementModule } from './environnement';
 import { EspaceModule } from './EspaceModule';
 
@@ -21,7 +21,7 @@ export function EcranModule({ moduleId }: ProprietesEcranModule) {
       devise: shell.devise,
       structure: shell.structure,
       formation: shell.modeFormation,
-      actionsDocuments: actionsDocumentsInactives,
+      actionsDocuments: actionsDocumentsModule,
       signalerSaisieEnCours: shell.signalerSaisieEnCours,
       signalerVue: shell.signalerVue,
       demanderEntrainement: shell.modeCollaborateur ? undefined : shell.demanderEntrainement,

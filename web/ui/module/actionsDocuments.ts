@@ -48,8 +48,3 @@ export interface ActionsDocuments {
 /** The document actions of the workspace, implemented with the preview in web/ui/apercu. */
 export const actionsDocumentsModule: ActionsDocuments = actionsDocuments;
 
-/**
- * Former name of the workspace's actions, still imported by the module screen:
- * it now holds the working actions.
- */
-export const actionsDocumentsInactives: ActionsDocuments = actionsDocumentsModule;
