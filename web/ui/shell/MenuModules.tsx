@@ -4,6 +4,7 @@ import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { entreesOutils } from './entreesMenus';
 import { Icone } from './Icone';
+import { SectionSessionMenu } from './SectionSessionMenu';
 
 export function MenuModules({ fermer }: { fermer(): void }) {
   const shell = useShell();
@@ -63,22 +64,7 @@ export function MenuModules({ fermer }: { fermer(): void }) {
             <span>{e.libelle}</span>
           </button>
         ))}
-        <p className="talmeo-menu-section">Session & Affichage</p>
-        <button
-          type="button"
-          className="talmeo-menu-entree"
-          onClick={() => {
-            shell.basculerTheme();
-            fermer();
-          }}
-        >
-          <Icone nom={shell.theme === 'sombre' ? 'mode-clair' : 'mode-sombre'} taille={18} />
-          <span>{shell.theme === 'sombre' ? 'Mode clair' : 'Mode sombre'}</span>
-        </button>
-        <button type="button" className="talmeo-menu-entree talmeo-menu-destructif" onClick={() => shell.verrouiller()}>
-          <Icone nom="cadenas" taille={18} />
-          <span>{shell.modeCollaborateur ? 'Déconnexion Wi-Fi' : 'Verrouiller la session'}</span>
-        </button>
+        <SectionSessionMenu titre="Session & Affichage" libelleVerrou="Verrouiller la session" fermer={fermer} />
       </nav>
     </>
   );

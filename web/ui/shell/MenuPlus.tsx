@@ -4,6 +4,7 @@ import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { entreesOutils } from './entreesMenus';
 import { Icone } from './Icone';
+import { SectionSessionMenu } from './SectionSessionMenu';
 
 export function MenuPlus({ fermer }: { fermer(): void }) {
   const shell = useShell();
@@ -49,22 +50,7 @@ export function MenuPlus({ fermer }: { fermer(): void }) {
             <span>{e.libelle}</span>
           </button>
         ))}
-        <p className="talmeo-menu-section">Affichage & Session</p>
-        <button
-          type="button"
-          className="talmeo-menu-entree"
-          onClick={() => {
-            shell.basculerTheme();
-            fermer();
-          }}
-        >
-          <Icone nom={shell.theme === 'sombre' ? 'mode-clair' : 'mode-sombre'} taille={18} />
-          <span>{shell.theme === 'sombre' ? 'Mode clair' : 'Mode sombre'}</span>
-        </button>
-        <button type="button" className="talmeo-menu-entree talmeo-menu-destructif" onClick={() => shell.verrouiller()}>
-          <Icone nom="cadenas" taille={18} />
-          <span>{shell.modeCollaborateur ? 'Déconnexion Wi-Fi' : 'Verrouiller'}</span>
-        </button>
+        <SectionSessionMenu titre="Affichage & Session" libelleVerrou="Verrouiller" fermer={fermer} />
       </nav>
     </>
   );
