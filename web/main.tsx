@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './style.css';
 import { App } from './ui/App';
+import { BarriereErreur } from './ui/shell/BarriereErreur';
 import { lireTheme } from './ui/preferences/theme';
 
 // The device's last theme before the first paint (the page head starts in "clair").
@@ -11,7 +12,9 @@ const racine = document.getElementById('root');
 if (racine) {
   createRoot(racine).render(
     <StrictMode>
-      <App />
+      <BarriereErreur>
+        <App />
+      </BarriereErreur>
     </StrictMode>,
   );
 }

@@ -7,6 +7,7 @@ import {
   deverrouiller,
   etatAcces,
   filtrerPin,
+  identifiantPreselectionne,
   RAISON_DEMARRAGE,
   terminerAssistant,
   validerAssistant,
@@ -75,6 +76,24 @@ describe('etatAcces', () => {
   });
 });
 
+describe('identifiantPreselectionne', () => {
+  it('never preselects a revoked account while an active one exists', async () => {
+    // Storage order follows the random ids: a revoked account may come first.
+    const revoque = await compte('ancien', '222222', { actif: false });
+    const caisse = await compte('caisse', '111111');
+    const gerant = await compte('gerant', '333333');
+    const cas: [Compte[], Compte | null, string][] = [
+      [[revoque, caisse, gerant], revoque, 'caisse'], // start-up: the current account is the first stored
+      [[revoque, caisse, gerant], gerant, 'gerant'], // after a lock: the account that was signed in
+      [[revoque, caisse, gerant], { ...gerant, actif: true }, 'gerant'],
+      [[revoque, caisse, { ...gerant, actif: false }], gerant, 'caisse'], // revoked meanwhile
+      [[revoque], revoque, 'ancien'], // none active: the first account
+      [[], null, ''],
+    ];
+    for (const [comptes, courant, attendu] of cas) expect(identifiantPreselectionne(comptes, courant)).toBe(attendu);
+  });
+});
+
 describe('assistant rules', () => {
   it.each([
     ['  ', '123456', "L'identifiant Propriétaire est obligatoire."],
@@ -129,7 +148,7 @@ describe('with a database', () => {
 
   it('terminerAssistant creates the owner, the profile, the journal entry and the session value', async () => {
     const structure = construireStructure(ASSISTANT_PAR_DEFAUT);
-    const proprietaire = await terminerAssistant(store, ' Proprietaire ', '482915', structure, { fabrique });
+    const proprietaire = await terminerAssistant(store, ' Proprietaire ', '482915', structure);
     expect(proprietaire).toMatchObject({
       identifiant: 'Proprietaire',
       nom_affiche: 'Proprietaire',
@@ -154,6 +173,35 @@ describe('with a database', () => {
     // Case-insensitive sign-in with the PIN chosen in the assistant.
     const resultat = await deverrouiller(await lireComptes(store), 'PROPRIETAIRE', '482915');
     expect(resultat).toEqual({ ok: true, compte: proprietaire });
+  });
+
+  it.each([
+    ['the profile cannot be stored', 'profil'],
+    ['the journal entry cannot be appended', 'journal'],
+  ])('a first run that fails when %s writes nothing, and a retry succeeds', async (_cas, panne) => {
+    let horlogeEnPanne = panne === 'journal';
+    const local = await ouvrirRecordStore({
+      fabrique,
+      horloge: () => {
+        if (horlogeEnPanne) throw new Error('horloge indisponible');
+        return new Date();
+      },
+    });
+    const structure = construireStructure({ ...ASSISTANT_PAR_DEFAUT, nomOrganisme: 'Pharmacie du Plateau' });
+    // A value that cannot be stored makes the profile write fail inside the transaction.
+    const premiere = panne === 'profil' ? { ...structure, logoDataUrl: (() => '') as unknown as string } : structure;
+    await expect(terminerAssistant(local, 'Proprietaire', '482915', premiere)).rejects.toThrow();
+    expect(await lireComptes(local)).toEqual([]);
+    expect(await local.lireParametre('structure')).toBeUndefined();
+    expect(await local.lireJournal()).toEqual([]);
+    expect(sessionStorage.getItem(CLE_SESSION)).toBeNull();
+
+    horlogeEnPanne = false;
+    const proprietaire = await terminerAssistant(local, 'Proprietaire', '482915', structure);
+    expect(await lireComptes(local)).toEqual([proprietaire]);
+    expect(await local.lireParametre('structure')).toEqual(structure);
+    expect((await local.lireJournal()).map((e) => [e.action, e.details])).toEqual([['INITIALISATION', 'Pharmacie du Plateau']]);
+    local.fermer();
   });
 
   it('refuses a second owner once an account exists', async () => {

@@ -2,9 +2,8 @@
 // account creation and the PIN sign-in.
 
 import { horodatageIso, nouvelUuid, type RecordStore } from '../engine';
-import { CLE_STRUCTURE } from '../engine';
 import type { Compte } from './compte';
-import { comptesActifs, creerPremierCompte, trouverCompte } from './comptes';
+import { comptesActifs, MESSAGE_PROPRIETAIRE_EXISTANT, trouverCompte } from './comptes';
 import { empreintesEgales, genererSel, hacherSecret } from './hachage';
 import { ecrireSessionUid } from './session';
 import { mentionsDuPays, paysParCode, type Structure } from './structure';
@@ -69,14 +68,13 @@ export function construireStructure(v: ValeursStructureAssistant): Structure {
 }
 
 export interface OptionsAcces {
-  /** Database factory of the store (tests pass fake-indexeddb's). */
-  fabrique?: IDBFactory;
   horloge?: () => Date;
 }
 
 /**
  * Creates the owner account and the organisation profile, journals
- * "INITIALISATION" and remembers the new account for this browser session.
+ * "INITIALISATION" (the three in one transaction) and remembers the new
+ * account for this browser session.
  */
 export async function terminerAssistant(
   store: RecordStore,
@@ -101,9 +99,10 @@ export async function terminerAssistant(
     actif: true,
     cree_le: horodatageIso(options.horloge?.() ?? new Date()),
   };
-  await creerPremierCompte(compte, options.fabrique);
-  await store.ecrireParametre(CLE_STRUCTURE, structure);
-  await store.ajouterJournal(compte.identifiant, 'INITIALISATION', 'appareil_maitre', structure.nomOrganisme);
+  // All or nothing: a failure leaves no half-initialised device, so the user can retry.
+  if (!(await store.initialiserAppareil(compte, structure, compte.identifiant, structure.nomOrganisme))) {
+    throw new Error(MESSAGE_PROPRIETAIRE_EXISTANT);
+  }
   ecrireSessionUid(compte.id);
   return compte;
 }
@@ -138,4 +137,16 @@ export async function deverrouiller(
 /** The identifier preselected on the sign-in screen: the first active account's, else the first one's. */
 export function identifiantInitial(comptes: readonly Compte[]): string {
   return (comptesActifs(comptes)[0] ?? comptes[0])?.identifiant ?? '';
+}
+
+/**
+ * The identifier the sign-in screen starts with: after a lock, the account
+ * that was signed in while it may still sign in; otherwise (start-up, or that
+ * account revoked meanwhile) the first active account's, else the first one's.
+ * A revoked account is never preselected while an active one exists.
+ */
+export function identifiantPreselectionne(comptes: readonly Compte[], courant: Compte | null): string {
+  const actuel = courant ? comptes.find((c) => c.id === courant.id) : undefined;
+  if (actuel && actuel.actif === true) return actuel.identifiant;
+  return identifiantInitial(comptes);
 }

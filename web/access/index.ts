@@ -21,6 +21,7 @@ export {
   etatAcces,
   filtrerPin,
   identifiantInitial,
+  identifiantPreselectionne,
   RAISON_ARRIERE_PLAN,
   RAISON_DEMARRAGE,
   RAISON_INACTIVITE,

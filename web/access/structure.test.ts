@@ -30,6 +30,27 @@ describe('adopterStructure', () => {
     expect(adopterStructure({ nomOrganisme: '' }).nomOrganisme).toBe('');
   });
 
+  it('keeps a stored value only when its type is the default one', () => {
+    const abimee = {
+      nomOrganisme: { nom: 'Pharmacie' },
+      devise: null,
+      niveaux: ['Direction', 3],
+      afficherLogo: 'oui',
+      villeSignature: 'Pointe-Noire',
+      apposerCachet: true,
+      logoDataUrl: 42,
+      cachetDataUrl: 'data:image/png;base64,AA==',
+      inconnue: 'x',
+    };
+    expect(adopterStructure(abimee)).toEqual({
+      ...structureParDefaut(),
+      villeSignature: 'Pointe-Noire',
+      apposerCachet: true,
+      cachetDataUrl: 'data:image/png;base64,AA==',
+    });
+    expect(adopterStructure({ niveaux: ['Direction', 'Service'] }).niveaux).toEqual(['Direction', 'Service']);
+  });
+
   it.each([null, 'texte', 42, []])('gives the defaults for %s', (valeur) => {
     expect(adopterStructure(valeur)).toEqual(structureParDefaut());
   });

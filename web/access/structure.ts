@@ -81,14 +81,31 @@ export function structureParDefaut(): Structure {
   };
 }
 
+/** The optional image keys: texts when present. */
+const IMAGES: readonly (keyof Structure)[] = ['logoDataUrl', 'signatureDataUrl', 'cachetDataUrl'];
+
+/** Whether a received value may stand for the default `defaut` (same kind of value). */
+function memeType(recu: unknown, defaut: unknown): boolean {
+  if (Array.isArray(defaut)) return Array.isArray(recu) && recu.every((v) => typeof v === 'string');
+  return typeof recu === typeof defaut;
+}
+
 /**
  * The defaults overlaid key by key with a received or stored value (start-up,
- * collaborator snapshot, restored backup). Anything that is not an object
- * leaves the defaults.
+ * collaborator snapshot, restored backup). A key is taken only when its value
+ * has the default's type (texts, booleans, a list of texts), so that a damaged
+ * or foreign profile can never put an object where a screen expects a text;
+ * other keys keep their default. Anything that is not an object leaves the
+ * defaults.
  */
 export function adopterStructure(valeur: unknown): Structure {
   const base = structureParDefaut();
   if (typeof valeur !== 'object' || valeur === null || Array.isArray(valeur)) return base;
-  const recu = Object.fromEntries(Object.entries(valeur).filter(([, v]) => v !== undefined));
-  return { ...base, ...(recu as Partial<Structure>) };
+  const recu = valeur as Record<string, unknown>;
+  const resultat: Record<string, unknown> = base as unknown as Record<string, unknown>;
+  for (const [cle, defaut] of Object.entries(base)) {
+    if (memeType(recu[cle], defaut)) resultat[cle] = cle === 'niveaux' ? [...(recu[cle] as string[])] : recu[cle];
+  }
+  for (const cle of IMAGES) if (typeof recu[cle] === 'string') resultat[cle] = recu[cle];
+  return resultat as unknown as Structure;
 }

@@ -40,12 +40,26 @@ export function tablesBase(): DescriptionTable[] {
   ];
 }
 
-function creerSchema(db: IDBDatabase): void {
+/** Indexes of a table as key paths by index name, the journal's chain index included. */
+function indexDe(table: DescriptionTable): [string, string | string[]][] {
+  const index: [string, string | string[]][] = table.index.map((cle) => [cle, cle]);
+  if (table.nom === 'journal') index.push([INDEX_CHAINE_JOURNAL, ['horodatage', 'ordre']]);
+  return index;
+}
+
+/**
+ * Brings the schema up to date inside the upgrade transaction: missing tables
+ * are created, and tables made by an earlier version receive the indexes they
+ * lack (the journal's chain index, on which every append depends, among them).
+ */
+function mettreAJourSchema(db: IDBDatabase, tx: IDBTransaction): void {
   for (const table of tablesBase()) {
-    if (db.objectStoreNames.contains(table.nom)) continue;
-    const store = db.createObjectStore(table.nom, { keyPath: table.cle });
-    for (const cle of table.index) store.createIndex(cle, cle);
-    if (table.nom === 'journal') store.createIndex(INDEX_CHAINE_JOURNAL, ['horodatage', 'ordre']);
+    const store = db.objectStoreNames.contains(table.nom)
+      ? tx.objectStore(table.nom)
+      : db.createObjectStore(table.nom, { keyPath: table.cle });
+    for (const [nom, chemin] of indexDe(table)) {
+      if (!store.indexNames.contains(nom)) store.createIndex(nom, chemin);
+    }
   }
 }
 
@@ -55,12 +69,15 @@ export type TransactionEcriture = IDBPTransaction<unknown, string[], 'readwrite'
 
 /**
  * Opens (and on first use creates) the database with the given factory, by
- * default the browser's own IndexedDB.
+ * default the browser's own IndexedDB, at the given schema version (the
+ * current one unless a test exercises an upgrade).
  */
-export async function ouvrirBase(fabrique: IDBFactory = globalThis.indexedDB): Promise<Base> {
+export async function ouvrirBase(fabrique: IDBFactory = globalThis.indexedDB, version = VERSION_BASE): Promise<Base> {
   if (!fabrique) throw new Error('Base de données locale indisponible : IndexedDB absent.');
-  const requete = fabrique.open(NOM_BASE, VERSION_BASE);
-  requete.addEventListener('upgradeneeded', () => creerSchema(requete.result));
+  const requete = fabrique.open(NOM_BASE, version);
+  requete.addEventListener('upgradeneeded', () => {
+    if (requete.transaction) mettreAJourSchema(requete.result, requete.transaction);
+  });
   const db = (await wrap(requete)) as Base;
   // Another page asking for a newer version or deleting the base must not stay blocked.
   db.addEventListener('versionchange', () => db.close());

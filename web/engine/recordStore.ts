@@ -243,6 +243,26 @@ export class RecordStore {
     return { tablesRestaurees: tables, lignesRestaurees: lignes, structure };
   }
 
+  // ---- First set-up -------------------------------------------------------------
+
+  /**
+   * First set-up of the device: the owner account, the organisation profile
+   * and the "INITIALISATION" journal entry in one transaction, so that they
+   * are stored together or not at all and a failed attempt can simply be
+   * retried. Returns false, writing nothing, when an account already exists
+   * (two assistants finishing at once cannot both create an owner).
+   */
+  async initialiserAppareil(compte: object, structure: unknown, utilisateur: string, details: string): Promise<boolean> {
+    return enTransaction(this.db, ['comptes', 'parametres', 'journal'], async (tx) => {
+      const comptes = tx.objectStore('comptes');
+      if ((await comptes.count()) > 0) return false;
+      await comptes.add(compte);
+      await tx.objectStore('parametres').put({ cle: CLE_STRUCTURE, valeur: structure });
+      await ajouterJournalDans(tx, this.contexte, utilisateur, 'INITIALISATION', 'appareil_maitre', details);
+      return true;
+    });
+  }
+
   // ---- Journal ------------------------------------------------------------------
 
   /** Appends one journal entry in a transaction of its own and returns it. */

@@ -9,6 +9,7 @@ import {
   ecrireStructure,
   effacerSessionUid,
   etatAcces,
+  identifiantPreselectionne,
   lireComptes,
   lireSessionUid,
   lireStructure,
@@ -28,15 +29,18 @@ import { AssistantPremierLancement } from './shell/AssistantPremierLancement';
 import { compterModules } from './shell/compteurs';
 import { detecterCollaborateur, type DetectionCollaborateur } from './shell/detection';
 import { EcranConnexion } from './shell/EcranConnexion';
+import { EcranIncident } from './shell/EcranIncident';
 import { EnTeteSimple } from './shell/EnTeteSimple';
 import { EspaceTravail } from './shell/EspaceTravail';
 import { IDENTITE_APPLICATION } from './shell/identite';
+import { decrireIncidentDemarrage, etapeDemarrage } from './shell/incidentDemarrage';
 import { useSuiviClavier, useTelephone } from './shell/useDisposition';
 import { SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';
 
 export function App() {
   const [pret, setPret] = useState(false);
-  const [erreurDemarrage, setErreurDemarrage] = useState('');
+  const [erreurDemarrage, setErreurDemarrage] = useState<unknown>(null);
+  const [tentative, setTentative] = useState(0);
   const [detection, setDetection] = useState<DetectionCollaborateur>({ estSecondaire: false });
   const [store, setStore] = useState<RecordStore | null>(null);
   const [comptes, setComptes] = useState<Compte[]>([]);
@@ -65,12 +69,12 @@ export function App() {
         setPret(true);
         return;
       }
-      const base = await ouvrirRecordStore();
+      const base = await etapeDemarrage('ouverture', () => ouvrirRecordStore());
       if (annule) {
         base.fermer();
         return;
       }
-      const lus = await lireComptes(base);
+      const lus = await etapeDemarrage('comptes', () => lireComptes(base));
       const acces = etatAcces(lus, lireSessionUid());
       if (acces.etat !== 'assistant') setCompte(acces.compte);
       if (acces.etat === 'verrouille') {
@@ -87,12 +91,12 @@ export function App() {
       setStore(base);
       setPret(true);
     })().catch((e: unknown) => {
-      if (!annule) setErreurDemarrage(e instanceof Error ? e.message : String(e));
+      if (!annule) setErreurDemarrage(e ?? new Error('Erreur inconnue'));
     });
     return () => {
       annule = true;
     };
-  }, []);
+  }, [tentative]);
 
   // Theme and form display follow the signed-in account (and the layout for the form).
   useEffect(() => {
@@ -172,9 +176,15 @@ export function App() {
 
   if (erreurDemarrage) {
     return (
-      <main className="talmeo-chargement" role="alert">
-        <p>{erreurDemarrage}</p>
-      </main>
+      <EcranIncident
+        incident={decrireIncidentDemarrage(erreurDemarrage)}
+        action="Réessayer"
+        surAction={() => {
+          setErreurDemarrage(null);
+          setPret(false);
+          setTentative((n) => n + 1);
+        }}
+      />
     );
   }
   if (!pret) {
@@ -212,7 +222,7 @@ export function App() {
         <EcranConnexion
           key={raison}
           comptes={comptes}
-          identifiantPropose={compte.identifiant}
+          identifiantPropose={identifiantPreselectionne(comptes, compte)}
           raison={raison}
           verifier={async (identifiant, pin) => {
             const actuels = await lireComptes(store);
