@@ -23,6 +23,7 @@ struct Requete {
   std::string requete;  // after the first "?", empty when none
   std::string jeton;    // bearer token, empty when absent
   std::string corps;    // at most kLimiteCorps bytes
+  std::string pair;     // the peer's address, set by the server (empty when unknown)
 };
 
 // Byte source: fills at most `taille` bytes; returns the count, 0 at end of stream, < 0 on

@@ -45,8 +45,10 @@ inline ReponseBrute analyser(std::string brut) {
 }
 
 // Sends raw bytes, optionally ends the sending side, and reads until the server closes.
-inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool fermer_ecriture = false) {
-  auto c = platform::connecter("127.0.0.1", port);
+// `source`: another loopback address (127.0.0.2...) stands for another device.
+inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool fermer_ecriture = false,
+                             const char* source = nullptr) {
+  auto c = platform::connecter("127.0.0.1", port, source);
   EXPECT_TRUE(c.ok()) << platform::texte_erreur(c.erreur);
   if (!c.ok()) return {};
   platform::regler_delais(c.socket, 10000);
@@ -60,12 +62,13 @@ inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool
 }
 
 inline ReponseBrute requete(std::uint16_t port, const std::string& methode, const std::string& cible,
-                            const std::string& corps = "", const std::string& jeton = "") {
+                            const std::string& corps = "", const std::string& jeton = "",
+                            const char* source = nullptr) {
   std::string r = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!jeton.empty()) r += "Authorization: Bearer " + jeton + "\r\n";
   if (!corps.empty() || methode == "POST") r += "Content-Length: " + std::to_string(corps.size()) + "\r\n";
   r += "\r\n" + corps;
-  return echanger(port, r);
+  return echanger(port, r, false, source);
 }
 
 // A port that was free a moment ago (bound by the system, then released).

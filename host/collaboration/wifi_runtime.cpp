@@ -28,10 +28,10 @@ WifiRuntime::~WifiRuntime() {
 }
 
 Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_json) {
-  auto snapshot = json::parse(snapshot_json, nullptr, false);
-  if (!snapshot.is_discarded()) {
+  JsonLu snapshot = lire_json_borne(snapshot_json);
+  if (snapshot.valide) {
     std::lock_guard verrou(coeur_->mutex);
-    collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot));
+    collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
     if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
       if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
@@ -91,14 +91,14 @@ std::string WifiRuntime::etat() {
 }
 
 Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
-  json snapshot;
-  try {
-    snapshot = json::parse(snapshot_json);
-  } catch (const json::parse_error& e) {
-    return Resultat::echec(std::string("Snapshot JSON invalide : ") + e.what());
+  JsonLu snapshot = lire_json_borne(snapshot_json);
+  if (snapshot.trop_profond) {
+    return Resultat::echec("Snapshot JSON invalide : données imbriquées sur plus de " +
+                           std::to_string(kProfondeurJsonMax) + " niveaux.");
   }
+  if (!snapshot.valide) return Resultat::echec("Snapshot JSON invalide : " + snapshot.erreur);
   std::lock_guard verrou(coeur_->mutex);
-  collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot));
+  collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
   return Resultat::succes(texte_json(json{{"ok", true}, {"revision", coeur_->etat.revision}}));
 }
 

@@ -91,15 +91,23 @@ std::string trouver_adresse_locale(const std::vector<std::string>& sondes) {
 Reponse router(CoeurWifi& coeur, const Requete& r) {
   if (r.methode == "OPTIONS") return reponse_texte(204, "");
   if (GestionnaireApi gestionnaire = route_api(r.methode, r.chemin)) {
+    // The body is parsed before the state lock: a large body from anyone on the network must
+    // not hold the window's commands and the other phones.
+    std::optional<json> corps;
+    if (r.methode == "POST") {
+      corps = analyser_corps(r.corps);
+      if (!corps) return refus_corps_imbrique(r.chemin);
+    }
     std::lock_guard verrou(coeur.mutex);
-    ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); }};
+    ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
+                         corps ? &*corps : nullptr};
     return gestionnaire(coeur.etat, r, contexte);
   }
   if (r.methode == "GET" || r.methode == "HEAD") return reponse_statique(coeur.options.fichiers, r.chemin);
   return reponse_texte(405, "Method Not Allowed");
 }
 
-void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion) {
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion, const std::string& adresse) {
   try {
     platform::regler_delais(connexion, kDelaiConnexionMs);
     const auto limite = std::chrono::steady_clock::now() + kDelaiRequete;
@@ -108,6 +116,7 @@ void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connex
       return platform::recevoir(connexion, tampon, taille);
     });
     if (requete) {
+      requete->pair = adresse;
       Reponse reponse;
       try {
         reponse = router(*coeur, *requete);
@@ -144,21 +153,21 @@ void travailleur(std::shared_ptr<CoeurWifi> coeur) {
       --coeur->travailleurs;
       return;
     }
-    const platform::Socket connexion = coeur->en_attente.front();
+    const CoeurWifi::Entrante connexion = std::move(coeur->en_attente.front());
     coeur->en_attente.pop_front();
     verrou.unlock();
-    traiter_connexion(coeur, connexion);
+    traiter_connexion(coeur, connexion.socket, connexion.adresse);
     verrou.lock();
   }
 }
 
 // Hands an accepted connection to a waiting worker, or to a new one while below the bound.
-void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion) {
+void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion, std::string adresse) {
   bool nouveau = false;
   {
     std::lock_guard verrou(coeur->mutex_connexions);
     ++coeur->connexions;
-    coeur->en_attente.push_back(connexion);
+    coeur->en_attente.push_back({connexion, std::move(adresse)});
     if (coeur->en_attente.size() > coeur->libres && coeur->travailleurs < coeur->options.connexions_max) {
       ++coeur->travailleurs;
       nouveau = true;
@@ -204,7 +213,7 @@ void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecout
       std::this_thread::sleep_for(kPauseErreur);
       continue;
     }
-    confier(coeur, a.socket);
+    confier(coeur, a.socket, std::move(a.adresse));
   }
   platform::fermer(ecoute);
 }

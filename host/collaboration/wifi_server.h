@@ -56,7 +56,11 @@ struct CoeurWifi {
   std::mutex mutex_connexions;
   std::condition_variable connexion_finie;  // a connection was closed
   std::condition_variable travail;          // a connection waits for a worker
-  std::deque<platform::Socket> en_attente;  // guarded by mutex_connexions
+  struct Entrante {
+    platform::Socket socket;
+    std::string adresse;  // the peer's address
+  };
+  std::deque<Entrante> en_attente;          // guarded by mutex_connexions
   std::size_t connexions = 0;               // accepted, not yet closed; guarded by mutex_connexions
   std::size_t travailleurs = 0;             // worker threads alive; guarded by mutex_connexions
   std::size_t libres = 0;                   // workers waiting for a connection; guarded by mutex_connexions
@@ -80,7 +84,8 @@ std::string trouver_adresse_locale(const std::vector<std::string>& sondes);
 void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecoute);
 
 // Serves one request on a connection and closes it. Never throws.
-void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion);
+// `adresse` is the peer's address (the throttle of failed guesses counts per address).
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion, const std::string& adresse = {});
 
 // The answer to a parsed request. API routes take the state lock only while they build
 // their answer; static answers and OPTIONS take no lock.

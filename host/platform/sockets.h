@@ -45,6 +45,7 @@ enum class EtatAcceptation { Connexion, RienEnAttente, Erreur };
 struct Acceptation {
   EtatAcceptation etat = EtatAcceptation::Erreur;
   Socket socket = kSocketInvalide;  // in blocking mode, whatever the listener's mode
+  std::string adresse;              // the peer's address (dotted IPv4), empty when unknown
 };
 Acceptation accepter(Socket ecoute);
 
@@ -66,9 +67,9 @@ void fermer_ecriture(Socket s);
 
 void fermer(Socket s);
 
-// Opens a blocking TCP connection to ip:port (dotted IPv4). For tests and benchmarks on
-// the loopback address.
-SocketOuErreur connecter(const char* ip, std::uint16_t port);
+// Opens a blocking TCP connection to ip:port (dotted IPv4), from `source` when given (another
+// loopback address stands for another device). For tests and benchmarks on the loopback address.
+SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source = nullptr);
 
 // Opens a UDP socket on 0.0.0.0:0, connects it to ip:port and returns the local IPv4
 // address the system chose for that route. A UDP connect sends no packet.

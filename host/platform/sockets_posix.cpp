@@ -70,10 +70,16 @@ bool attendre_lisible(Socket s, int millisecondes) {
 
 Acceptation accepter(Socket ecoute) {
   // accept4 without SOCK_NONBLOCK gives a blocking socket whatever the listener's mode.
-  int c = ::accept4(natif(ecoute), nullptr, nullptr, SOCK_CLOEXEC);
-  if (c >= 0) return {EtatAcceptation::Connexion, c};
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide};
-  return {EtatAcceptation::Erreur, kSocketInvalide};
+  sockaddr_in pair{};
+  socklen_t n = sizeof pair;
+  int c = ::accept4(natif(ecoute), reinterpret_cast<sockaddr*>(&pair), &n, SOCK_CLOEXEC);
+  if (c >= 0) {
+    char texte[INET_ADDRSTRLEN] = {};
+    const bool connue = pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
+    return {EtatAcceptation::Connexion, c, connue ? std::string(texte) : std::string()};
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
+  return {EtatAcceptation::Erreur, kSocketInvalide, {}};
 }
 
 bool regler_delais(Socket s, int millisecondes) {
@@ -130,11 +136,21 @@ void fermer(Socket s) {
   if (s != kSocketInvalide) ::close(natif(s));
 }
 
-SocketOuErreur connecter(const char* ip, std::uint16_t port) {
+SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source) {
   in_addr hote{};
   if (::inet_pton(AF_INET, ip, &hote) != 1) return {kSocketInvalide, EINVAL};
+  in_addr depuis{};
+  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1) return {kSocketInvalide, EINVAL};
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return {kSocketInvalide, errno};
+  if (source != nullptr) {
+    sockaddr_in locale = adresse_ipv4(depuis.s_addr, 0);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&locale), sizeof locale) != 0) {
+      int e = errno;
+      ::close(s);
+      return {kSocketInvalide, e};
+    }
+  }
   sockaddr_in a = adresse_ipv4(hote.s_addr, port);
   if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     int e = errno;
