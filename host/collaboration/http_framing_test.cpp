@@ -160,7 +160,7 @@ TEST_F(Framing, RoutageEtReponsesStatiques) {
   const std::string texte = "text/plain", html = "text/html; charset=utf-8";
   const Cas cas[] = {
       {"GET", "/", 200, html, ""},
-      {"HEAD", "/", 200, html, ""},
+      {"HEAD", "/", 200, html, "-"},  // no body (see below)
       {"GET", "/rejoindre-equipe?invite=123456", 200, html, ""},
       {"GET", "/rejoindre-equipe/abc", 200, html, ""},
       {"GET", "/ventes", 200, html, ""},
@@ -184,6 +184,12 @@ TEST_F(Framing, RoutageEtReponsesStatiques) {
     auto r = requete(banc.port, c.methode, c.cible);
     EXPECT_EQ(r.code, c.code) << c.methode << " " << c.cible;
     EXPECT_EQ(r.entetes["Content-Type"], c.type) << c.cible;
+    if (c.methode == "HEAD") {
+      // A HEAD answer announces the page's length and carries no body.
+      EXPECT_EQ(r.corps, "");
+      EXPECT_EQ(r.entetes["Content-Length"], std::to_string(page.size()));
+      continue;
+    }
     EXPECT_EQ(r.corps, c.type == html ? page : c.corps) << c.cible;
   }
 }
@@ -220,7 +226,7 @@ TEST(ConnexionsBornees, LesSuivantesAttendentDansLaFile) {
   // A slow client takes the only connection slot.
   auto lent = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(lent.ok());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(banc.runtime->attendre_connexions(1, std::chrono::seconds(30)));
   auto autre = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(autre.ok());
   std::string req = "GET /api/wifi/info HTTP/1.1\r\n\r\n";

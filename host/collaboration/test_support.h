@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -115,9 +116,13 @@ struct Banc {
   std::unique_ptr<WifiRuntime> runtime;
   std::uint16_t port = 0;
 
-  explicit Banc(SourceFichiers fichiers = {}, std::size_t connexions_max = 64) { creer(std::move(fichiers), connexions_max); }
+  explicit Banc(SourceFichiers fichiers = {}, std::size_t connexions_max = 64,
+                std::chrono::milliseconds delai_connexion = std::chrono::seconds(60)) {
+    creer(std::move(fichiers), connexions_max, delai_connexion);
+  }
 
-  void creer(SourceFichiers fichiers = {}, std::size_t connexions_max = 64) {
+  void creer(SourceFichiers fichiers = {}, std::size_t connexions_max = 64,
+             std::chrono::milliseconds delai_connexion = std::chrono::seconds(60)) {
     OptionsWifi o;
     auto h = horloge;
     o.horloge = [h] { return h->load(); };
@@ -126,6 +131,7 @@ struct Banc {
     o.fichiers = fichiers ? std::move(fichiers) : source_essai({{"index.html", "<html><head></head><body></body></html>"}});
     o.sondes = {};
     o.connexions_max = connexions_max;
+    o.delai_connexion = delai_connexion;
     runtime = std::make_unique<WifiRuntime>(std::move(o));
   }
 

@@ -83,7 +83,18 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
   return Resultat::succes(texte_json(collaboration::document_etat(coeur_->etat, true, coeur_->maintenant())));
 }
 
-void WifiRuntime::arreter() { coeur_->actif = false; }
+void WifiRuntime::arreter() {
+  // The accept loop ends within one pause, then joins every worker: once this returns, no
+  // request is served any more and none changes the state.
+  std::lock_guard demarrage(demarrage_);
+  coeur_->actif = false;
+  if (boucle_.joinable()) boucle_.join();
+}
+
+bool WifiRuntime::attendre_connexions(std::size_t n, std::chrono::milliseconds delai) {
+  std::unique_lock verrou(coeur_->mutex_connexions);
+  return coeur_->connexion_finie.wait_for(verrou, delai, [&] { return coeur_->connexions == n; });
+}
 
 std::string WifiRuntime::etat() {
   std::lock_guard verrou(coeur_->mutex);

@@ -3,6 +3,9 @@
 // without the right role, slow and greedy clients, bad framing, foreign Host names.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "collaboration/limiteur.h"
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_api.h"
@@ -208,6 +211,147 @@ TEST(RolesEtTables, RoleInconnuLitSeulementEtSeulesLesTablesDesModulesChangent) 
   auto pull = json::parse(banc.runtime->tirer_mutations());
   EXPECT_EQ(pull["mutations"].size(), kTablesModules.size());
   for (const auto& m : pull["mutations"]) EXPECT_TRUE(est_table_module(m["table"].get<std::string>()));
+}
+
+// --- Slow and greedy clients -------------------------------------------------------------------
+
+using Horloge = std::chrono::steady_clock;
+
+// Receives until the server closes; false when `delai` passed first.
+bool attendre_fermeture(platform::Socket s, std::chrono::seconds delai, std::string* recu = nullptr) {
+  const auto fin = Horloge::now() + delai;
+  char t[65536];
+  while (Horloge::now() < fin) {
+    if (!platform::attendre_lisible(s, 100)) continue;
+    long n = platform::recevoir(s, t, sizeof t);
+    if (n <= 0) return true;
+    if (recu) recu->append(t, static_cast<std::size_t>(n));
+  }
+  return false;
+}
+
+TEST(ClientsLents, UnOctetToutesLes100msNeGardePasLaConnexionAuDelaDuDelai) {
+  Banc banc({}, 64, std::chrono::milliseconds(1500));
+  banc.demarrer();
+  auto c = platform::connecter("127.0.0.1", banc.port);
+  ASSERT_TRUE(c.ok());
+  // The request never ends: a byte every 100 ms, for at most 30 s.
+  const std::string octets = "GET /api/wifi/info HTTP/1.1\r\nX: " + std::string(1000, 'a');
+  const auto fin = Horloge::now() + std::chrono::seconds(30);
+  bool ferme = false;
+  for (std::size_t i = 0; i < octets.size() && Horloge::now() < fin && !ferme; ++i) {
+    if (!platform::envoyer_tout(c.socket, {std::string_view(&octets[i], 1)})) ferme = true;
+    if (platform::attendre_lisible(c.socket, 100)) {
+      char t[16];
+      ferme = platform::recevoir(c.socket, t, sizeof t) <= 0;
+    }
+  }
+  EXPECT_TRUE(ferme) << "still open after 30 s";
+  platform::fermer(c.socket);
+  EXPECT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
+}
+
+TEST(ClientsLents, LecteurQuiNeLitPasEtBavardApresLaReponseLiberentLeurPlace) {
+  // A 16 MB file: more than the socket buffers hold, so the write blocks on a peer that never reads.
+  Banc banc(essai::source_essai({{"index.html", "<html></html>"}, {"gros.js", std::string(16 << 20, 'x')}}), 64,
+            std::chrono::milliseconds(1500));
+  banc.demarrer();
+  auto muet = platform::connecter("127.0.0.1", banc.port);
+  ASSERT_TRUE(muet.ok());
+  platform::envoyer_tout(muet.socket, {"GET /gros.js HTTP/1.1\r\n\r\n"});
+  ASSERT_TRUE(banc.runtime->attendre_connexions(1, std::chrono::seconds(30)));
+  EXPECT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
+  platform::fermer(muet.socket);
+
+  // After its answer, a peer that keeps sending a byte every 100 ms: the drain stops.
+  auto bavard = platform::connecter("127.0.0.1", banc.port);
+  ASSERT_TRUE(bavard.ok());
+  platform::envoyer_tout(bavard.socket, {"GET /api/wifi/info HTTP/1.1\r\n\r\n"});
+  std::string recu;
+  const auto fin = Horloge::now() + std::chrono::seconds(30);
+  bool ferme = false;
+  while (!ferme && Horloge::now() < fin) {
+    if (!platform::envoyer_tout(bavard.socket, {"z"})) break;
+    char t[4096];
+    if (platform::attendre_lisible(bavard.socket, 100)) {
+      long n = platform::recevoir(bavard.socket, t, sizeof t);
+      if (n <= 0) ferme = true;
+      else recu.append(t, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
+  EXPECT_EQ(recu.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << recu;
+  platform::fermer(bavard.socket);
+}
+
+TEST(ClientsGourmands, HuitConnexionsServiesParAdresseLesAutresAttendentLeurTour) {
+  Banc banc;
+  banc.demarrer();
+  std::vector<platform::Socket> tenues;
+  for (int i = 0; i < 8; ++i) {
+    auto c = platform::connecter("127.0.0.1", banc.port, "127.0.0.2");
+    ASSERT_TRUE(c.ok());
+    tenues.push_back(c.socket);
+  }
+  ASSERT_TRUE(banc.runtime->attendre_connexions(8, std::chrono::seconds(30)));
+  // The ninth from the same address waits aside; another address is served at once.
+  auto neuvieme = platform::connecter("127.0.0.1", banc.port, "127.0.0.2");
+  ASSERT_TRUE(neuvieme.ok());
+  platform::envoyer_tout(neuvieme.socket, {"GET /api/wifi/info HTTP/1.1\r\n\r\n"});
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/info", "", "", "127.0.0.3").code, 200);
+  EXPECT_FALSE(platform::attendre_lisible(neuvieme.socket, 300));
+  // Beyond the ones waiting aside, the address's connections are closed without answer.
+  std::vector<platform::Socket> en_trop;
+  for (std::size_t i = 1; i < kDiffereesParAdresse; ++i) {
+    auto c = platform::connecter("127.0.0.1", banc.port, "127.0.0.2");
+    ASSERT_TRUE(c.ok());
+    en_trop.push_back(c.socket);
+  }
+  EXPECT_EQ(essai::echanger(banc.port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", false, "127.0.0.2").brut, "");
+  // One of the eight ends: the ninth is served.
+  platform::fermer(tenues.back());
+  tenues.pop_back();
+  std::string recu;
+  EXPECT_TRUE(attendre_fermeture(neuvieme.socket, std::chrono::seconds(30), &recu));
+  EXPECT_EQ(essai::analyser(recu).code, 200) << recu;
+  platform::fermer(neuvieme.socket);
+  for (auto s : tenues) platform::fermer(s);
+  for (auto s : en_trop) platform::fermer(s);
+}
+
+// --- Stop ----------------------------------------------------------------------------------------
+
+TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
+  Banc banc({}, 1);
+  banc.demarrer({{"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}});
+  const std::string jeton =
+      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})").json()["token"];
+  ASSERT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
+  const std::string corps = R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o1","record":{"id":"a"}})";
+  const std::string mutation = "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
+                               "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
+  // In flight: the headers arrived, the body has not. Queued: a whole change behind it.
+  auto en_cours = platform::connecter("127.0.0.1", banc.port);
+  ASSERT_TRUE(en_cours.ok());
+  platform::envoyer_tout(en_cours.socket, {std::string_view(mutation).substr(0, mutation.size() - 5)});
+  ASSERT_TRUE(banc.runtime->attendre_connexions(1, std::chrono::seconds(30)));
+  auto en_attente = platform::connecter("127.0.0.1", banc.port);
+  ASSERT_TRUE(en_attente.ok());
+  platform::envoyer_tout(en_attente.socket, {mutation});
+
+  banc.runtime->arreter();
+  EXPECT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(0)));
+  // The rest of the first request now finds a closed connection; neither is answered.
+  platform::envoyer_tout(en_cours.socket, {std::string_view(mutation).substr(mutation.size() - 5)});
+  std::string recu;
+  EXPECT_TRUE(attendre_fermeture(en_cours.socket, std::chrono::seconds(30), &recu));
+  EXPECT_EQ(recu, "");
+  EXPECT_TRUE(attendre_fermeture(en_attente.socket, std::chrono::seconds(30), &recu));
+  EXPECT_EQ(recu, "");
+  platform::fermer(en_cours.socket);
+  platform::fermer(en_attente.socket);
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+  EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.applied_op_uuids.size(); }), 0u);
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ long recevoir(Socket s, char* tampon, std::size_t taille);
 // Never raises a signal when the peer has gone.
 bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties);
 
+// As envoyer_tout, but gives up (false) once `delai_ms` milliseconds have passed in all,
+// however slowly the peer reads.
+bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> parties, int delai_ms);
+
+// Wakes whatever thread waits on this connection (receive or send fail at once); the socket
+// must still be closed by its owner.
+void interrompre(Socket s);
+
 // Ends the sending side (the peer reads end of stream); the socket stays open for reading.
 void fermer_ecriture(Socket s);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include "platform/sockets.h"
@@ -129,6 +130,43 @@ bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
   }
   return true;
 }
+
+bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> parties, int delai_ms) {
+  using horloge = std::chrono::steady_clock;
+  const auto limite = horloge::now() + std::chrono::milliseconds(delai_ms);
+  std::vector<iovec> iov;
+  iov.reserve(parties.size());
+  for (auto p : parties) {
+    if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+  }
+  std::size_t i = 0;
+  while (i < iov.size()) {
+    const auto reste_ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
+    if (reste_ms <= 0) return false;
+    // Each send waits at most for what is left of the whole delay.
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(reste_ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((reste_ms % 1000) * 1000);
+    ::setsockopt(natif(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    msghdr m{};
+    m.msg_iov = iov.data() + i;
+    m.msg_iovlen = iov.size() - i;
+    ssize_t n = ::sendmsg(natif(s), &m, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return false;
+    }
+    auto reste = static_cast<std::size_t>(n);
+    while (i < iov.size() && reste >= iov[i].iov_len) reste -= iov[i++].iov_len;
+    if (i < iov.size()) {
+      iov[i].iov_base = static_cast<char*>(iov[i].iov_base) + reste;
+      iov[i].iov_len -= reste;
+    }
+  }
+  return true;
+}
+
+void interrompre(Socket s) { ::shutdown(natif(s), SHUT_RDWR); }
 
 void fermer_ecriture(Socket s) { ::shutdown(natif(s), SHUT_WR); }
 
