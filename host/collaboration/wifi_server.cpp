@@ -133,7 +133,8 @@ void servir(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion,
       requete->pair = adresse;
       Reponse reponse;
       try {
-        reponse = router(*coeur, *requete);
+        reponse = requete->refus != 0 ? reponse_texte(requete->refus, std::string(raison(requete->refus)))
+                                      : router(*coeur, *requete);
       } catch (const std::exception&) {
         reponse = reponse_texte(500, "Internal Server Error");
       }
