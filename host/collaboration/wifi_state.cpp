@@ -64,6 +64,15 @@ bool statut_final(const json& invitation) {
 
 }  // namespace
 
+bool est_table_module(std::string_view table) {
+  return std::find(kTablesModules.begin(), kTablesModules.end(), table) != kTablesModules.end();
+}
+
+std::string role_effectif(std::string_view role) {
+  if (role == "proprietaire" || role == "gestionnaire" || role == "operateur") return std::string(role);
+  return "lecteur";
+}
+
 std::optional<std::uint64_t> entier_positif_ou_nul(const json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());

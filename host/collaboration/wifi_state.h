@@ -4,6 +4,7 @@
 // instance with its mutex, and every function here is called with that mutex held.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "collaboration/limiteur.h"
+
 namespace talmeo::collaboration {
 
 using json = nlohmann::json;
@@ -19,6 +22,14 @@ using json = nlohmann::json;
 inline constexpr std::int64_t kDureeSession = 86400000;      // 24 hours
 inline constexpr std::int64_t kInactiviteMax = 300001;       // idle time that ends a session
 inline constexpr std::size_t kOperationsMemorisees = 1000;   // applied op_uuids kept
+
+// The module tables: the only ones a collaborator may change.
+inline constexpr std::array<std::string_view, 5> kTablesModules{
+    "stock_medicaments", "ventes_comptoir", "commandes_grossistes", "suivi_patients", "caisse_pharmacie"};
+bool est_table_module(std::string_view table);
+
+// The four roles; any other text, an empty one included, is read as "lecteur" (read only).
+std::string role_effectif(std::string_view role);
 
 struct WifiState {
   std::string app_nom = "TALMEO";
@@ -42,6 +53,8 @@ struct WifiState {
   // credentials set at its first access; per invitation code its status.
   json changements_comptes = json::array();
   json changements_invitations = json::array();
+  // Failed guesses of sign-in, join and salt, per identifier and per peer address (memory only).
+  LimiteurTentatives tentatives;
 };
 
 // --- JSON reading helpers ------------------------------------------------------------------

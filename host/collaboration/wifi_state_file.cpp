@@ -6,6 +6,7 @@
 #include <string>
 
 #include "collaboration/http_response.h"
+#include "commands.h"
 #include "files.h"
 #include "platform/platform.h"
 
@@ -60,9 +61,9 @@ std::optional<nlohmann::json> lire_fichier_etat(const std::filesystem::path& dos
   std::ifstream f(dossier / platform::chemin_utf8(kNomFichierEtat), std::ios::binary);
   if (!f) return std::nullopt;
   std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto v = nlohmann::json::parse(texte, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  JsonLu lu = lire_json_borne(texte);
+  if (!lu.valide) return std::nullopt;
+  return std::move(lu.valeur);
 }
 
 }  // namespace talmeo::collaboration
