@@ -6,6 +6,7 @@
 export * from './orientations';
 export type { AlignementH, AlignementResolu, AlignementV, Densite, DocumentDescription, StructureDocument } from './types';
 export { ALIGNEMENTS_NEUTRES, colonnesListe, decrireDocumentModule, referenceFiche, type AlignementsModule, type ContexteDocument } from './decrireDocument';
+export { decrireLotsARetirer, texteEcheance, TITRE_LOTS_A_RETIRER } from './lotsARetirer';
 export { composerPdf, paddingTableau, taillePoliceTableau } from './composerPdf';
 export {
   avecExtensionPdf,

@@ -3,7 +3,7 @@
 // `useShell()`; the shell is the only provider. Members are only ever added.
 
 import { createContext, useContext } from 'react';
-import type { RecordStore } from '../engine';
+import type { GenreAlerte, RecordStore } from '../engine';
 import type { Compte } from '../access/compte';
 import type { Permissions } from '../access/roles';
 import type { Structure } from '../access/structure';
@@ -15,6 +15,16 @@ export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal
 export type VueEspace = string;
 
 export type Theme = 'clair' | 'sombre';
+
+/**
+ * What the module list opens with instead of its remembered search and
+ * filter: a search text, a status, or the records of one dashboard alert.
+ */
+export interface FiltreOuverture {
+  recherche?: string;
+  filtreStatut?: string;
+  alerte?: GenreAlerte;
+}
 
 /** Form display settings (field height and label gap, in px). */
 export interface AffichageFormulaire {
@@ -47,8 +57,11 @@ export interface ContexteShell {
   /** Record count of each module (by module id), training records excluded. */
   compteurs: Readonly<Record<string, number>>;
 
-  /** Opens a module (through the leave protection), pushing the current place. */
-  ouvrirModule(moduleId: string): void;
+  /**
+   * Opens a module (through the leave protection), pushing the current place;
+   * with a filter, its list opens showing exactly the records it designates.
+   */
+  ouvrirModule(moduleId: string, filtre?: FiltreOuverture): void;
   /** Opens a screen; "accueil" or `reinitialiserPile` empties the back stack. */
   ouvrirEcran(ecran: CleEcran, reinitialiserPile?: boolean): void;
   /** Raises the window event `talmeo-back`. */
@@ -85,4 +98,6 @@ export function useShell(): ContexteShell {
 /** Props of the module workspace screen, drawn with `key={moduleId}`. */
 export interface ProprietesEcranModule {
   moduleId: string;
+  /** Filter the list opens with (from the navigation that opened the module). */
+  filtre?: FiltreOuverture | null;
 }

@@ -4,11 +4,12 @@
 
 import { useMemo, useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import type { Fiche, ModuleDefinition } from '../../engine';
+import { lotsARetirer, type Fiche, type ModuleDefinition } from '../../engine';
 import { adopterStructure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
 import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
 import { imprimerDescription } from '../../documents/impression';
+import { decrireLotsARetirer } from '../../documents/lotsARetirer';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
 import { envoyerWhatsApp, recapitulatifWhatsApp } from '../../documents/whatsapp';
@@ -162,6 +163,17 @@ export const actionsDocuments: ActionsDocuments = {
   async ficheVierge(module, structure, orientation) {
     const r = await avecOccupation('Génération de la fiche vierge…', () => exporterFicheVierge(module, adopterStructure(structure), orientation));
     return { ok: r.ok, message: r.message };
+  },
+  async lotsARetirer(fiches, devise, structure) {
+    const lots = lotsARetirer(fiches);
+    if (lots.length === 0) return { ok: true, message: 'Aucun lot périmé ni à écouler dans les 90 jours : rien à imprimer.' };
+    const description = decrireLotsARetirer(lots, { structure: adopterStructure(structure), devise });
+    try {
+      const r = await avecOccupation('Génération du PDF A4…', () => exporterPdf(description, `lots-a-retirer-${Date.now()}.pdf`));
+      return { ok: r.ok, message: messageExport(r, 'landscape') };
+    } catch (e) {
+      return { ok: false, message: `Erreur export PDF : ${texteErreur(e)}` };
+    }
   },
   async whatsApp(module, fiche, devise, structure) {
     envoyerRecapitulatif(module, fiche, devise, structure);

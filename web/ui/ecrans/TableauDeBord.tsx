@@ -1,11 +1,12 @@
-// Dashboard: who and where, the example loader, figures and quick access to
-// the five modules.
+// Dashboard: who and where, the example loader, figures, what to watch
+// today and quick access to the five modules.
 
 import { useState } from 'react';
 import { libelleRole, paysParCode } from '../../access';
 import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
+import { PanneauAlertes } from './PanneauAlertes';
 
 export function TableauDeBord() {
   const shell = useShell();
@@ -82,6 +83,8 @@ export function TableauDeBord() {
           </div>
         ) : null}
       </div>
+
+      {shell.store ? <PanneauAlertes /> : null}
 
       <h2 className="talmeo-titre-section">Accès rapide aux cinq modules</h2>
       <div className="talmeo-acces-rapide">

@@ -9,7 +9,7 @@ import { actionsDocumentsModule } from './actionsDocuments';
 import type { EnvironnementModule } from './environnement';
 import { EspaceModule } from './EspaceModule';
 
-export function EcranModule({ moduleId }: ProprietesEcranModule) {
+export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
   const shell = useShell();
   const module = moduleParId(moduleId);
   const env = useMemo<EnvironnementModule>(
@@ -30,5 +30,5 @@ export function EcranModule({ moduleId }: ProprietesEcranModule) {
     [shell],
   );
   if (!module) return null;
-  return <EspaceModule key={`${module.id}|${env.formation ? 'formation' : 'reel'}`} module={module} env={env} />;
+  return <EspaceModule key={`${module.id}|${env.formation ? 'formation' : 'reel'}`} module={module} env={env} filtreInitial={filtre} />;
 }

@@ -21,6 +21,8 @@ interface Props {
   aucuneFiche: boolean;
   onApercu(): void;
   onFicheVierge(): void;
+  /** Stock module: the PDF list of the lots to pull or to sell first. */
+  onLotsARetirer?: () => void;
 }
 
 export function EnteteModule(p: Props) {
@@ -47,6 +49,11 @@ export function EnteteModule(p: Props) {
       {DOCUMENTS_ACTIFS && (
         <button type="button" className="talmeo-btn" onClick={outil(p.onFicheVierge)}>
           Fiche vierge
+        </button>
+      )}
+      {p.onLotsARetirer && (
+        <button type="button" className="talmeo-btn" onClick={outil(p.onLotsARetirer)}>
+          Lots à retirer / à écouler (PDF)
         </button>
       )}
     </div>

@@ -3,7 +3,18 @@
 // record form, with their dialogs, view memory and back handling.
 
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { cleAffichage, evaluerIndicateurs, fichesPourIndicateurs, formaterMontant, type Fiche, type ModuleDefinition } from '../../engine';
+import {
+  cleAffichage,
+  evaluerIndicateurs,
+  fichesPourIndicateurs,
+  formaterMontant,
+  idsAlerte,
+  TABLE_ALERTE,
+  type Fiche,
+  type GenreAlerte,
+  type ModuleDefinition,
+} from '../../engine';
+import type { FiltreOuverture } from '../contexteShell';
 import { enregistrerOrientation, lireOrientations, type Orientation } from '../../documents/orientations';
 import { ConfirmationQuitter } from '../formulaire/ConfirmationQuitter';
 import { CreationRapide } from '../formulaire/CreationRapide';
@@ -14,6 +25,7 @@ import { supprimerFiches, type CheminEcriture } from './ecriture';
 import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
 import { FeuilleActions } from './FeuilleActions';
+import { FiltreAlerte } from './FiltreAlerte';
 import { colonnesTelephone, filtrerFiches, texteCompte, trierFiches, triApresClic, champStatut } from './liste';
 import { memoriserVue, relireVue } from '../navigation/memoireVue';
 import { TableauModule } from './TableauModule';
@@ -30,12 +42,18 @@ export type Vue = 'liste' | 'formulaire' | 'fiche';
 interface Props {
   module: ModuleDefinition;
   env: EnvironnementModule;
+  /** Filter given by the navigation: replaces the remembered search and status. */
+  filtreInitial?: FiltreOuverture | null;
 }
 
-export function EspaceModule({ module, env }: Props) {
-  const memoire = useMemo(() => relireVue(module.id), [module.id]);
-  const [recherche, setRecherche] = useState(memoire?.recherche ?? '');
-  const [filtreStatut, setFiltreStatut] = useState(memoire?.filtreStatut ?? 'TOUS');
+export function EspaceModule({ module, env, filtreInitial }: Props) {
+  const memoire = useMemo(() => (filtreInitial ? null : relireVue(module.id)), [module.id, filtreInitial]);
+  const [recherche, setRecherche] = useState(filtreInitial?.recherche ?? memoire?.recherche ?? '');
+  const [filtreStatut, setFiltreStatut] = useState(filtreInitial?.filtreStatut ?? memoire?.filtreStatut ?? 'TOUS');
+  // A dashboard alert of this module's table: the list keeps exactly its records.
+  const [alerte, setAlerte] = useState<GenreAlerte | null>(() =>
+    filtreInitial?.alerte && TABLE_ALERTE[filtreInitial.alerte] === module.table ? filtreInitial.alerte : null,
+  );
   const [tri, setTri] = useState(() => ({
     colonne: memoire?.triColonne ?? module.triDefaut?.colonne ?? '',
     sens: memoire?.triSens ?? module.triDefaut?.sens ?? ('desc' as const),
@@ -67,7 +85,11 @@ export function EspaceModule({ module, env }: Props) {
     signalerChangementDonnees: env.signalerChangementDonnees,
   });
 
-  const triees = useMemo(() => trierFiches(module, donnees.fiches, tri.colonne, tri.sens), [module, donnees.fiches, tri]);
+  const idsDeLAlerte = useMemo(() => (alerte ? idsAlerte(alerte, donnees.fiches) : null), [alerte, donnees.fiches]);
+  const triees = useMemo(() => {
+    const toutes = trierFiches(module, donnees.fiches, tri.colonne, tri.sens);
+    return idsDeLAlerte ? toutes.filter((f) => idsDeLAlerte.has(f.id)) : toutes;
+  }, [module, donnees.fiches, tri, idsDeLAlerte]);
   const listees = useMemo(() => filtrerFiches(module, triees, recherche, filtreStatut), [module, triees, recherche, filtreStatut]);
   const indicateurs = useMemo(() => evaluerIndicateurs(module, fichesPourIndicateurs(listees)), [module, listees]);
   const colonnesTel = useMemo(() => colonnesTelephone(module), [module]);
@@ -261,6 +283,7 @@ export function EspaceModule({ module, env }: Props) {
         aucuneFiche={listees.length === 0}
         onApercu={() => documents.apercuListe(listees)}
         onFicheVierge={() => documents.ficheVierge()}
+        onLotsARetirer={module.table === 'stock_medicaments' && documents.actifs ? documents.lotsARetirer(donnees.fiches) : undefined}
       />
       {message && (
         <div className="talmeo-message" role="status">
@@ -310,6 +333,7 @@ export function EspaceModule({ module, env }: Props) {
               </button>
             )}
           </div>
+          {alerte && <FiltreAlerte genre={alerte} onRetirer={() => setAlerte(null)} />}
           {cochees.length > 0 && (
             <div className="talmeo-barre-selection">
               {env.peutSupprimer && (
@@ -349,6 +373,7 @@ export function EspaceModule({ module, env }: Props) {
                 onClick={() => {
                   setRecherche('');
                   setFiltreStatut('TOUS');
+                  setAlerte(null);
                 }}
               >
                 Effacer les filtres

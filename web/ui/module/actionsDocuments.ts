@@ -41,6 +41,11 @@ export interface ActionsDocuments {
   exporterPdf(demande: DemandeDocument): Promise<ResultatDocument>;
   /** Saves the blank entry form of the module in the given orientation (stored one when absent). */
   ficheVierge(module: ModuleDefinition, structure: unknown, orientation?: Orientation): Promise<ResultatDocument>;
+  /**
+   * Stock module: saves the A4 landscape list of the lots to pull or to sell
+   * first, from the module's records (absent when not offered).
+   */
+  lotsARetirer?(fiches: readonly Fiche[], devise: string, structure: unknown): Promise<ResultatDocument>;
   /** Opens WhatsApp with the summary of one record. */
   whatsApp(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): Promise<ResultatDocument>;
 }

@@ -67,6 +67,12 @@ export function useDocumentsModule({ module, env, orientations, listeOrientation
         setMessage(e instanceof Error ? e.message : String(e));
       }
     },
+    /** The action of the "lots to pull" tool, when the documents package offers it. */
+    lotsARetirer: (fiches: readonly Fiche[]) => {
+      const action = actions.lotsARetirer;
+      if (!action) return undefined;
+      return () => void simple(action(fiches, env.devise, env.structure));
+    },
     ficheVierge: async () => {
       const orientation = listeOrientationChangee ? orientations.liste : undefined;
       try {

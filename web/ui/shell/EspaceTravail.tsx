@@ -10,6 +10,7 @@ import {
   type AffichageFormulaire,
   type CleEcran,
   type ContexteShell,
+  type FiltreOuverture,
   type Theme,
 } from '../contexteShell';
 import { EcranJournal } from '../ecrans/EcranJournal';
@@ -54,7 +55,10 @@ export function EspaceTravail(p: ProprietesEspace) {
   etat.current = nav;
 
   const naviguer = useCallback((cible: Cible) => envoyer({ type: 'naviguer', cible }), []);
-  const ouvrirModule = useCallback((moduleId: string) => naviguer({ type: 'module', moduleId }), [naviguer]);
+  const ouvrirModule = useCallback(
+    (moduleId: string, filtre?: FiltreOuverture) => naviguer({ type: 'module', moduleId, filtre }),
+    [naviguer],
+  );
   const ouvrirEcran = useCallback(
     (ecran: CleEcran, reinitialiserPile = false) => {
       if (!ecranPermis(ecran, permissions, p.modeCollaborateur)) return;
@@ -182,7 +186,9 @@ export function EspaceTravail(p: ProprietesEspace) {
   let ecran;
   if (nav.ecran === 'accueil') ecran = <TableauDeBord />;
   else if (nav.ecran === 'module') {
-    ecran = module ? <EcranModule key={nav.moduleId} moduleId={nav.moduleId} /> : null;
+    // An opening with a filter draws a fresh workspace, even on the same module.
+    const cle = nav.filtreModule ? `${nav.moduleId}|${nav.numero}` : nav.moduleId;
+    ecran = module ? <EcranModule key={cle} moduleId={nav.moduleId} filtre={nav.filtreModule} /> : null;
   } else if (nav.ecran === 'journal') {
     ecran = ecranPermis('journal', permissions, p.modeCollaborateur) ? <EcranJournal key={nav.numero} /> : null;
   } else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {

@@ -41,6 +41,19 @@ describe('shell navigation', () => {
     expect(parti.pile.at(-1)).toEqual({ ecran: 'module', moduleId: 'module1' });
   });
 
+  it('carries a filter with the module it opens, and forgets it on any other move', () => {
+    const filtre = { alerte: 'perimes' as const };
+    const avecFiltre: ActionNavigation = { type: 'naviguer', cible: { type: 'module', moduleId: 'module1', filtre } };
+    let n = jouer([avecFiltre]);
+    expect([n.ecran, n.moduleId, n.filtreModule]).toEqual(['module', 'module1', filtre]);
+    expect(jouer([{ type: 'retourPile' }], n).filtreModule).toBeNull();
+    expect(jouer([module('module1')], n).filtreModule).toBeNull();
+    expect(jouer([ecran('aide')], n).filtreModule).toBeNull();
+    // Held back by unsaved input, the filter goes with the navigation once confirmed.
+    n = jouer([module('module2'), { type: 'saisie', enCours: true }, avecFiltre, { type: 'confirmerSortie' }]);
+    expect([n.moduleId, n.filtreModule]).toEqual(['module1', filtre]);
+  });
+
   it('does not protect input outside the module screen', () => {
     const n = jouer([ecran('aide'), { type: 'saisie', enCours: true }, ecran('journal')]);
     expect([n.ecran, n.enAttente]).toEqual(['journal', null]);

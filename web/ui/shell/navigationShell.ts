@@ -3,14 +3,16 @@
 // the navigation held back by the leave protection.
 
 import { catalogue } from '../../engine';
-import type { CleEcran, VueEspace } from '../contexteShell';
+import type { CleEcran, FiltreOuverture, VueEspace } from '../contexteShell';
 import { depiler, empiler, type Place } from '../navigation/pile';
 
-export type Cible = { type: 'module'; moduleId: string } | { type: 'ecran'; ecran: CleEcran; reinitialiserPile: boolean };
+export type Cible = { type: 'module'; moduleId: string; filtre?: FiltreOuverture } | { type: 'ecran'; ecran: CleEcran; reinitialiserPile: boolean };
 
 export interface EtatNavigation {
   ecran: CleEcran;
   moduleId: string;
+  /** Filter given with the last opening of the module; none after any other move. */
+  filtreModule: FiltreOuverture | null;
   pile: Place[];
   saisieEnCours: boolean;
   vue: VueEspace;
@@ -36,6 +38,7 @@ export function navigationInitiale(): EtatNavigation {
   return {
     ecran: 'accueil',
     moduleId: catalogue[0]?.id ?? 'module1',
+    filtreModule: null,
     pile: [],
     saisieEnCours: false,
     vue: 'liste',
@@ -62,11 +65,11 @@ function appliquer(etat: EtatNavigation, cible: Cible): EtatNavigation {
   };
   if (cible.type === 'module') {
     const pile = empiler(etat.pile, courante, { ecran: 'module', moduleId: cible.moduleId });
-    return { ...etat, ...commun, pile, ecran: 'module', moduleId: cible.moduleId };
+    return { ...etat, ...commun, pile, ecran: 'module', moduleId: cible.moduleId, filtreModule: cible.filtre ?? null };
   }
   const pile =
     cible.reinitialiserPile || cible.ecran === 'accueil' ? [] : empiler(etat.pile, courante, { ecran: cible.ecran });
-  return { ...etat, ...commun, pile, ecran: cible.ecran };
+  return { ...etat, ...commun, pile, ecran: cible.ecran, filtreModule: null };
 }
 
 /** True when leaving now would drop unsaved input of the module workspace. */
@@ -91,6 +94,7 @@ export function reduireNavigation(etat: EtatNavigation, action: ActionNavigation
         pile: nouvellePile,
         ecran: precedent.ecran,
         moduleId: precedent.ecran === 'module' && precedent.moduleId ? precedent.moduleId : etat.moduleId,
+        filtreModule: null,
         saisieEnCours: false,
         vue: 'liste',
         numero: etat.numero + 1,
