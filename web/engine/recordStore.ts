@@ -24,6 +24,7 @@ import {
   fusionnerListes,
   lireTombstonesDans,
 } from './tombstones';
+import type { ResultatFormation, StockageFormation } from './formation';
 import type { EntreeJournal, Fiche, ResultatVerification, Tombstone, Valeur, Valeurs } from './types';
 
 export interface OptionsRecordStore {
@@ -62,7 +63,7 @@ function identifiantDonne(valeur: unknown): string | null {
   return texte === '' ? null : texte;
 }
 
-export class RecordStore {
+export class RecordStore implements StockageFormation {
   private readonly contexte: ContexteJournal;
 
   private constructor(
@@ -349,6 +350,18 @@ export class RecordStore {
   /** Stores one internal `meta` value (replacing the current one). */
   async ecrireMeta(cle: string, valeur: unknown): Promise<void> {
     await this.db.put('meta', { cle, valeur });
+  }
+
+  // ---- Training results -------------------------------------------------------------
+
+  /** Every stored training result (all learners). */
+  async lireResultatsFormation(): Promise<ResultatFormation[]> {
+    return (await this.db.getAll('formation')) as ResultatFormation[];
+  }
+
+  /** Stores one learner's result for one module (replacing the previous one). */
+  async enregistrerResultatFormation(resultat: ResultatFormation): Promise<void> {
+    await this.db.put('formation', { ...resultat });
   }
 }
 

@@ -1,10 +1,12 @@
 // The "module" screen of the shell: reads the shell context and draws the
 // workspace of the selected module. The whole workspace state is rebuilt
-// when the module or the training mode changes.
+// when the module or the training mode changes. In training mode records are
+// read and written in this device's own database.
 
 import { useMemo } from 'react';
 import { moduleParId } from '../../engine';
 import { useShell, type ProprietesEcranModule } from '../contexteShell';
+import { useBaseFormation } from '../formation/baseFormation';
 import { actionsDocumentsModule } from './actionsDocuments';
 import type { EnvironnementModule } from './environnement';
 import { EspaceModule } from './EspaceModule';
@@ -12,9 +14,11 @@ import { EspaceModule } from './EspaceModule';
 export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
   const shell = useShell();
   const module = moduleParId(moduleId);
+  // Training records live in this device's own database, also on a collaborator device.
+  const { store: storeFormation } = useBaseFormation(shell.modeFormation);
   const env = useMemo<EnvironnementModule>(
     () => ({
-      store: shell.store,
+      store: shell.modeFormation ? storeFormation : shell.store,
       identifiant: shell.identifiant,
       peutEcrire: shell.permissions.peutEcrire,
       peutSupprimer: shell.permissions.peutSupprimer,
@@ -27,7 +31,7 @@ export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
       demanderEntrainement: shell.modeCollaborateur ? undefined : shell.demanderEntrainement,
       signalerChangementDonnees: shell.signalerChangementDonnees,
     }),
-    [shell],
+    [shell, storeFormation],
   );
   if (!module) return null;
   return <EspaceModule key={`${module.id}|${env.formation ? 'formation' : 'reel'}`} module={module} env={env} filtreInitial={filtre} />;

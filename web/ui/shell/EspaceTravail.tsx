@@ -13,8 +13,11 @@ import {
   type FiltreOuverture,
   type Theme,
 } from '../contexteShell';
+import { EcranAide } from '../aide/EcranAide';
+import { EcranApropos } from '../aide/EcranApropos';
 import { EcranJournal } from '../ecrans/EcranJournal';
 import { EcranProvisoire } from '../ecrans/EcranProvisoire';
+import { EcranFormation } from '../formation/EcranFormation';
 import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
@@ -191,7 +194,10 @@ export function EspaceTravail(p: ProprietesEspace) {
     ecran = module ? <EcranModule key={cle} moduleId={nav.moduleId} filtre={nav.filtreModule} /> : null;
   } else if (nav.ecran === 'journal') {
     ecran = ecranPermis('journal', permissions, p.modeCollaborateur) ? <EcranJournal key={nav.numero} /> : null;
-  } else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
+  } else if (nav.ecran === 'formation') ecran = <EcranFormation key={nav.numero} />;
+  else if (nav.ecran === 'aide') ecran = <EcranAide key={nav.numero} />;
+  else if (nav.ecran === 'apropos') ecran = <EcranApropos />;
+  else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
     ecran = <EcranProvisoire key={nav.numero} />;
   }
 
