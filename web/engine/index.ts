@@ -72,3 +72,14 @@ export {
   type Paire,
   type ResultatRestauration,
 } from './recordStore';
+export {
+  chiffrerSauvegarde,
+  dechiffrerSauvegarde,
+  ITERATIONS_SAUVEGARDE,
+  LONGUEUR_PHRASE_MIN,
+  longueurPhrase,
+  nomFichierSauvegarde,
+  TYPE_MIME_SAUVEGARDE,
+  type ConteneurSauvegarde,
+} from './sauvegarde';
+export { exporterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
