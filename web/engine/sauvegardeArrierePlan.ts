@@ -47,7 +47,9 @@ function obtenirTravailleur(): Worker | null {
   return travailleur;
 }
 
-function demander(w: Worker, demande: Omit<DemandeSauvegarde, 'id'>): Promise<ReponseSauvegarde> {
+type SansId<T> = T extends unknown ? Omit<T, 'id'> : never;
+
+function demander(w: Worker, demande: SansId<DemandeSauvegarde>): Promise<ReponseSauvegarde> {
   const id = prochainId++;
   return new Promise((rendre) => {
     enAttente.set(id, rendre);

@@ -240,6 +240,7 @@ export function App() {
       rafraichirCompteurs={rafraichirCompteurs}
       definirAffichageFormulaire={definirAffichageFormulaire}
       enregistrerStructure={enregistrerStructure}
+      definirStructure={setStructure}
     />
   );
 }

@@ -14,6 +14,7 @@ import {
 } from '../contexteShell';
 import { EcranJournal } from '../ecrans/EcranJournal';
 import { EcranProvisoire } from '../ecrans/EcranProvisoire';
+import { EcranParametres } from '../ecrans/parametres/EcranParametres';
 import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
@@ -43,6 +44,7 @@ export interface ProprietesEspace {
   rafraichirCompteurs(): Promise<void>;
   definirAffichageFormulaire: ContexteShell['definirAffichageFormulaire'];
   enregistrerStructure: ContexteShell['enregistrerStructure'];
+  definirStructure: ContexteShell['definirStructure'];
 }
 
 export function EspaceTravail(p: ProprietesEspace) {
@@ -147,6 +149,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       basculerTheme: p.basculerTheme,
       definirAffichageFormulaire: p.definirAffichageFormulaire,
       enregistrerStructure: p.enregistrerStructure,
+      definirStructure: p.definirStructure,
     }),
     [
       p.store,
@@ -160,6 +163,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       p.basculerTheme,
       p.definirAffichageFormulaire,
       p.enregistrerStructure,
+      p.definirStructure,
       permissions,
       modeFormation,
       nav.ecran,
@@ -185,6 +189,8 @@ export function EspaceTravail(p: ProprietesEspace) {
     ecran = module ? <EcranModule key={nav.moduleId} moduleId={nav.moduleId} /> : null;
   } else if (nav.ecran === 'journal') {
     ecran = ecranPermis('journal', permissions, p.modeCollaborateur) ? <EcranJournal key={nav.numero} /> : null;
+  } else if (nav.ecran === 'parametres') {
+    ecran = ecranPermis('parametres', permissions, p.modeCollaborateur) ? <EcranParametres key={nav.numero} /> : null;
   } else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
     ecran = <EcranProvisoire key={nav.numero} />;
   }
