@@ -4,6 +4,7 @@
 // dialog cannot be closed. The passphrase lives only in this dialog's state.
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { createPortal } from 'react-dom';
 import { HostBridge } from '../../../bridge/hostBridge';
 import {
   exporterSauvegardeArrierePlan,
@@ -93,7 +94,8 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
     }
   };
 
-  return (
+  // Drawn at the end of the page so that it covers the header and bars too.
+  return createPortal(
     <Dialogue nom="Sauvegarde chiffrée AES-256-GCM" className="talmeo-dialogue-sauvegarde" onFermer={occupe ? undefined : onFermer}>
       <form onSubmit={soumettre} aria-busy={occupe}>
         <h2>{exporter ? 'Exporter une sauvegarde chiffrée' : 'Restaurer une sauvegarde chiffrée'}</h2>
@@ -134,6 +136,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
           </button>
         </div>
       </form>
-    </Dialogue>
+    </Dialogue>,
+    document.body,
   );
 }
