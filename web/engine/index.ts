@@ -118,3 +118,14 @@ export {
   type ResultatFormation,
   type StockageFormation,
 } from './formation';
+export {
+  chiffrerSauvegarde,
+  dechiffrerSauvegarde,
+  ITERATIONS_SAUVEGARDE,
+  LONGUEUR_PHRASE_MIN,
+  longueurPhrase,
+  nomFichierSauvegarde,
+  TYPE_MIME_SAUVEGARDE,
+  type ConteneurSauvegarde,
+} from './sauvegarde';
+export { exporterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';

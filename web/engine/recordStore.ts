@@ -7,7 +7,7 @@ import { enTransaction, lancerRequetes, ouvrirBase, type Base } from './base';
 import { estTableModule } from './catalogue';
 import { effacerExemplesDans, genererExemplesDans } from './exemples';
 import { horodatageIso, nouvelUuid } from './identifiants';
-import { estObjet, restaurerModulesDans } from './restauration';
+import { estObjet, restaurerDans } from './restauration';
 import {
   ajouterJournalDans,
   ENTREES_AFFICHEES,
@@ -229,19 +229,13 @@ export class RecordStore implements StockageFormation {
   /**
    * Replaces each module table present (as a list) in a decrypted export
    * document with its rows, unchanged, and the organisation profile when the
-   * document has one. Accounts, journal, tombstones and training results are
-   * left alone.
+   * document has one, and journals the restore, all in one transaction.
+   * Accounts, journal, tombstones and training results are left alone.
    */
   async restaurerTables(document: unknown, utilisateur: string): Promise<ResultatRestauration> {
     const doc = estObjet(document) ? document : {};
-    const { tables, lignes } = await restaurerModulesDans(this.db, doc);
-    let structure: Record<string, unknown> | null = null;
-    if (estObjet(doc.structure)) {
-      structure = doc.structure;
-      await this.ecrireParametre(CLE_STRUCTURE, structure);
-    }
-    await this.ajouterJournal(utilisateur, 'RESTAURATION_SAUVEGARDE', 'base_locale', `tables=${tables};lignes=${lignes}`);
-    return { tablesRestaurees: tables, lignesRestaurees: lignes, structure };
+    const bilan = await restaurerDans(this.db, doc, this.contexte, utilisateur, CLE_STRUCTURE);
+    return { tablesRestaurees: bilan.tables, lignesRestaurees: bilan.lignes, structure: bilan.structure };
   }
 
   // ---- First set-up -------------------------------------------------------------

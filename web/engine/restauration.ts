@@ -1,34 +1,49 @@
-// Replacing module tables with the rows of a decrypted export document.
-// Each table is cleared and refilled in one transaction of its own, so a
-// failure leaves every table either as it was or fully replaced.
+// Replacing module tables with the rows of a decrypted export document. The
+// tables present, the profile and the journal entry are written in one
+// transaction: a failure anywhere leaves the database exactly as it was, so
+// the pharmacy never holds stock of one date beside a till of another.
 
 import { enTransaction, lancerRequetes, type Base } from './base';
 import { catalogue } from './catalogue';
+import { ajouterJournalDans, type ContexteJournal } from './journal';
 
 export function estObjet(valeur: unknown): valeur is Record<string, unknown> {
   return typeof valeur === 'object' && valeur !== null && !Array.isArray(valeur);
 }
 
+export interface BilanRestauration {
+  tables: number;
+  lignes: number;
+  structure: Record<string, unknown> | null;
+}
+
 /**
  * Replaces, in catalogue order, each module table present as a list in the
- * document with its rows, unchanged. Returns the counts of tables and rows.
+ * document with its rows, unchanged; stores the document's profile under
+ * `cleStructure` when it has one; appends "RESTAURATION_SAUVEGARDE". All of
+ * it commits together or not at all.
  */
-export async function restaurerModulesDans(
+export async function restaurerDans(
   db: Base,
   document: Record<string, unknown>,
-): Promise<{ tables: number; lignes: number }> {
-  let tables = 0;
+  contexte: ContexteJournal,
+  utilisateur: string,
+  cleStructure: string,
+): Promise<BilanRestauration> {
+  const presents = catalogue.filter((m) => Array.isArray(document[m.table]));
+  const structure = estObjet(document.structure) ? document.structure : null;
+  const tablesTx = [...presents.map((m) => m.table), 'journal', ...(structure ? ['parametres'] : [])];
   let lignes = 0;
-  for (const module of catalogue) {
-    const rangees = document[module.table];
-    if (!Array.isArray(rangees)) continue;
-    await enTransaction(db, [module.table], async (tx) => {
+  await enTransaction(db, tablesTx, async (tx) => {
+    for (const module of presents) {
+      const rangees = document[module.table] as unknown[];
       const store = tx.objectStore(module.table);
       await store.clear();
       await lancerRequetes(rangees, (ligne) => store.put(ligne));
-    });
-    tables += 1;
-    lignes += rangees.length;
-  }
-  return { tables, lignes };
+      lignes += rangees.length;
+    }
+    if (structure) await tx.objectStore('parametres').put({ cle: cleStructure, valeur: structure });
+    await ajouterJournalDans(tx, contexte, utilisateur, 'RESTAURATION_SAUVEGARDE', 'base_locale', `tables=${presents.length};lignes=${lignes}`);
+  });
+  return { tables: presents.length, lignes, structure };
 }

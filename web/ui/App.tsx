@@ -250,6 +250,7 @@ export function App() {
       rafraichirCompteurs={rafraichirCompteurs}
       definirAffichageFormulaire={definirAffichageFormulaire}
       enregistrerStructure={enregistrerStructure}
+      definirStructure={setStructure}
     />
   );
 }

@@ -82,6 +82,8 @@ export interface ContexteShell {
   rafraichirCompteurs(): Promise<void>;
   basculerTheme(): void;
   definirAffichageFormulaire(reglages: AffichageFormulaire & { personnaliseParUtilisateur?: boolean }): void;
+  /** Makes a profile the current one without storing it (live edits; a restored profile, laid over the defaults). */
+  definirStructure(structure: Structure): void;
   /** Stores the organisation profile, journals "MAJ_PARAMETRES" and adopts it. */
   enregistrerStructure(structure: Structure, message?: string): Promise<{ ok: boolean; message: string }>;
 }

@@ -18,6 +18,7 @@ import { EcranApropos } from '../aide/EcranApropos';
 import { EcranJournal } from '../ecrans/EcranJournal';
 import { EcranProvisoire } from '../ecrans/EcranProvisoire';
 import { EcranFormation } from '../formation/EcranFormation';
+import { EcranParametres } from '../ecrans/parametres/EcranParametres';
 import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
@@ -47,6 +48,7 @@ export interface ProprietesEspace {
   rafraichirCompteurs(): Promise<void>;
   definirAffichageFormulaire: ContexteShell['definirAffichageFormulaire'];
   enregistrerStructure: ContexteShell['enregistrerStructure'];
+  definirStructure: ContexteShell['definirStructure'];
 }
 
 export function EspaceTravail(p: ProprietesEspace) {
@@ -154,6 +156,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       basculerTheme: p.basculerTheme,
       definirAffichageFormulaire: p.definirAffichageFormulaire,
       enregistrerStructure: p.enregistrerStructure,
+      definirStructure: p.definirStructure,
     }),
     [
       p.store,
@@ -167,6 +170,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       p.basculerTheme,
       p.definirAffichageFormulaire,
       p.enregistrerStructure,
+      p.definirStructure,
       permissions,
       modeFormation,
       nav.ecran,
@@ -197,7 +201,9 @@ export function EspaceTravail(p: ProprietesEspace) {
   } else if (nav.ecran === 'formation') ecran = <EcranFormation key={nav.numero} />;
   else if (nav.ecran === 'aide') ecran = <EcranAide key={nav.numero} />;
   else if (nav.ecran === 'apropos') ecran = <EcranApropos />;
-  else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
+  else if (nav.ecran === 'parametres') {
+    ecran = ecranPermis('parametres', permissions, p.modeCollaborateur) ? <EcranParametres key={nav.numero} /> : null;
+  } else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
     ecran = <EcranProvisoire key={nav.numero} />;
   }
 

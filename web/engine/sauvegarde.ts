@@ -1,0 +1,178 @@
+// Encrypted backups: the export document, its AES-256-GCM container (key
+// from PBKDF2-SHA-256 over the passphrase) and the file that carries it.
+// Everything here is plain WebCrypto and text, usable in the page, in a
+// Worker and in Node.
+
+import { IDENTIFIANT_PAQUET } from './base';
+import { catalogue } from './catalogue';
+
+export const ITERATIONS_SAUVEGARDE = 600_000;
+/** Refused above this: a forged file must not keep the device busy for hours. */
+export const ITERATIONS_MAX = 10_000_000;
+export const LONGUEUR_SEL = 16;
+export const LONGUEUR_IV = 12;
+export const LONGUEUR_PHRASE_MIN = 6;
+export const TYPE_MIME_SAUVEGARDE = 'application/json';
+/** Product code of file names. */
+export const CODE_PRODUIT = 'xov';
+
+export const ERREUR_PHRASE_COURTE = 'La phrase de sauvegarde doit contenir au moins 6 caractères.';
+export const ERREUR_CONTENEUR = 'Fichier de sauvegarde invalide.';
+
+/** The file's content. */
+export interface ConteneurSauvegarde {
+  version: number;
+  algorithme: string;
+  kdf: string;
+  iterations: number;
+  sel: number[];
+  iv: number[];
+  donnees: number[];
+}
+
+/** Length in characters (code points), as a person counts them. */
+export function longueurPhrase(phrase: string): number {
+  return [...phrase].length;
+}
+
+export function phraseAcceptable(phrase: unknown): phrase is string {
+  return typeof phrase === 'string' && longueurPhrase(phrase) >= LONGUEUR_PHRASE_MIN;
+}
+
+/** "xov-sauvegarde-{ms}.talmeo.json". */
+export function nomFichierSauvegarde(maintenantMs: number = Date.now()): string {
+  return `${CODE_PRODUIT}-sauvegarde-${Math.trunc(maintenantMs)}.talmeo.json`;
+}
+
+/**
+ * The plain export document, keys in order: application, export time, the
+ * profile in use, then one list per module table in catalogue order.
+ */
+export function construireDocumentExport(
+  structure: unknown,
+  tables: Readonly<Record<string, readonly unknown[]>>,
+  exporteLe: string,
+): Record<string, unknown> {
+  const document: Record<string, unknown> = {
+    application: IDENTIFIANT_PAQUET,
+    exporte_le: exporteLe,
+    structure,
+  };
+  for (const module of catalogue) document[module.table] = tables[module.table] ?? [];
+  return document;
+}
+
+function sousCrypto(): SubtleCrypto {
+  const subtle = globalThis.crypto?.subtle;
+  if (!subtle) throw new Error('Chiffrement indisponible sur cet appareil (contexte non sécurisé).');
+  return subtle;
+}
+
+async function deriverCle(phrase: string, sel: Uint8Array, iterations: number): Promise<CryptoKey> {
+  const subtle = sousCrypto();
+  const base = await subtle.importKey('raw', new TextEncoder().encode(phrase), 'PBKDF2', false, ['deriveKey']);
+  return subtle.deriveKey(
+    { name: 'PBKDF2', hash: 'SHA-256', salt: sel as BufferSource, iterations },
+    base,
+    { name: 'AES-GCM', length: 256 },
+    false,
+    ['encrypt', 'decrypt'],
+  );
+}
+
+/** Encrypts the compact JSON of the document; fresh salt and IV each time. */
+export async function chiffrerSauvegarde(
+  document: unknown,
+  phrase: string,
+  iterations: number = ITERATIONS_SAUVEGARDE,
+): Promise<ConteneurSauvegarde> {
+  return versConteneur(await chiffrerOctets(document, phrase, iterations));
+}
+
+/** The container with its byte fields still as byte arrays (cheaper for large files). */
+export interface ConteneurBrut {
+  iterations: number;
+  sel: Uint8Array;
+  iv: Uint8Array;
+  donnees: Uint8Array;
+}
+
+export async function chiffrerOctets(document: unknown, phrase: string, iterations: number = ITERATIONS_SAUVEGARDE): Promise<ConteneurBrut> {
+  if (!phraseAcceptable(phrase)) throw new Error(ERREUR_PHRASE_COURTE);
+  const sel = crypto.getRandomValues(new Uint8Array(LONGUEUR_SEL));
+  const iv = crypto.getRandomValues(new Uint8Array(LONGUEUR_IV));
+  const cle = await deriverCle(phrase, sel, iterations);
+  const clair = new TextEncoder().encode(JSON.stringify(document));
+  const chiffre = await sousCrypto().encrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, clair as BufferSource);
+  return { iterations, sel, iv, donnees: new Uint8Array(chiffre) };
+}
+
+function versConteneur(brut: ConteneurBrut): ConteneurSauvegarde {
+  return {
+    version: 1,
+    algorithme: 'AES-256-GCM',
+    kdf: 'PBKDF2-SHA-256',
+    iterations: brut.iterations,
+    sel: Array.from(brut.sel),
+    iv: Array.from(brut.iv),
+    donnees: Array.from(brut.donnees),
+  };
+}
+
+/**
+ * The file's text: the container's keys on their own lines with two-space
+ * indentation, each byte list on one line (one number per line would make
+ * the file three times larger again).
+ */
+export function texteConteneur(brut: ConteneurBrut): string {
+  return [
+    '{',
+    '  "version": 1,',
+    '  "algorithme": "AES-256-GCM",',
+    '  "kdf": "PBKDF2-SHA-256",',
+    `  "iterations": ${brut.iterations},`,
+    `  "sel": [${brut.sel.join(',')}],`,
+    `  "iv": [${brut.iv.join(',')}],`,
+    `  "donnees": [${brut.donnees.join(',')}]`,
+    '}',
+  ].join('\n');
+}
+
+function octetsDe(valeur: unknown, longueur?: number): Uint8Array {
+  if (!Array.isArray(valeur)) throw new Error(ERREUR_CONTENEUR);
+  if (longueur !== undefined && valeur.length !== longueur) throw new Error(ERREUR_CONTENEUR);
+  const octets = new Uint8Array(valeur.length);
+  for (let i = 0; i < valeur.length; i++) {
+    const n = valeur[i];
+    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 255) throw new Error(ERREUR_CONTENEUR);
+    octets[i] = n;
+  }
+  return octets;
+}
+
+function iterationsDe(valeur: unknown): number {
+  if (valeur === undefined || valeur === null || valeur === 0) return ITERATIONS_SAUVEGARDE;
+  if (typeof valeur !== 'number' || !Number.isInteger(valeur) || valeur < 1 || valeur > ITERATIONS_MAX) {
+    throw new Error(ERREUR_CONTENEUR);
+  }
+  return valeur;
+}
+
+/**
+ * Decrypts a container (an object, or the file's text) and parses the
+ * document. Wrong passphrase, altered bytes and malformed containers all
+ * reject; `version`, `algorithme` and `kdf` are not checked.
+ */
+export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): Promise<unknown> {
+  const objet = typeof conteneur === 'string' ? JSON.parse(conteneur) : conteneur;
+  if (typeof objet !== 'object' || objet === null || Array.isArray(objet)) throw new Error(ERREUR_CONTENEUR);
+  const c = objet as Record<string, unknown>;
+  const iterations = iterationsDe(c.iterations);
+  const sel = octetsDe(c.sel);
+  const iv = octetsDe(c.iv);
+  if (iv.length === 0) throw new Error(ERREUR_CONTENEUR);
+  const donnees = octetsDe(c.donnees);
+  const cle = await deriverCle(String(phrase ?? ''), sel, iterations);
+  const clair = await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, donnees as BufferSource);
+  return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(clair));
+}

@@ -1,0 +1,32 @@
+// Backup work off the page's thread: reading 50 000 records, building,
+// encrypting and encoding a file of tens of megabytes (and the reverse)
+// would otherwise freeze the interface for seconds. The Worker opens the
+// same local database on its own connection.
+
+import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { ouvrirRecordStore, type RecordStore } from './recordStore';
+import type { DemandeSauvegarde, ReponseSauvegarde } from './sauvegardeArrierePlan';
+
+let store: Promise<RecordStore> | null = null;
+function base(): Promise<RecordStore> {
+  store ??= ouvrirRecordStore();
+  return store;
+}
+
+async function traiter(d: DemandeSauvegarde): Promise<ReponseSauvegarde> {
+  if (d.type === 'exporter') {
+    const fichier = await preparerSauvegarde(await base(), d.structure, d.phrase, new Date(d.maintenantMs));
+    return { id: d.id, ok: true, nomFichier: fichier.nomFichier, base64: base64Ascii(fichier.texte) };
+  }
+  const texte = typeof d.fichier === 'string' ? d.fichier : await d.fichier.text();
+  const resultat = await restaurerSauvegarde(await base(), texte, d.phrase, d.utilisateur);
+  return { id: d.id, ok: true, resultat };
+}
+
+self.onmessage = (evenement: MessageEvent<DemandeSauvegarde>) => {
+  const d = evenement.data;
+  traiter(d).then(
+    (reponse) => self.postMessage(reponse),
+    (erreur: unknown) => self.postMessage({ id: d.id, ok: false, erreur: erreur instanceof Error ? erreur.message : String(erreur) }),
+  );
+};

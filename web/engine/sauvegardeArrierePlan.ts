@@ -1,0 +1,90 @@
+// The page's side of backup work: sends it to the backup Worker, or runs it
+// on the page with the given store when Workers are unavailable. The
+// passphrase travels only inside the one request that needs it.
+
+import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import type { RecordStore, ResultatRestauration } from './recordStore';
+
+export type DemandeSauvegarde =
+  | { id: number; type: 'exporter'; structure: unknown; phrase: string; maintenantMs: number }
+  | { id: number; type: 'restaurer'; fichier: Blob | string; phrase: string; utilisateur: string };
+
+export type ReponseSauvegarde =
+  | { id: number; ok: true; nomFichier: string; base64: string }
+  | { id: number; ok: true; resultat: ResultatRestauration }
+  | { id: number; ok: false; erreur: string };
+
+export interface SauvegardeEncodee {
+  nomFichier: string;
+  base64: string;
+}
+
+let travailleur: Worker | null | undefined;
+let prochainId = 1;
+const enAttente = new Map<number, (r: ReponseSauvegarde) => void>();
+
+function obtenirTravailleur(): Worker | null {
+  if (travailleur !== undefined) return travailleur;
+  travailleur = null;
+  if (typeof Worker === 'undefined') return null;
+  try {
+    const w = new Worker(new URL('./sauvegarde.worker.ts', import.meta.url), { type: 'module', name: 'talmeo-sauvegarde' });
+    w.onmessage = (e: MessageEvent<ReponseSauvegarde>) => {
+      const rendre = enAttente.get(e.data.id);
+      enAttente.delete(e.data.id);
+      rendre?.(e.data);
+    };
+    w.onerror = () => {
+      travailleur = null;
+      const restantes = [...enAttente.entries()];
+      enAttente.clear();
+      for (const [id, rendre] of restantes) rendre({ id, ok: false, erreur: 'Traitement de la sauvegarde interrompu.' });
+    };
+    travailleur = w;
+  } catch {
+    travailleur = null;
+  }
+  return travailleur;
+}
+
+type SansId<T> = T extends unknown ? Omit<T, 'id'> : never;
+
+function demander(w: Worker, demande: SansId<DemandeSauvegarde>): Promise<ReponseSauvegarde> {
+  const id = prochainId++;
+  return new Promise((rendre) => {
+    enAttente.set(id, rendre);
+    w.postMessage({ ...demande, id });
+  });
+}
+
+/** Builds and encrypts the backup file; rejects with the failure's text. */
+export async function exporterSauvegardeArrierePlan(store: RecordStore, structure: unknown, phrase: string): Promise<SauvegardeEncodee> {
+  const maintenantMs = Date.now();
+  const w = obtenirTravailleur();
+  if (!w) {
+    const f = await preparerSauvegarde(store, structure, phrase, new Date(maintenantMs));
+    return { nomFichier: f.nomFichier, base64: base64Ascii(f.texte) };
+  }
+  const r = await demander(w, { type: 'exporter', structure, phrase, maintenantMs });
+  if (!r.ok) throw new Error(r.erreur);
+  if (!('base64' in r)) throw new Error('Réponse de sauvegarde inattendue.');
+  return { nomFichier: r.nomFichier, base64: r.base64 };
+}
+
+/** Decrypts and restores a backup file (a picked file or its text); rejects on any failure. */
+export async function restaurerSauvegardeArrierePlan(
+  store: RecordStore,
+  fichier: Blob | string,
+  phrase: string,
+  utilisateur: string,
+): Promise<ResultatRestauration> {
+  const w = obtenirTravailleur();
+  if (!w) {
+    const texte = typeof fichier === 'string' ? fichier : await fichier.text();
+    return restaurerSauvegarde(store, texte, phrase, utilisateur);
+  }
+  const r = await demander(w, { type: 'restaurer', fichier, phrase, utilisateur });
+  if (!r.ok) throw new Error(r.erreur);
+  if (!('resultat' in r)) throw new Error('Réponse de restauration inattendue.');
+  return r.resultat;
+}
