@@ -2,6 +2,8 @@
 // desktop host that records the files it is asked to write.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { capturerPage } from './support/captures';
+import { TRAVAIL } from './support/delais';
 import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { monter, nouvellePage, retour, semer } from './module/support';
@@ -49,11 +51,11 @@ describe('documents depuis l’espace module', () => {
     await hote(page);
 
     await page.getByRole('button', { name: 'Fiche vierge' }).click();
-    await expect.poll(() => message(page)).toContain('Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-landscape.pdf (Paysage (A4 horizontal))');
+    await expect.poll(() => message(page), TRAVAIL).toContain('Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-landscape.pdf (Paysage (A4 horizontal))');
 
     await page.getByRole('button', { name: 'Ouvrir' }).first().click();
     await page.getByRole('button', { name: 'Exporter PDF' }).click();
-    await expect.poll(() => message(page)).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)/);
+    await expect.poll(() => message(page), TRAVAIL).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)/);
     const [, [, args]] = await appels(page);
     const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'espace-fiche');
     expect(pdf.texte).toContain('VENTE / ORDONNANCE');
@@ -95,7 +97,7 @@ describe('documents depuis l’espace module', () => {
       await page.getByRole('button', { name: 'PDF interne' }).click();
       await page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Vente \/ Ordonnance/ }).waitFor();
       expect(await appels(page)).toEqual([]);
-      await page.screenshot({ path: '/tmp/captures-documents/espace-telephone-apercu.png' });
+      await capturerPage(page, 'documents', 'espace-telephone-apercu');
       await page.close();
     } finally {
       await petit.fermer();

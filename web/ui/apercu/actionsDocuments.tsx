@@ -8,7 +8,7 @@ import type { Fiche, ModuleDefinition } from '../../engine';
 import { adopterStructure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
 import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
-import { imprimerDescription } from '../../documents/impression';
+import { imprimerDescription, retirerZoneImpression } from '../../documents/impression';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
 import { envoyerWhatsApp, recapitulatifWhatsApp } from '../../documents/whatsapp';
@@ -93,6 +93,7 @@ function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFerm
       onChangerOrientation={(o) => {
         enregistrerOrientation(demande.type, o);
         setOrientation(o);
+        demande.surOrientation?.(o);
       }}
       onImprimer={async () => setStatut((await imprimer(description)).message ?? '')}
       onTelechargerPdf={() => exporterDepuisApercu(false)}
@@ -130,6 +131,16 @@ export function fermerApercu(): void {
   apercuOuvert?.fermer();
 }
 
+/**
+ * Takes every document that shows records off the page: the preview and the
+ * document laid into the page for printing. Called when the session locks or
+ * ends, so that nothing stays readable over the sign-in screen.
+ */
+export function fermerDocumentsAffiches(): void {
+  fermerApercu();
+  retirerZoneImpression();
+}
+
 /** Opens the preview over the page. */
 export function ouvrirApercu(demande: DemandeDocument): void {
   fermerApercu();
@@ -154,6 +165,7 @@ export const actionsDocuments: ActionsDocuments = {
     preparerRenduEnArrierePlan();
     return { ok: true };
   },
+  fermerApercu,
   imprimer: (demande) => imprimer(decrireDemande(demande)),
   async exporterPdf(demande) {
     const r = await exporter(decrireDemande(demande), demande.module.id);
