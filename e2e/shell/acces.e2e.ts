@@ -180,6 +180,46 @@ describe('accès au poste principal', () => {
     await page.getByText('Verrouillage automatique après 15 minutes en arrière-plan.').waitFor();
   });
 
+  it('the idle lock takes an open preview and a laid-out print off the page: no record readable, no document button', async () => {
+    const page = await navigateur.contexte.newPage();
+    const erreurs = surveillerErreurs(page);
+    // a stand-in desktop host, so that printing lays the document into the page
+    await page.addInitScript(() => {
+      window.print = () => undefined;
+      (window as unknown as Record<string, unknown>).__TALMEO__ = {
+        core: { invoke: async (commande: string) => (commande === 'etat_serveur_wifi' ? null : true) },
+      };
+    });
+    await page.clock.install();
+    await premierDemarrage(page, serveur.url);
+    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+    await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), TRAVAIL).not.toBe('0');
+    await page.getByRole('button', { name: /Stock médicaments, lots et péremptions/ }).first().click();
+    await attendreEcran(page, 'module');
+    await page.getByRole('button', { name: 'Aperçu' }).click();
+    const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
+    await dialogue.getByText('MED-XOV-001').waitFor();
+    await dialogue.getByRole('button', { name: 'Imprimer' }).click();
+    await page.locator('#talmeo-zone-impression').getByText('MED-XOV-001').waitFor({ state: 'attached' });
+
+    await page.clock.fastForward('15:30');
+    await page.getByText("Verrouillage automatique après 15 minutes d'inactivité.").waitFor();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    for (const bouton of ['Imprimer', 'Enregistrer PDF', 'Partager', 'Externe']) {
+      expect(await page.getByRole('button', { name: bouton }).count()).toBe(0);
+    }
+    const texte = await page.evaluate(() => document.documentElement.textContent ?? '');
+    expect(texte).not.toContain('MED-XOV-001');
+    expect(texte).not.toMatch(/Paracétamol|Amoxicilline/);
+    expect(await page.locator('#talmeo-zone-impression, #talmeo-zone-impression-style, .talmeo-apercu-hote').count()).toBe(0);
+
+    // signed in again: the preview does not come back
+    await seConnecter(page, 'Proprietaire', PIN_PROPRIETAIRE);
+    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(erreurs).toEqual([]);
+  });
+
   it('keeps a theme per account and the last one for the device', async () => {
     const page = await navigateur.contexte.newPage();
     await premierDemarrage(page, serveur.url);
