@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config';
 
 // The real desktop window under Xvfb, driven through WebKit's WebDriver.
+// No retry: every wait on the window carries its own deadline.
 export default defineConfig({
   test: {
     include: ['e2e/fenetre/**/*.fenetre.ts', 'bench/**/*.bench.fenetre.ts'],
@@ -9,7 +10,6 @@ export default defineConfig({
     testTimeout: 180000,
     hookTimeout: 180000,
     fileParallelism: false,
-    // Browser timing on a loaded two-core machine: one retry before a failure counts.
-    retry: 1,
+    expect: { poll: { timeout: 60000 } },
   },
 });

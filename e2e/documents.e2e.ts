@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { capturerPage } from './support/captures';
+import { TRAVAIL } from './support/delais';
 import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { capturer, demarrerServeurDocuments, relirePdf } from './documentsOutils';
@@ -85,7 +87,7 @@ describe('documents dans Chromium', () => {
     expect(await dialogue.locator('.talmeo-apercu-totaux').count()).toBe(0);
     expect(await dialogue.locator('.talmeo-apercu-signature').count()).toBe(0);
     expect(await dialogue.getByText('Format Portrait (A4 vertical) (210 × 297 mm) · 6 colonnes').count()).toBe(1);
-    await page.screenshot({ path: '/tmp/captures-documents/apercu-portrait-p1.png' });
+    await capturerPage(page, 'documents', 'apercu-portrait-p1');
     expect(await dialogue.getByRole('button', { name: 'Préc.' }).isDisabled()).toBe(true);
     await dialogue.getByRole('button', { name: 'Suiv.' }).click();
     expect(await pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 2 / 2');
@@ -95,7 +97,7 @@ describe('documents dans Chromium', () => {
     expect(await dialogue.locator('.talmeo-apercu-totaux td').first().evaluate((e) => getComputedStyle(e).backgroundColor)).toBe('rgb(238, 242, 255)');
     expect(await dialogue.locator('.talmeo-apercu-signature').textContent()).toContain('Fait à Pointe-Noire');
     expect(await dialogue.getByRole('button', { name: 'Suiv.' }).isDisabled()).toBe(true);
-    await page.screenshot({ path: '/tmp/captures-documents/apercu-portrait-p2.png' });
+    await capturerPage(page, 'documents', 'apercu-portrait-p2');
 
     const zoom = dialogue.locator('.talmeo-apercu-zoom');
     for (let i = 0; i < 12; i++) await dialogue.getByRole('button', { name: '−' }).click();
@@ -112,7 +114,7 @@ describe('documents dans Chromium', () => {
     await expect.poll(() => pied.textContent()).toBe('Pharmacie du PortA4 Paysage · Page 1 / 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(10);
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem('talmeo-doc-orientation-v1'))) ?? '{}')).toMatchObject({ liste: 'landscape', derniere: 'landscape' });
-    await page.screenshot({ path: '/tmp/captures-documents/apercu-paysage.png' });
+    await capturerPage(page, 'documents', 'apercu-paysage');
     await dialogue.getByRole('button', { name: 'Suiv.' }).click();
     expect(await dialogue.locator('tbody tr').count()).toBe(8);
 
@@ -131,13 +133,14 @@ describe('documents dans Chromium', () => {
     const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes' });
     const statut = dialogue.getByRole('status');
     await dialogue.getByRole('button', { name: 'Partager' }).click();
-    await expect.poll(() => statut.textContent()).toBe('Fichier prêt à partager : /home/pharma/Documents/TALMEO Verolan/module2-portrait.pdf');
+    // the first PDF of the page: worker start, pdfmake and its fonts loaded, then rendering
+    await expect.poll(() => statut.textContent(), TRAVAIL).toBe('Fichier prêt à partager : /home/pharma/Documents/TALMEO Verolan/module2-portrait.pdf');
     await dialogue.getByRole('button', { name: 'Imprimer' }).click();
     await expect.poll(() => statut.textContent()).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
     await dialogue.getByRole('button', { name: 'Enregistrer PDF' }).click();
-    await expect.poll(() => statut.textContent()).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
+    await expect.poll(() => statut.textContent(), TRAVAIL).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
     await dialogue.getByRole('button', { name: 'Externe' }).click();
-    await expect.poll(async () => (await page.evaluate(() => window.essai.appels)).length).toBe(3);
+    await expect.poll(async () => (await page.evaluate(() => window.essai.appels)).length, TRAVAIL).toBe(3);
     const appels = await page.evaluate(() => window.essai.appels) as [string, Record<string, unknown>][];
     expect(appels.map(([c, a]) => [c, a.ouvrirApres])).toEqual([
       ['enregistrer_fichier_local', false],
@@ -159,7 +162,7 @@ describe('documents dans Chromium', () => {
     expect(await dialogue.locator('.talmeo-apercu-libelle').first().textContent()).toBe('N° ticket / ord.');
     const boite = await dialogue.boundingBox();
     expect(boite?.width).toBe(360);
-    await page.screenshot({ path: '/tmp/captures-documents/apercu-telephone.png' });
+    await capturerPage(page, 'documents', 'apercu-telephone');
     await dialogue.getByRole('button', { name: 'Partager' }).click();
     await dialogue.getByText('WhatsApp ouvert avec le récapitulatif de la fiche.').waitFor();
     const [[url]] = await page.evaluate(() => window.essai.ouvertures) as string[][];
@@ -235,7 +238,7 @@ describe('documents dans Chromium', () => {
   it('fiche vierge sans hôte : téléchargée par le navigateur', async () => {
     const page = await ouvrir(navigateur, serveur, false);
     const [telechargement, r] = await Promise.all([
-      page.waitForEvent('download'),
+      page.waitForEvent('download', TRAVAIL),
       page.evaluate(async () => {
         const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
         const moteur = await window.importer('/engine/index.ts');
@@ -290,7 +293,7 @@ describe('documents dans Chromium', () => {
     const contenu = page.frameLocator('iframe');
     expect(await contenu.locator('h1').textContent()).toBe('Vente / Ordonnance');
     expect(await contenu.locator('td', { hasText: 'Client & fils' }).textContent()).toBe('<b>Client & fils</b>');
-    await cadre.waitFor({ state: 'detached', timeout: 8000 });
+    await cadre.waitFor({ state: 'detached', ...TRAVAIL });
     await page.close();
   });
 });

@@ -2,6 +2,8 @@
 // desktop host that records the files it is asked to write.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { capturerPage } from './support/captures';
+import { TRAVAIL } from './support/delais';
 import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { monter, nouvellePage, retour, semer } from './module/support';
@@ -49,11 +51,11 @@ describe('documents depuis l’espace module', () => {
     await hote(page);
 
     await page.getByRole('button', { name: 'Fiche vierge' }).click();
-    await expect.poll(() => message(page)).toContain('Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-landscape.pdf (Paysage (A4 horizontal))');
+    await expect.poll(() => message(page), TRAVAIL).toContain('Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-landscape.pdf (Paysage (A4 horizontal))');
 
     await page.getByRole('button', { name: 'Ouvrir' }).first().click();
     await page.getByRole('button', { name: 'Exporter PDF' }).click();
-    await expect.poll(() => message(page)).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)/);
+    await expect.poll(() => message(page), TRAVAIL).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)/);
     const [, [, args]] = await appels(page);
     const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'espace-fiche');
     expect(pdf.texte).toContain('VENTE / ORDONNANCE');
@@ -83,6 +85,63 @@ describe('documents depuis l’espace module', () => {
     await page.close();
   });
 
+  it('une orientation choisie dans l’aperçu sert aussitôt à l’espace : fiche vierge, aperçu et export de liste ; export et impression de fiche', async () => {
+    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module2' });
+    await hote(page);
+    const espace = page.locator('.talmeo-espace-module');
+    const choisie = () => espace.getByRole('radio', { checked: true }).textContent();
+    const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
+    const pied = dialogue.locator('.talmeo-apercu-pied');
+    const dernierFichier = async () => String((await appels(page)).at(-1)?.[1].nomFichier);
+
+    // list: landscape by default, portrait chosen in the preview
+    expect(await choisie()).toBe('Paysage');
+    await espace.getByRole('button', { name: 'Aperçu' }).click();
+    await expect.poll(() => pied.textContent()).toMatch(/A4 Paysage · Page 1 \/ 1$/);
+    await dialogue.getByRole('button', { name: 'Portrait' }).click();
+    await expect.poll(() => pied.textContent()).toMatch(/A4 Portrait · Page 1 \/ 1$/);
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    expect(await choisie()).toBe('Portrait');
+    // the blank form follows the list orientation changed during this visit (stored: landscape)
+    await espace.getByRole('button', { name: 'Fiche vierge' }).click();
+    await expect.poll(() => message(page), TRAVAIL).toBe(
+      'Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-portrait.pdf (Portrait (A4 vertical))',
+    );
+    await espace.getByRole('button', { name: 'Aperçu' }).click();
+    await expect.poll(() => pied.textContent()).toMatch(/A4 Portrait · Page 1 \/ 1$/);
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    await espace.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
+    await espace.getByRole('button', { name: 'Exporter PDF sélection' }).click();
+    await expect.poll(() => message(page), TRAVAIL).toMatch(/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
+    const [, args] = (await appels(page)).at(-1) ?? [];
+    expect(relirePdf(Buffer.from(String(args?.contenuBase64), 'base64'), 'espace-selection-portrait').taillePage).toMatch(/^595\.2\d x 841\.8\d$/);
+
+    // record: portrait by default, landscape chosen in the preview
+    await espace.getByRole('button', { name: 'Ouvrir' }).first().click();
+    expect(await choisie()).toBe('Portrait');
+    await espace.getByRole('button', { name: 'Aperçu' }).click();
+    await dialogue.getByRole('button', { name: 'Paysage' }).click();
+    await expect.poll(() => pied.textContent()).toMatch(/A4 Paysage · Page 1 \/ 1$/);
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    expect(await choisie()).toBe('Paysage');
+    await espace.getByRole('button', { name: 'Exporter PDF' }).click();
+    await expect.poll(() => message(page), TRAVAIL).toMatch(/module2-landscape-\d+\.pdf \(Paysage \(A4 horizontal\)\)$/);
+    expect(await dernierFichier()).toMatch(/^module2-landscape-\d+\.pdf$/);
+    await espace.getByRole('button', { name: 'Imprimer', exact: true }).click();
+    await expect.poll(() => message(page)).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))");
+    expect(await page.locator('#talmeo-zone-impression').getAttribute('class')).toBe('talmeo-impression-doc');
+    expect(await page.locator('#talmeo-zone-impression-style').textContent()).toContain('size:A4 landscape');
+    // both choices are remembered for the next visit
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('talmeo-doc-orientation-v1'))) ?? '{}')).toMatchObject({ liste: 'portrait', fiche: 'landscape' });
+    expect(erreurs).toEqual([]);
+    await page.close();
+  });
+
   it('au téléphone, « PDF interne » ouvre l’aperçu au lieu d’exporter', async () => {
     const petit = await lancerChromium({ viewport: { width: 360, height: 740 } });
     try {
@@ -95,7 +154,7 @@ describe('documents depuis l’espace module', () => {
       await page.getByRole('button', { name: 'PDF interne' }).click();
       await page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Vente \/ Ordonnance/ }).waitFor();
       expect(await appels(page)).toEqual([]);
-      await page.screenshot({ path: '/tmp/captures-documents/espace-telephone-apercu.png' });
+      await capturerPage(page, 'documents', 'espace-telephone-apercu');
       await page.close();
     } finally {
       await petit.fermer();

@@ -3,10 +3,11 @@
 // poppler read-back of the PDFs the page produces.
 
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { AddressInfo } from 'node:net';
+import { CAPTURES_DEMANDEES, dossierCaptures } from './support/captures';
 import { RACINE_PROJET, type Serveur } from './support/serveurs';
 
 export async function demarrerServeurDocuments(): Promise<Serveur> {
@@ -43,7 +44,8 @@ export function relirePdf(octets: Buffer, nom: string): PdfRelu {
   return { chemin, texte, pages: texte.split('\f').slice(0, nombrePages), nombrePages, taillePage: /Page size:\s+([\d.]+ x [\d.]+)/.exec(info)?.[1] ?? '' };
 }
 
+/** First page of a PDF as a PNG to look at, when screenshots are asked for (TALMEO_CAPTURES). */
 export function capturer(chemin: string, nom: string): void {
-  mkdirSync('/tmp/captures-documents', { recursive: true });
-  execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '1', '-singlefile', chemin, join('/tmp/captures-documents', nom)]);
+  if (!CAPTURES_DEMANDEES) return;
+  execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '1', '-singlefile', chemin, join(dossierCaptures('documents'), nom)]);
 }

@@ -1,8 +1,10 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { CAPTURES_DEMANDEES, dossierCaptures } from '../support/captures';
+import { DELAI_ECRAN, DELAI_TRAVAIL } from '../support/delais';
 import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
 
 // Finds an element by its accessible text: a control's aria-label or text, or the field of a
@@ -20,7 +22,7 @@ const TROUVER = `
   }
   return [...document.querySelectorAll(genre)].filter(visible).find((e) => correspond(texte(e))) || null;`;
 
-async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 30000): Promise<T> {
+async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = DELAI_ECRAN): Promise<T> {
   const fin = Date.now() + delai;
   for (;;) {
     const v = await f().catch(() => null);
@@ -36,8 +38,8 @@ describe('l’application dans la fenêtre de bureau réelle', () => {
   let pilote: PiloteWebKit;
   let session: SessionFenetre;
 
-  const element = (genre: string, nom: string, motif = false) =>
-    attendre(() => session.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`);
+  const element = (genre: string, nom: string, motif = false, delai = DELAI_ECRAN) =>
+    attendre(() => session.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`, delai);
   const cliquer = async (genre: string, nom: string, motif = false) => session.cliquer(await element(genre, nom, motif));
   const texteDe = (selecteur: string) =>
     session.executer<string | null>('return document.querySelector(arguments[0])?.textContent ?? null', selecteur);
@@ -61,17 +63,14 @@ describe('l’application dans la fenêtre de bureau réelle', () => {
     await session.saisir(await element('champ', 'Identifiant du Propriétaire *'), 'Proprietaire');
     await session.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
     await cliquer('button', 'Créer le compte et démarrer');
-    await element('h1,h2', '^Tableau de bord — ', true);
+    // the PIN is hashed (PBKDF2) before the account is stored
+    await element('h1,h2', '^Tableau de bord — ', true, DELAI_TRAVAIL);
 
     await cliquer('button', 'Charger des exemples (5 modules)');
     await cliquer('button', 'Stock médicaments, lots et péremptions', true);
-    await attendre(async () => (await texteDe('.talmeo-compte')) === '3 éléments (exemples)', 'liste du stock');
+    await attendre(async () => (await texteDe('.talmeo-compte')) === '3 éléments (exemples)', 'liste du stock', DELAI_TRAVAIL);
 
-    const captures = process.env.TALMEO_CAPTURES;
-    if (captures) {
-      mkdirSync(captures, { recursive: true });
-      writeFileSync(join(captures, 'fenetre-module.png'), await session.capture());
-    }
+    if (CAPTURES_DEMANDEES) writeFileSync(join(dossierCaptures('fenetre'), 'fenetre-module.png'), await session.capture());
 
     await cliquer('button', 'Ouvrir');
     await element('h1,h2,h3', '^Fiche Médicament en stock', true);
@@ -80,7 +79,7 @@ describe('l’application dans la fenêtre de bureau réelle', () => {
       const t = await session.executer<string>(
         "return [...document.querySelectorAll('[role=status],.talmeo-message')].map((e) => e.textContent).join('\\n')");
       return /Fichier enregistré dans : /.test(t) ? t : null;
-    }, 'message d’export');
+    }, 'message d’export', DELAI_TRAVAIL);
     expect(message).toContain(`Fichier enregistré dans : ${documents}/`);
     const pdfs = readdirSync(documents).filter((n) => n.endsWith('.pdf'));
     expect(pdfs.length).toBe(1);

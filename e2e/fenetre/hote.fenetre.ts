@@ -3,6 +3,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
+import { CAPTURES_DEMANDEES, dossierCaptures } from '../support/captures';
 import { PiloteWebKit, type SessionFenetre } from './webdriver';
 
 // Invokes a host command from the page and reports {ok, valeur|erreur}.
@@ -61,15 +62,16 @@ describe('fenêtre de bureau réelle', () => {
   });
 
   it('montre une fenêtre qui n’est pas vide', async () => {
-    // Wait for the front end to render and for two frames to be painted.
+    // Wait for the front end to render, its fonts to load and two frames to be painted.
     await session.executerAsync(`
       const fini = arguments[0];
+      const peint = () => requestAnimationFrame(() => requestAnimationFrame(() => fini(true)));
       const attendre = () => document.querySelector('#root')?.childElementCount
-        ? requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(fini, 300)))
+        ? document.fonts.ready.then(peint)
         : setTimeout(attendre, 50);
       attendre();`);
     const image = await session.capture();
-    if (process.env.TALMEO_CAPTURES) writeFileSync(join(process.env.TALMEO_CAPTURES, 'fenetre.png'), image);
+    if (CAPTURES_DEMANDEES) writeFileSync(join(dossierCaptures('fenetre'), 'fenetre.png'), image);
     const png = PNG.sync.read(image);
     expect(png.width).toBeGreaterThan(300);
     const couleurs = new Set<number>();
@@ -89,8 +91,8 @@ describe('fenêtre de bureau réelle', () => {
         tx.objectStore('t').put('gardé', 'cle');
         tx.oncomplete = () => { req.result.close(); fini(true); };
       };`);
+    // closing waits for the program and WebKit's processes to end: the database is on disk
     await session.fermer();
-    await new Promise((r) => setTimeout(r, 500));
     session = await pilote.ouvrirSession();
     const valeur = await session.executerAsync<string | null>(`
       const fini = arguments[0];

@@ -3,8 +3,10 @@
  * through WebKit's WebDriver, on a port chosen by the system.
  */
 import { spawn, type ChildProcess } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
+import { DELAI_ECRAN, DELAI_TRAVAIL } from '../support/delais';
 import { RACINE_PROJET } from '../support/serveurs';
 
 export const PROGRAMME_TEST = join(RACINE_PROJET, 'build', 'host', 'talmeo-verolan-test');
@@ -20,6 +22,7 @@ async function portLibre(): Promise<number> {
   });
 }
 
+/** Asks `condition` every 100 ms until it holds; fails after `delaiMs`. */
 async function attendre(condition: () => Promise<boolean>, delaiMs: number): Promise<void> {
   const fin = Date.now() + delaiMs;
   while (Date.now() < fin) {
@@ -27,6 +30,44 @@ async function attendre(condition: () => Promise<boolean>, delaiMs: number): Pro
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('délai dépassé');
+}
+
+/** Parent and state of a running process, from /proc; null once it is gone. */
+function lireProcessus(pid: number): { parent: number; etat: string } | null {
+  try {
+    // "pid (name) state ppid …": the name may hold spaces and parentheses
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const [etat, parent] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return { parent: Number(parent), etat };
+  } catch {
+    return null;
+  }
+}
+
+/** Every process below `racine` (children, their children, …). */
+function descendants(racine: number): number[] {
+  const enfants = new Map<number, number[]>();
+  for (const nom of readdirSync('/proc')) {
+    const pid = Number(nom);
+    if (!Number.isInteger(pid)) continue;
+    const p = lireProcessus(pid);
+    if (p) enfants.set(p.parent, [...(enfants.get(p.parent) ?? []), pid]);
+  }
+  const trouves: number[] = [];
+  const aVoir = [racine];
+  while (aVoir.length > 0) {
+    for (const e of enfants.get(aVoir.pop() as number) ?? []) {
+      trouves.push(e);
+      aVoir.push(e);
+    }
+  }
+  return trouves;
+}
+
+/** Gone, or a zombie waiting for its parent: it holds no file any more. */
+function termine(pid: number): boolean {
+  const p = lireProcessus(pid);
+  return p === null || p.etat === 'Z';
 }
 
 /** Reference to a page element, as WebDriver hands it back. */
@@ -66,7 +107,7 @@ export class PiloteWebKit {
       } catch {
         return false;
       }
-    }, 15000);
+    }, DELAI_ECRAN);
     return new PiloteWebKit(base, processus);
   }
 
@@ -100,7 +141,8 @@ export class PiloteWebKit {
       } catch {
         return false;
       }
-    }, 30000);
+    }, DELAI_TRAVAIL);
+    const pilote = this.processus.pid;
     return {
       cliquer: async (element: Element) => {
         await requete('POST', `${s}/element/${element[CLE_ELEMENT]}/click`, {});
@@ -116,13 +158,23 @@ export class PiloteWebKit {
       titre: async () => (await requete('GET', `${s}/title`)) as string,
       url: async () => (await requete('GET', `${s}/url`)) as string,
       fermer: async () => {
+        // The program the driver started, with WebKit's own processes (the network
+        // process holds the database): closing waits for all of them to end.
+        const programme = pilote === undefined ? [] : descendants(pilote);
         await requete('DELETE', s).catch(() => undefined);
+        await attendre(async () => programme.every(termine), DELAI_ECRAN);
       },
     };
   }
 
+  /** Stops the driver and waits for it to exit (killed after 15 s without an answer). */
   async arreter(): Promise<void> {
-    this.processus.kill('SIGTERM');
-    await new Promise((r) => setTimeout(r, 200));
+    const p = this.processus;
+    if (p.exitCode !== null || p.signalCode !== null) return;
+    const fin = new Promise<void>((ok) => p.once('exit', () => ok()));
+    p.kill('SIGTERM');
+    const delai = setTimeout(() => p.kill('SIGKILL'), 15000);
+    await fin;
+    clearTimeout(delai);
   }
 }

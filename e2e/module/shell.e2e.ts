@@ -2,8 +2,9 @@
 // reached through the navigation, with the shell's back routing and its leave
 // protection.
 
-import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { capturerPage } from '../support/captures';
+import { TRAVAIL } from '../support/delais';
 import { lancerChromium } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { attendreEcran, premierDemarrage, surveillerErreurs } from '../shell/outils';
@@ -26,10 +27,9 @@ describe('module workspace inside the application', () => {
       await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
       await page.getByRole('button', { name: /Stock médicaments, lots et péremptions/ }).first().click();
       await attendreEcran(page, 'module');
-      await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples)');
+      await expect.poll(() => page.locator('.talmeo-compte').textContent(), TRAVAIL).toBe('3 éléments (exemples)');
       await expect.poll(() => page.locator('.talmeo-carte-valeur').allTextContents()).toEqual(['270 100 FCFA', '1', '1', '3']);
-      mkdirSync('/tmp/captures-module', { recursive: true });
-      await page.screenshot({ path: '/tmp/captures-module/application-1280.png' });
+      await capturerPage(page, 'module', 'application-1280');
 
       await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
       await page.locator('#f-designation_med').fill('Ibuprofène 400 mg');

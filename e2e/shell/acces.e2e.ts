@@ -1,5 +1,6 @@
 /** First run, sign-in, locks and per-account theme in real Chromium with real IndexedDB. */
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { TRAVAIL } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import {
@@ -72,7 +73,7 @@ describe('accès au poste principal', () => {
     // Submitting from step 1 keeps the step 2 defaults.
     await page.getByLabel('Code PIN personnel (6 chiffres) *').fill(PIN_PROPRIETAIRE);
     await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-    await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor();
+    await page.getByRole('heading', { name: 'Tableau de bord — Mon Entreprise' }).waitFor(TRAVAIL);
     await page.getByText('Sénégal · FCFA · Session :').waitFor();
     await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).waitFor();
     const stocke = await page.evaluate(async () => {
@@ -136,15 +137,15 @@ describe('accès au poste principal', () => {
     ];
     for (const [identifiant, pin, message] of cas) {
       await seConnecter(page, identifiant, pin);
-      await page.getByText(message).waitFor();
+      await page.getByText(message).waitFor(TRAVAIL);
     }
     await seConnecter(page, 'Proprietaire', '000000');
-    await page.getByText('Code PIN incorrect. Veuillez réessayer.').waitFor();
+    await page.getByText('Code PIN incorrect. Veuillez réessayer.').waitFor(TRAVAIL);
     expect(await page.getByLabel('Code PIN (6 chiffres) *').inputValue()).toBe('');
     await page.getByLabel('Code PIN (6 chiffres) *').fill('1');
     expect(await page.getByText('Code PIN incorrect. Veuillez réessayer.').count()).toBe(0);
     await seConnecter(page, '  PROPRIETAIRE ', PIN_PROPRIETAIRE);
-    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor();
+    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
   });
 
   it('locks after 15 minutes idle, and after 15 minutes in the background but not 14', async () => {
@@ -165,7 +166,7 @@ describe('accès au poste principal', () => {
     await page.getByText("Verrouillage automatique après 15 minutes d'inactivité.").waitFor();
     expect(await page.evaluate(() => sessionStorage.getItem('talmeo-session-uid'))).toBeNull();
     await seConnecter(page, 'Proprietaire', PIN_PROPRIETAIRE);
-    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor();
+    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
 
     await cacher(true);
     await page.clock.fastForward('14:00');
@@ -177,6 +178,46 @@ describe('accès au poste principal', () => {
     await page.clock.fastForward('15:00');
     await cacher(false);
     await page.getByText('Verrouillage automatique après 15 minutes en arrière-plan.').waitFor();
+  });
+
+  it('the idle lock takes an open preview and a laid-out print off the page: no record readable, no document button', async () => {
+    const page = await navigateur.contexte.newPage();
+    const erreurs = surveillerErreurs(page);
+    // a stand-in desktop host, so that printing lays the document into the page
+    await page.addInitScript(() => {
+      window.print = () => undefined;
+      (window as unknown as Record<string, unknown>).__TALMEO__ = {
+        core: { invoke: async (commande: string) => (commande === 'etat_serveur_wifi' ? null : true) },
+      };
+    });
+    await page.clock.install();
+    await premierDemarrage(page, serveur.url);
+    await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
+    await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), TRAVAIL).not.toBe('0');
+    await page.getByRole('button', { name: /Stock médicaments, lots et péremptions/ }).first().click();
+    await attendreEcran(page, 'module');
+    await page.getByRole('button', { name: 'Aperçu' }).click();
+    const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
+    await dialogue.getByText('MED-XOV-001').waitFor();
+    await dialogue.getByRole('button', { name: 'Imprimer' }).click();
+    await page.locator('#talmeo-zone-impression').getByText('MED-XOV-001').waitFor({ state: 'attached' });
+
+    await page.clock.fastForward('15:30');
+    await page.getByText("Verrouillage automatique après 15 minutes d'inactivité.").waitFor();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    for (const bouton of ['Imprimer', 'Enregistrer PDF', 'Partager', 'Externe']) {
+      expect(await page.getByRole('button', { name: bouton }).count()).toBe(0);
+    }
+    const texte = await page.evaluate(() => document.documentElement.textContent ?? '');
+    expect(texte).not.toContain('MED-XOV-001');
+    expect(texte).not.toMatch(/Paracétamol|Amoxicilline/);
+    expect(await page.locator('#talmeo-zone-impression, #talmeo-zone-impression-style, .talmeo-apercu-hote').count()).toBe(0);
+
+    // signed in again: the preview does not come back
+    await seConnecter(page, 'Proprietaire', PIN_PROPRIETAIRE);
+    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(erreurs).toEqual([]);
   });
 
   it('keeps a theme per account and the last one for the device', async () => {
@@ -195,17 +236,17 @@ describe('accès au poste principal', () => {
       'Proprietaire (Proprietaire)',
     ]);
     await seConnecter(page, 'caisse', '222222');
-    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor();
+    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
     expect(await theme()).toBe('sombre');
     await page.getByRole('button', { name: 'Changer de thème' }).click();
     expect(await theme()).toBe('clair');
     await verrouiller(page);
     await seConnecter(page, 'Proprietaire', PIN_PROPRIETAIRE);
-    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor();
+    await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
     await expect.poll(theme).toBe('sombre');
     await verrouiller(page);
     await seConnecter(page, 'caisse', '222222');
-    await attendreEcran(page, 'accueil');
+    await attendreEcran(page, 'accueil', TRAVAIL);
     await expect.poll(theme).toBe('clair');
   });
 });

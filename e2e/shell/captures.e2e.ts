@@ -1,14 +1,15 @@
 /**
  * Screenshots of every face and the main screens at phone, tablet and desktop
- * widths in both themes, written to /tmp/captures-shell/ for review.
+ * widths in both themes, written to /tmp/captures-shell/ for review; run with
+ * TALMEO_CAPTURES=1.
  */
-import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { dossierCaptures } from '../support/captures';
+import { TRAVAIL } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { PIN_PROPRIETAIRE, premierDemarrage, surveillerErreurs, verrouiller } from './outils';
 
-const DOSSIER = '/tmp/captures-shell';
 const TAILLES = [
   { nom: 'telephone', width: 360, height: 740 },
   { nom: 'tablette', width: 800, height: 1000 },
@@ -16,9 +17,9 @@ const TAILLES = [
 ];
 
 describe('captures du shell', () => {
+  const DOSSIER = dossierCaptures('shell');
   let serveur: Serveur;
   beforeAll(async () => {
-    mkdirSync(DOSSIER, { recursive: true });
     serveur = await servirDist();
   });
   afterAll(async () => {
@@ -42,11 +43,12 @@ describe('captures du shell', () => {
         await premierDemarrage(page, serveur.url);
         await capture('accueil-clair');
         await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-        await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).not.toBe('0');
+        await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), TRAVAIL).not.toBe('0');
         await capture('accueil-exemples');
         await page.locator('.talmeo-tuile-module').first().click();
-        await page.locator('.talmeo-espace[data-ecran="module"]').waitFor();
-        await page.waitForTimeout(300);
+        // the module's records read from the database and drawn, with their fonts
+        await page.locator('.talmeo-espace[data-ecran="module"] .talmeo-table tbody tr').first().waitFor();
+        await page.evaluate(() => document.fonts.ready.then(() => undefined));
         await capture('module');
         await page.evaluate(() => window.dispatchEvent(new Event('talmeo-back')));
         await page.locator('.talmeo-espace[data-ecran="accueil"]').waitFor();
@@ -63,7 +65,7 @@ describe('captures du shell', () => {
           await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Audit' }).click();
         }
         await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
-        await page.getByText(/Chaîne SHA-256 intacte/).waitFor();
+        await page.getByText(/Chaîne SHA-256 intacte/).waitFor(TRAVAIL);
         await capture('journal-clair');
         await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
         await capture('journal-sombre');

@@ -5,6 +5,7 @@
  */
 import { pbkdf2Sync } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { TRAVAIL } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { NOM_BASE, PIN_PROPRIETAIRE, premierDemarrage, seConnecter, verrouiller } from './outils';
@@ -50,11 +51,12 @@ describe('empreintes hors contexte sécurisé', () => {
 
     await verrouiller(page);
     await seConnecter(page, 'proprietaire', '999999');
-    await page.getByText('Code PIN incorrect. Veuillez réessayer.').waitFor();
+    // PBKDF2 in a worker, without WebCrypto: the slowest hashing there is
+    await page.getByText('Code PIN incorrect. Veuillez réessayer.').waitFor(TRAVAIL);
     // The interface stays responsive and says what it is doing while the Worker hashes.
     await seConnecter(page, 'proprietaire', PIN_PROPRIETAIRE);
     await page.getByRole('button', { name: 'Vérification...' }).waitFor();
     await page.getByText('Vérification sécurisée…').waitFor();
-    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor(TRAVAIL);
   });
 });

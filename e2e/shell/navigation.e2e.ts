@@ -4,6 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DELAI_ECRAN, TRAVAIL } from '../support/delais';
 import { cheminChromium, DRAPEAUX_CHROMIUM, lancerChromium } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { ajouterComptes, attendreEcran, ecranCourant, NOM_BASE, premierDemarrage, seConnecter, verrouiller } from './outils';
@@ -35,7 +36,7 @@ describe('navigation du shell', () => {
         ]) {
           await verrouiller(page);
           await seConnecter(page, identifiant, pin);
-          await attendreEcran(page, 'accueil');
+          await attendreEcran(page, 'accueil', TRAVAIL);
           const textes: string[] = [await page.locator('.talmeo-espace').innerText()];
           expect(await page.getByRole('button', { name: 'Paramètres' }).count()).toBe(0);
           if (largeur < 1024) {
@@ -156,6 +157,7 @@ describe('navigation du shell', () => {
       hasTouch: true,
       isMobile: true,
     });
+    contexte.setDefaultTimeout(DELAI_ECRAN);
     try {
       const page = await contexte.newPage();
       await page.goto(serveur.url);
@@ -212,7 +214,7 @@ describe('navigation du shell', () => {
       const page = await navigateur.contexte.newPage();
       await premierDemarrage(page, serveur.url);
       await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
-      await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).not.toBe('0');
+      await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), TRAVAIL).not.toBe('0');
       const laterale = page.getByRole('navigation', { name: 'Navigation principale' });
       await laterale.getByRole('button', { name: 'Audit' }).click();
       await page.getByRole('heading', { name: "Journal d'audit chaîné (SHA-256)" }).waitFor();
@@ -223,7 +225,7 @@ describe('navigation du shell', () => {
       expect(premiere.slice(1, 4)).toEqual(['Proprietaire', 'GENERATION_EXEMPLES', 'tous_modules']);
       expect(premiere[4]).toMatch(/^[0-9a-f]{12}$/);
       await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
-      await page.getByText('Chaîne SHA-256 intacte (2 entrées).').waitFor();
+      await page.getByText('Chaîne SHA-256 intacte (2 entrées).').waitFor(TRAVAIL);
 
       // Alter the first entry's details behind the application's back.
       await page.evaluate(async (nom) => {
@@ -245,7 +247,7 @@ describe('navigation du shell', () => {
       await laterale.getByRole('button', { name: 'Accueil' }).click();
       await laterale.getByRole('button', { name: 'Audit' }).click();
       await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
-      await page.getByText("Anomalie détectée à l'index 0.").waitFor();
+      await page.getByText("Anomalie détectée à l'index 0.").waitFor(TRAVAIL);
     } finally {
       await navigateur.fermer();
     }

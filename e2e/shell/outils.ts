@@ -2,6 +2,7 @@
 import { pbkdf2Sync, randomBytes, randomUUID } from 'node:crypto';
 import { expect } from 'vitest';
 import type { Page } from 'playwright-core';
+import { TRAVAIL } from '../support/delais';
 
 export const NOM_BASE = 'talmeo_com_talmeo_verolan';
 export const PIN_PROPRIETAIRE = '482915';
@@ -12,7 +13,8 @@ export async function premierDemarrage(page: Page, url: string, identifiant = 'P
   await page.getByLabel('Identifiant du Propriétaire *').fill(identifiant);
   await page.getByLabel('Code PIN personnel (6 chiffres) *').fill(PIN_PROPRIETAIRE);
   await page.getByRole('button', { name: 'Créer le compte et démarrer' }).click();
-  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor();
+  // the PIN is hashed (PBKDF2) before the account is stored
+  await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor(TRAVAIL);
 }
 
 export interface CompteEssai {
@@ -78,8 +80,8 @@ export async function ecranCourant(page: Page): Promise<string | null> {
   return page.locator('.talmeo-espace').getAttribute('data-ecran');
 }
 
-export async function attendreEcran(page: Page, ecran: string): Promise<void> {
-  await expect.poll(() => ecranCourant(page)).toBe(ecran);
+export async function attendreEcran(page: Page, ecran: string, options?: { timeout: number }): Promise<void> {
+  await expect.poll(() => ecranCourant(page), options).toBe(ecran);
 }
 
 /** Collects console errors and page errors (CSP violations included). */

@@ -3,6 +3,7 @@ import { chromium, type BrowserContext } from 'playwright-core';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { DELAI_ECRAN } from './delais';
 
 export const DRAPEAUX_CHROMIUM = [
   '--no-sandbox',
@@ -35,6 +36,7 @@ export async function lancerChromium(
     viewport: options.viewport ?? { width: 1280, height: 800 },
     locale: 'fr-FR',
   });
+  contexte.setDefaultTimeout(DELAI_ECRAN);
   return {
     contexte,
     profil,

@@ -119,7 +119,9 @@ body{margin:0;background:#fff;color:#111318;font-family:Inter,Arial,sans-serif;-
 export const ID_ZONE_IMPRESSION = 'talmeo-zone-impression';
 let minuterieNettoyage: ReturnType<typeof setTimeout> | undefined;
 
-function retirerZone(): void {
+/** Removes the document laid into the main page for printing (it holds record text). */
+export function retirerZoneImpression(): void {
+  clearTimeout(minuterieNettoyage);
   document.getElementById(ID_ZONE_IMPRESSION)?.remove();
   document.getElementById(`${ID_ZONE_IMPRESSION}-style`)?.remove();
 }
@@ -132,8 +134,7 @@ function retirerZone(): void {
  */
 export function imprimerDansLaFenetre(d: DocumentDescription): ResultatAction {
   const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
-  clearTimeout(minuterieNettoyage);
-  retirerZone();
+  retirerZoneImpression();
   const style = document.createElement('style');
   style.id = `${ID_ZONE_IMPRESSION}-style`;
   const zone = `#${ID_ZONE_IMPRESSION}`;
@@ -151,7 +152,7 @@ ${zone}{display:block!important}}${regles(zone, o)}`;
   const apres = () => {
     window.removeEventListener('afterprint', apres);
     clearTimeout(minuterieNettoyage);
-    minuterieNettoyage = setTimeout(retirerZone, 30000);
+    minuterieNettoyage = setTimeout(retirerZoneImpression, 30000);
   };
   window.addEventListener('afterprint', apres);
   setTimeout(() => {

@@ -20,5 +20,5 @@ export {
   type ResultatPdf,
 } from './generateurPdf';
 export { composerTitreFormation, exporterTitreFormation, nomFichierTitre, type TrainingTitle } from './titreFormation';
-export { echapperHtml, imprimerDescription, pagePourImpression } from './impression';
+export { echapperHtml, imprimerDescription, pagePourImpression, retirerZoneImpression } from './impression';
 export { envoyerWhatsApp, messageInvitation, ouvrirWhatsApp, recapitulatifWhatsApp, type InvitationMessage } from './whatsapp';

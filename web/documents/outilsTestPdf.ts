@@ -37,8 +37,9 @@ export async function rendreEtLire(definition: TDocumentDefinitions, nom: string
   return lirePdf(ecrirePdf(await rendreDefinition(definition), nom));
 }
 
-/** First page as a PNG at 50 dpi under /tmp/captures-documents, to look at. */
+/** First page as a PNG at 50 dpi under /tmp/captures-documents, to look at (only with TALMEO_CAPTURES set). */
 export function capturerPng(chemin: string, nom: string): void {
+  if (!process.env.TALMEO_CAPTURES) return;
   const sortie = '/tmp/captures-documents';
   mkdirSync(sortie, { recursive: true });
   execFileSync('pdftoppm', ['-png', '-r', '50', '-f', '1', '-l', '1', '-singlefile', chemin, join(sortie, nom)]);

@@ -22,6 +22,7 @@ import {
 } from '../access';
 import { HostBridge, type StatutWifi } from '../bridge/hostBridge';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
+import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
 import type { AffichageFormulaire, Theme } from './contexteShell';
 import { appliquerAffichageFormulaire, lireAffichageFormulaire } from './preferences/affichageFormulaire';
 import { appliquerTheme, lireTheme } from './preferences/theme';
@@ -134,6 +135,8 @@ export function App() {
 
   const verrouiller = useCallback(
     (motif: string = RAISON_MANUELLE) => {
+      // Nothing that shows records may stay over the sign-in screen.
+      fermerDocumentsAffiches();
       effacerSessionUid();
       setRaison(motif);
       setVerrouille(true);

@@ -8,7 +8,7 @@ import { lotsARetirer, type Fiche, type ModuleDefinition } from '../../engine';
 import { adopterStructure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
 import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
-import { imprimerDescription } from '../../documents/impression';
+import { imprimerDescription, retirerZoneImpression } from '../../documents/impression';
 import { decrireLotsARetirer } from '../../documents/lotsARetirer';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
@@ -94,6 +94,7 @@ function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFerm
       onChangerOrientation={(o) => {
         enregistrerOrientation(demande.type, o);
         setOrientation(o);
+        demande.surOrientation?.(o);
       }}
       onImprimer={async () => setStatut((await imprimer(description)).message ?? '')}
       onTelechargerPdf={() => exporterDepuisApercu(false)}
@@ -131,6 +132,16 @@ export function fermerApercu(): void {
   apercuOuvert?.fermer();
 }
 
+/**
+ * Takes every document that shows records off the page: the preview and the
+ * document laid into the page for printing. Called when the session locks or
+ * ends, so that nothing stays readable over the sign-in screen.
+ */
+export function fermerDocumentsAffiches(): void {
+  fermerApercu();
+  retirerZoneImpression();
+}
+
 /** Opens the preview over the page. */
 export function ouvrirApercu(demande: DemandeDocument): void {
   fermerApercu();
@@ -155,6 +166,7 @@ export const actionsDocuments: ActionsDocuments = {
     preparerRenduEnArrierePlan();
     return { ok: true };
   },
+  fermerApercu,
   imprimer: (demande) => imprimer(decrireDemande(demande)),
   async exporterPdf(demande) {
     const r = await exporter(decrireDemande(demande), demande.module.id);

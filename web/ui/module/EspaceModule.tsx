@@ -68,6 +68,12 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     return { liste: o.liste, fiche: o.fiche };
   });
   const [listeOrientationChangee, setListeOrientationChangee] = useState(false);
+  // The orientation used by this workspace's documents of that type from now on
+  // (chosen here or in a preview); a list change counts for this visit's blank form.
+  const appliquerOrientation = (type: 'liste' | 'fiche', o: Orientation) => {
+    setOrientations((avant) => ({ ...avant, [type]: o }));
+    if (type === 'liste') setListeOrientationChangee(true);
+  };
   const [suppression, setSuppression] = useState<{ ids: string[]; libelle: string } | null>(null);
   const [tiroir, setTiroir] = useState(false);
   const [actionsPour, setActionsPour] = useState<Fiche | null>(null);
@@ -94,7 +100,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const indicateurs = useMemo(() => evaluerIndicateurs(module, fichesPourIndicateurs(listees)), [module, listees]);
   const colonnesTel = useMemo(() => colonnesTelephone(module), [module]);
   const alignement = useAlignement(module, listees);
-  const documents = useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage });
+  const documents = useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage, surOrientationApercu: appliquerOrientation });
 
   // Open record replaced by its fresh copy after every load.
   useEffect(() => {
@@ -205,8 +211,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
   function changerOrientation(type: 'liste' | 'fiche', o: Orientation) {
     enregistrerOrientation(type, o);
-    setOrientations((avant) => ({ ...avant, [type]: o }));
-    if (type === 'liste') setListeOrientationChangee(true);
+    appliquerOrientation(type, o);
   }
 
   // Back request inside the module: first matching step only.

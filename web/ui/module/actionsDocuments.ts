@@ -24,6 +24,11 @@ export interface DemandeDocument {
   devise: string;
   /** Organisation profile, as the shell holds it. */
   structure: unknown;
+  /**
+   * Told when the user picks another orientation in the preview (already
+   * stored for the type), so that the caller's next documents use it too.
+   */
+  surOrientation?(orientation: Orientation): void;
 }
 
 /** Outcome of a document action: the message to show, when there is one. */
@@ -35,6 +40,8 @@ export interface ResultatDocument {
 export interface ActionsDocuments {
   /** Opens the on-screen preview of the document. */
   apercu(demande: DemandeDocument): Promise<ResultatDocument>;
+  /** Closes the preview opened by `apercu`, if it is still open. */
+  fermerApercu(): void;
   /** Prints the document as an A4 page. */
   imprimer(demande: DemandeDocument): Promise<ResultatDocument>;
   /** Saves the document as a PDF file. */

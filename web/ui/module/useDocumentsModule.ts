@@ -1,6 +1,7 @@
 // Document actions of the workspace, handed to the documents package, and
 // the messages shown after them.
 
+import { useEffect } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
 import { libelleOrientation, orientationDe, type Orientation } from '../../documents/orientations';
 import type { DemandeDocument, ResultatDocument } from './actionsDocuments';
@@ -13,6 +14,8 @@ interface Options {
   orientations: { liste: Orientation; fiche: Orientation };
   listeOrientationChangee: boolean;
   setMessage(m: string): void;
+  /** An orientation picked in a preview of this workspace (already stored). */
+  surOrientationApercu(type: 'fiche' | 'liste', o: Orientation): void;
 }
 
 /** Message after an export: the export's own message with the orientation, or the default texts. */
@@ -22,7 +25,7 @@ export function messageExport(r: ResultatDocument, orientation: Orientation, suc
   return r.ok ? succes.replace('{libelle}', libelle) : echec;
 }
 
-export function useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage }: Options) {
+export function useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage, surOrientationApercu }: Options) {
   const actions = env.actionsDocuments;
   const demande = (fiches: readonly Fiche[], titre: string, type: 'fiche' | 'liste'): DemandeDocument => ({
     module,
@@ -32,7 +35,12 @@ export function useDocumentsModule({ module, env, orientations, listeOrientation
     orientation: type === 'fiche' ? orientations.fiche : orientations.liste,
     devise: env.devise,
     structure: env.structure,
+    surOrientation: (o) => surOrientationApercu(type, o),
   });
+
+  // A preview shows this workspace's records: it goes when the workspace goes
+  // (another screen or module, a lock, the end of the session).
+  useEffect(() => () => actions.fermerApercu(), [actions]);
 
   async function exporter(d: DemandeDocument) {
     try {

@@ -1,16 +1,16 @@
-import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { dossierCaptures } from '../support/captures';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { demarrerServeurDev, type Serveur } from '../support/serveurs';
 import { monter, nouvellePage, semer } from './support';
 
-const DOSSIER = '/tmp/captures-module';
-
+// Screenshots of the module workspace (list, record view, form) for review, under
+// /tmp/captures-module/; run with TALMEO_CAPTURES=1.
 describe('captures of the module workspace', () => {
+  const DOSSIER = dossierCaptures('module');
   let serveur: Serveur;
   beforeAll(async () => {
     serveur = await demarrerServeurDev();
-    mkdirSync(DOSSIER, { recursive: true });
   });
   afterAll(async () => {
     await serveur?.fermer();
