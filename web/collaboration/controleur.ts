@@ -50,6 +50,8 @@ export interface EtatCollaboration {
   invitationAffichee: Invitation | null;
   /** Pulled changes not yet all applied. */
   changementsEnAttente: number;
+  /** Rises each time accounts received from the server were stored. */
+  versionComptes: number;
 }
 
 export interface ResultatAction {
@@ -121,6 +123,7 @@ export class ControleurCollaboration {
     invitations: [],
     invitationAffichee: null,
     changementsEnAttente: 0,
+    versionComptes: 0,
   };
   private readonly auditeurs = new Set<() => void>();
   private garde = false;
@@ -398,6 +401,7 @@ export class ControleurCollaboration {
         }
         lot = { ...lot, comptes_maj: null };
         await this.garderLot(lot);
+        this.changer({ versionComptes: this.etat.versionComptes + 1 });
         this.abonnes.comptesModifies?.();
       }
       if (lot.invitations_maj) {
