@@ -42,3 +42,13 @@ export {
   type Structure,
 } from './structure';
 export { ecrireStructure, lireStructure } from './profil';
+export {
+  basculerActivation,
+  creerCollaborateur,
+  MESSAGE_FORMULAIRE_INCOMPLET,
+  MESSAGE_IDENTIFIANT_EXISTANT,
+  ROLES_COLLABORATEUR,
+  type ContexteCollaborateurs,
+  type FormulaireCollaborateur,
+  type ResultatCollaborateur,
+} from './collaborateurs';

@@ -22,3 +22,4 @@ export {
 export { composerTitreFormation, exporterTitreFormation, nomFichierTitre, type TrainingTitle } from './titreFormation';
 export { echapperHtml, imprimerDescription, pagePourImpression, retirerZoneImpression } from './impression';
 export { envoyerWhatsApp, messageInvitation, ouvrirWhatsApp, recapitulatifWhatsApp, type InvitationMessage } from './whatsapp';
+export { genererQrSvg, matriceQr, OCTETS_MAX_QR } from './qr';

@@ -15,6 +15,8 @@ export interface StoreDeTest {
   regler: (iso: string) => void;
   /** Makes the next UUIDs come from this list before random ones. */
   prochainsUuid: string[];
+  /** The in-memory IndexedDB factory behind the store. */
+  fabrique: IDBFactory;
 }
 
 export async function ouvrirStoreDeTest(debut = '2026-11-28T09:15:02.417Z'): Promise<StoreDeTest> {
@@ -33,5 +35,6 @@ export async function ouvrirStoreDeTest(debut = '2026-11-28T09:15:02.417Z'): Pro
       maintenant = new Date(iso);
     },
     prochainsUuid,
+    fabrique,
   };
 }

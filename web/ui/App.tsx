@@ -20,7 +20,7 @@ import {
   type Compte,
   type Structure,
 } from '../access';
-import { HostBridge, type StatutWifi } from '../bridge/hostBridge';
+import { ControleurCollaboration } from '../collaboration';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
 import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
 import type { AffichageFormulaire, Theme } from './contexteShell';
@@ -37,6 +37,7 @@ import { IDENTITE_APPLICATION } from './shell/identite';
 import { decrireIncidentDemarrage, etapeDemarrage } from './shell/incidentDemarrage';
 import { useSuiviClavier, useTelephone } from './shell/useDisposition';
 import { SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';
+import { identiteCollaboration, useCycleCollaboration } from './shell/useCycleCollaboration';
 
 export function App() {
   const [pret, setPret] = useState(false);
@@ -50,8 +51,7 @@ export function App() {
   const [raison, setRaison] = useState('');
   const [structure, setStructure] = useState<Structure>(structureParDefaut);
   const [compteurs, setCompteurs] = useState<Record<string, number>>({});
-  const [, setInvitations] = useState<unknown[]>([]);
-  const [, setEtatWifi] = useState<StatutWifi | null>(null);
+  const [collaboration, setCollaboration] = useState<ControleurCollaboration | null>(null);
   const [derniereConnexion, setDerniereConnexion] = useState(() => Date.now());
   const [theme, setTheme] = useState<Theme>(() => lireTheme());
   const telephone = useTelephone();
@@ -84,9 +84,10 @@ export function App() {
       }
       setComptes(lus);
       setStructure(await lireStructure(base));
-      const invitations = await base.lireMeta('invitations_equipe').catch(() => undefined);
-      if (Array.isArray(invitations)) setInvitations(invitations);
-      if (HostBridge.hotePresent()) setEtatWifi(await HostBridge.etatServeurWifi().catch(() => null));
+      const controleur = new ControleurCollaboration({ store: base, identite: identiteCollaboration() });
+      controleur.adopterInvitations(await base.lireMeta('invitations_equipe').catch(() => undefined));
+      await controleur.lireEtatServeur();
+      setCollaboration(controleur);
       setCompteurs(await compterModules(base));
       if (annule) return;
       setStore(base);
@@ -159,6 +160,15 @@ export function App() {
     },
     [store, compte?.identifiant],
   );
+
+  useCycleCollaboration(collaboration, {
+    utilisateur: compte,
+    structure,
+    comptesModifies: () => {
+      if (store) lireComptes(store).then(setComptes, () => undefined);
+    },
+    donneesAppliquees: () => void rafraichirCompteurs(),
+  });
 
   const connecte = Boolean(compte) && !verrouille && !detection.estSecondaire;
   useVeille({
@@ -247,6 +257,7 @@ export function App() {
       estTelephone={telephone}
       modeCollaborateur={detection.estSecondaire}
       compteurs={compteurs}
+      collaboration={detection.estSecondaire ? null : collaboration}
       affichageFormulaire={affichage}
       basculerTheme={basculerTheme}
       verrouiller={verrouiller}

@@ -7,6 +7,7 @@ import type { GenreAlerte, RecordStore } from '../engine';
 import type { Compte } from '../access/compte';
 import type { Permissions } from '../access/roles';
 import type { Structure } from '../access/structure';
+import type { ControleurCollaboration } from '../collaboration';
 
 /** Screen keys of the registry. */
 export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
@@ -56,6 +57,8 @@ export interface ContexteShell {
   moduleId: string;
   /** Record count of each module (by module id), training records excluded. */
   compteurs: Readonly<Record<string, number>>;
+  /** Wi-Fi collaboration of the main device; null on a collaborator device. */
+  collaboration: ControleurCollaboration | null;
 
   /**
    * Opens a module (through the leave protection), pushing the current place;

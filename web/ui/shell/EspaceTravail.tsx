@@ -5,6 +5,8 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
+import type { ControleurCollaboration } from '../../collaboration';
+import { EcranEquipe } from '../equipe/EcranEquipe';
 import {
   ShellContext,
   type AffichageFormulaire,
@@ -42,6 +44,7 @@ export interface ProprietesEspace {
   estTelephone: boolean;
   modeCollaborateur: boolean;
   compteurs: Readonly<Record<string, number>>;
+  collaboration: ControleurCollaboration | null;
   affichageFormulaire: AffichageFormulaire;
   basculerTheme(): void;
   verrouiller(raison?: string): void;
@@ -140,6 +143,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       ecran: nav.ecran,
       moduleId: nav.moduleId,
       compteurs: p.compteurs,
+      collaboration: p.collaboration,
       ouvrirModule,
       ouvrirEcran,
       demanderRetour,
@@ -150,7 +154,10 @@ export function EspaceTravail(p: ProprietesEspace) {
       signalerSaisieEnCours,
       signalerVue,
       demanderEntrainement,
-      signalerChangementDonnees: () => void rafraichirCompteurs(),
+      signalerChangementDonnees: () => {
+        void rafraichirCompteurs();
+        if (p.collaboration?.partageActif()) void p.collaboration.cycleCollaboration();
+      },
       definirModeFormation: setModeFormation,
       rafraichirCompteurs,
       basculerTheme: p.basculerTheme,
@@ -167,6 +174,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       p.theme,
       p.affichageFormulaire,
       p.compteurs,
+      p.collaboration,
       p.basculerTheme,
       p.definirAffichageFormulaire,
       p.enregistrerStructure,
@@ -203,6 +211,8 @@ export function EspaceTravail(p: ProprietesEspace) {
   else if (nav.ecran === 'apropos') ecran = <EcranApropos />;
   else if (nav.ecran === 'parametres') {
     ecran = ecranPermis('parametres', permissions, p.modeCollaborateur) ? <EcranParametres key={nav.numero} /> : null;
+  } else if (nav.ecran === 'equipe') {
+    ecran = ecranPermis('equipe', permissions, p.modeCollaborateur) ? <EcranEquipe key={nav.numero} /> : null;
   } else if (ecranPermis(nav.ecran, permissions, p.modeCollaborateur)) {
     ecran = <EcranProvisoire key={nav.numero} />;
   }

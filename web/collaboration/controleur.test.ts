@@ -1,0 +1,275 @@
+import { describe, expect, it, vi } from 'vitest';
+import { ouvrirStoreDeTest } from '../engine/baseDeTest';
+import type { Fiche } from '../engine';
+import { CLE_LOT_EN_ATTENTE, ControleurCollaboration } from './controleur';
+import { CLE_INVITATIONS, type Invitation } from './invitations';
+import { PontDeTest } from './pontDeTest';
+
+const IDENTITE = { nom: 'TALMEO Verolan', version: '1.0.1', identifiantPaquet: 'com.talmeo.verolan' };
+const T0 = Date.parse('2026-11-28T09:15:02.417Z');
+
+const PROPRIETAIRE = {
+  id: 'p1', identifiant: 'Patron', nom_affiche: 'Patron', nom_complet: 'Dr Mabiala', role: 'proprietaire',
+  sel_hex: 'aa'.repeat(16), pin_hash_hex: 'bb'.repeat(32), actif: true, cree_le: '2026-11-01T08:00:00.000Z',
+};
+const COLLAB = {
+  id: 'c1', identifiant: 'caisse2', nom_affiche: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'gestionnaire',
+  sel_hex: 'cc'.repeat(16), pin_hash_hex: 'dd'.repeat(32), mot_de_passe_hash_hex: 'ee'.repeat(32), actif: true,
+  premier_acces: true, telephone_whatsapp: '+242 06 000 00 00', cree_le: '2026-11-02T08:00:00.000Z',
+};
+
+async function preparer(options: { partage?: boolean } = {}) {
+  const t = await ouvrirStoreDeTest();
+  const db = await t.brut();
+  await db.put('comptes', PROPRIETAIRE);
+  await db.put('comptes', COLLAB);
+  db.close();
+  const pont = new PontDeTest();
+  let maintenant = T0;
+  let prochain = 1;
+  const c = new ControleurCollaboration({
+    store: t.store,
+    identite: IDENTITE,
+    pont,
+    fabrique: t.fabrique,
+    maintenant: () => maintenant,
+    aleatoire: (tab) => tab.fill(prochain++),
+    origine: () => 'talmeo://app',
+  });
+  c.utilisateur = { identifiant: 'Patron', nom_complet: 'Dr Mabiala' };
+  if (options.partage) await c.basculerPartageWifi();
+  return { ...t, pont, c, avancer: (ms: number) => (maintenant += ms) };
+}
+
+const vente = (id: string, extra: Record<string, unknown> = {}) => ({ id, produit: `Produit ${id}`, montant: 1500, ...extra });
+
+describe('construireSnapshot', () => {
+  it('publishes the module records without training ones, the accounts with digests and the invitations with expire_le_ms', async () => {
+    const { store, c } = await preparer();
+    await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');
+    await store.enregistrerFiche('ventes_comptoir', vente('f1'), 'Patron', true);
+    await store.ecrireMeta(CLE_INVITATIONS, [{ code: '000001', statut: 'active', expire_le: '2026-11-28T09:30:00.000Z' }]);
+    const s = JSON.parse(await c.construireSnapshot());
+    expect(Object.keys(s)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones']);
+    expect(s.app_nom).toBe('TALMEO Verolan');
+    expect(s.identifiant_paquet).toBe('com.talmeo.verolan');
+    expect(Object.keys(s.tables)).toEqual(['stock_medicaments', 'ventes_comptoir', 'commandes_grossistes', 'suivi_patients', 'caisse_pharmacie'].filter((x) => x in s.tables));
+    expect(Object.keys(s.tables)).toHaveLength(5);
+    expect(s.tables.ventes_comptoir.map((f: Fiche) => f.id)).toEqual(['v1']);
+    const collab = s.comptes.find((x: { id: string }) => x.id === 'c1');
+    expect(collab.pin_hash_hex).toBe('dd'.repeat(32));
+    expect(collab.mot_de_passe_hash_hex).toBe('ee'.repeat(32));
+    expect(s.invitations[0].expire_le_ms).toBe(Date.parse('2026-11-28T09:30:00.000Z'));
+    expect(s.structure.nomOrganisme).toBe('Mon Entreprise');
+    expect(s.tombstones).toEqual([]);
+  });
+
+  it('reads a table again only when it changed, and follows upserts, deletes and training writes', async () => {
+    const { store, c } = await preparer();
+    await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');
+    await store.enregistrerFiche('stock_medicaments', { id: 's1', designation: 'Paracétamol' }, 'Patron');
+    const lire = vi.spyOn(store, 'lireTable');
+    const premier = await c.construireSnapshot();
+    expect(lire).toHaveBeenCalledTimes(5);
+    expect(await c.construireSnapshot()).toBe(premier);
+    expect(lire).toHaveBeenCalledTimes(5);
+
+    await store.enregistrerFiche('ventes_comptoir', vente('v1', { montant: 2000 }), 'Patron');
+    await store.enregistrerFiche('ventes_comptoir', vente('v2'), 'Patron');
+    await store.supprimerFiches('stock_medicaments', ['s1'], 'Patron');
+    await store.enregistrerFiche('caisse_pharmacie', { id: 'k1' }, 'Patron', true);
+    await store.ajouterJournal('Patron', 'MAJ_PARAMETRES', 'structure', 'x');
+    const s = JSON.parse(await c.construireSnapshot());
+    // Only the deleted-from table and the one with an unjournalled (training) write are read again.
+    expect(lire.mock.calls.map((a) => a[0]).slice(5).sort()).toEqual(['caisse_pharmacie', 'stock_medicaments']);
+    expect(s.tables.ventes_comptoir.map((f: Fiche) => [f.id, f.montant])).toEqual([['v1', 2000], ['v2', 1500]]);
+    expect(s.tables.stock_medicaments).toEqual([]);
+    expect(s.tables.caisse_pharmacie).toEqual([]);
+    expect(s.tombstones.map((t: { id: string }) => t.id)).toEqual(['s1']);
+  });
+});
+
+describe('cycleCollaboration', () => {
+  it('applies upserts and deletes in the collaborator name or "collab_wifi", takes back accounts and invitations, then publishes', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', vente('v9'), 'Patron');
+    const donnees = vi.fn();
+    const comptes = vi.fn();
+    c.abonnes = { donneesAppliquees: donnees, comptesModifies: comptes };
+    pont.file = [
+      { type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-1', record: { ...vente('v1'), op_uuid: 'op-1', version_enregistrement: 1 }, utilisateur: 'caisse2' },
+      { type: 'delete', table: 'ventes_comptoir', op_uuid: 'op-2', id: 'v9' },
+      { type: 'upsert', table: 'comptes', op_uuid: 'op-3', record: { id: 'pirate', role: 'proprietaire' }, utilisateur: 'caisse2' },
+      { type: 'autre', table: 'ventes_comptoir', op_uuid: 'op-4' },
+    ];
+    pont.comptesMaj = [{ ...COLLAB, sel_hex: '11'.repeat(16), pin_hash_hex: '22'.repeat(32), premier_acces: false }];
+    pont.invitationsMaj = [{ code: '000007', statut: 'expiree', expire_le_ms: T0 }];
+    pont.sessions = [{ token: 't'.repeat(64), identifiant: 'caisse2', device_label: 'Tecno' }];
+    const publiesAvant = pont.publies.length;
+    await c.cycleCollaboration();
+
+    const v1 = await store.lireFiche<Fiche>('ventes_comptoir', 'v1');
+    expect(v1?.op_uuid).toBe('op-1');
+    expect(await store.lireFiche('ventes_comptoir', 'v9')).toBeUndefined();
+    const journal = await store.lireJournalRecent(10);
+    expect(journal.find((e) => e.action === 'CREATION' && e.cible === 'ventes_comptoir:v1')?.utilisateur).toBe('caisse2');
+    expect(journal.find((e) => e.action === 'SUPPRESSION_GROUPEE')?.utilisateur).toBe('collab_wifi');
+    expect((await store.lireComptes()).map((x) => (x as { id: string }).id).sort()).toEqual(['c1', 'p1']);
+    const c1 = (await store.lireComptes<typeof COLLAB>()).find((x) => x.id === 'c1');
+    expect(c1?.premier_acces).toBe(false);
+    expect(c1?.pin_hash_hex).toBe('22'.repeat(32));
+    expect(await store.lireMeta(CLE_INVITATIONS)).toEqual([{ code: '000007', statut: 'expiree', expire_le_ms: T0 }]);
+    expect(c.lireEtat().invitations[0].statut).toBe('expiree');
+    expect(c.lireEtat().partage.sessions).toHaveLength(1);
+    expect(donnees).toHaveBeenCalledTimes(1);
+    expect(comptes).toHaveBeenCalledTimes(1);
+    expect(pont.publies.length).toBe(publiesAvant + 1);
+    const publie = pont.dernierPublie() as { tables: Record<string, Fiche[]>; comptes: { id: string; premier_acces?: boolean }[] };
+    expect(publie.tables.ventes_comptoir.map((f) => [f.id, f.version_enregistrement])).toEqual([['v1', 1]]);
+    expect(publie.comptes.find((x) => x.id === 'c1')?.premier_acces).toBe(false);
+    expect(c.lireEtat().partage.revision).toBe(pont.revision);
+    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+
+    // The same change pulled again (already stored op_uuid) changes nothing.
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-1', record: { ...vente('v1'), op_uuid: 'op-1' }, utilisateur: 'caisse2' }];
+    await c.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.version_enregistrement).toBe(1);
+  });
+
+  it('does nothing while sharing is off or without host, and never runs two cycles at once', async () => {
+    const { pont, c } = await preparer();
+    await c.cycleCollaboration();
+    expect(pont.tirages).toBe(0);
+    await c.basculerPartageWifi();
+    pont.present = false;
+    await c.cycleCollaboration();
+    expect(pont.tirages).toBe(0);
+    pont.present = true;
+
+    let liberer = () => undefined as void;
+    pont.attenteTirage = new Promise<void>((ok) => (liberer = ok));
+    const premier = c.cycleCollaboration();
+    await vi.waitFor(() => expect(pont.tirages).toBe(1), { timeout: 10_000 });
+    // Due while the first one waits on the host: dropped.
+    await c.cycleCollaboration();
+    expect(pont.tirages).toBe(1);
+    liberer();
+    await premier;
+    pont.attenteTirage = null;
+    await c.cycleCollaboration();
+    expect(pont.tirages).toBe(2);
+  });
+
+  it('keeps a pulled batch through a storage failure and applies every change exactly once afterwards', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    pont.file = [1, 2, 3, 4].map((n) => ({
+      type: 'upsert', table: 'ventes_comptoir', op_uuid: `op-${n}`, record: { ...vente(`v${n}`), op_uuid: `op-${n}` }, utilisateur: 'caisse2',
+    }));
+    pont.file.push({ type: 'delete', table: 'ventes_comptoir', op_uuid: 'op-5', id: 'v1', utilisateur: 'caisse2' });
+    const original = store.enregistrerFiche.bind(store);
+    let appels = 0;
+    const espion = vi.spyOn(store, 'enregistrerFiche').mockImplementation(async (...a) => {
+      appels += 1;
+      if (appels === 3) throw new Error('QuotaExceededError');
+      return original(...a);
+    });
+    const publiesAvant = pont.publies.length;
+    await c.cycleCollaboration();
+    expect(pont.publies.length).toBe(publiesAvant);
+    expect(pont.file).toEqual([]);
+    const stocke = (await store.lireMeta<{ mutations: { op_uuid: string }[] }>(CLE_LOT_EN_ATTENTE))!;
+    expect(stocke.mutations.map((m) => m.op_uuid)).toEqual(['op-3', 'op-4', 'op-5']);
+    expect(c.lireEtat().changementsEnAttente).toBe(3);
+
+    // A page reload: a new controller finds the batch in the database.
+    espion.mockRestore();
+    const reprise = new ControleurCollaboration({ store, identite: IDENTITE, pont, maintenant: () => T0 });
+    await reprise.basculerPartageWifi();
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-6', record: { ...vente('v6'), op_uuid: 'op-6' }, utilisateur: 'caisse2' }];
+    await reprise.cycleCollaboration();
+    const ids = (await store.lireTable<Fiche>('ventes_comptoir')).map((f) => f.id).sort();
+    expect(ids).toEqual(['v2', 'v3', 'v4', 'v6']);
+    const journal = await store.lireJournal();
+    for (const id of ['v1', 'v2', 'v3', 'v4', 'v6']) {
+      expect(journal.filter((e) => e.action === 'CREATION' && e.cible === `ventes_comptoir:${id}`)).toHaveLength(1);
+    }
+    expect(journal.filter((e) => e.action === 'SUPPRESSION_GROUPEE')).toHaveLength(1);
+    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+    expect((pont.dernierPublie() as { tables: Record<string, Fiche[]> }).tables.ventes_comptoir.map((f) => f.id).sort()).toEqual(ids);
+  });
+});
+
+describe('sharing, invitations and devices', () => {
+  it('explains that sharing needs the installed application when no host is present', async () => {
+    const { pont, c } = await preparer();
+    pont.present = false;
+    const r = await c.basculerPartageWifi();
+    expect(r.message).toMatch(/^Le serveur Wi-Fi local intégré s'exécute nativement/);
+    expect(c.lireEtat().partage.actif).toBe(false);
+  });
+
+  it('starts and stops sharing with journal entries, rewrites the shown link, and reports a failure', async () => {
+    const { store, pont, c } = await preparer();
+    const inv = await c.nouvelleInvitation(COLLAB);
+    expect(inv.lien_local).toBe('talmeo://app/rejoindre-equipe?invite=000001');
+    pont.echecDemarrage = 'Port 47820 déjà utilisé';
+    expect((await c.basculerPartageWifi()).message).toBe('Impossible de basculer le serveur Wi-Fi local : Port 47820 déjà utilisé');
+    expect(c.lireEtat().partage.actif).toBe(false);
+    pont.echecDemarrage = null;
+    expect((await c.basculerPartageWifi()).message).toBe(
+      "Partage Wi-Fi local actif sur http://192.168.1.23:47820. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.",
+    );
+    expect(c.lireEtat().invitationAffichee?.lien_local).toBe('http://192.168.1.23:47820/rejoindre-equipe?invite=000001');
+    expect((await store.lireMeta<Invitation[]>(CLE_INVITATIONS))?.[0].lien_local).toBe('talmeo://app/rejoindre-equipe?invite=000001');
+    expect(c.adresseInvitation()).toBe('http://192.168.1.23:47820');
+    expect((await c.basculerPartageWifi()).message).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
+    const journal = await store.lireJournalRecent(2);
+    expect(journal.map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
+      ['Patron', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete'],
+      ['Patron', 'DEMARRAGE_WIFI_LOCAL', 'http://192.168.1.23:47820', 'actif'],
+    ]);
+  });
+
+  it('inviterDeNouveau stores the invitation in front, publishes when sharing and reports the code', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    const avant = pont.publies.length;
+    const r = await c.inviterDeNouveau(COLLAB);
+    expect(r.message).toBe('Nouvelle invitation 15 minutes générée pour Awa Nkounkou : code 000001.');
+    expect(pont.publies.length).toBe(avant + 1);
+    expect((pont.dernierPublie() as { invitations: Invitation[] }).invitations[0].code).toBe('000001');
+    expect((await store.lireMeta<Invitation[]>(CLE_INVITATIONS))?.[0].lien_local).toBe('http://192.168.1.23:47820/rejoindre-equipe?invite=000001');
+  });
+
+  it('verifierCodeInvitation checks the form, finds the code, consumes it and journals it', async () => {
+    const { store, c, avancer } = await preparer();
+    await c.nouvelleInvitation(COLLAB); // 000001
+    await c.nouvelleInvitation(COLLAB); // 000002
+    expect((await c.verifierCodeInvitation('12345')).message).toBe("Saisissez le code d'invitation à 6 chiffres.");
+    expect((await c.verifierCodeInvitation('654321')).message).toBe("Aucun code d'invitation correspondant trouvé sur cet appareil maître.");
+    const ok = await c.verifierCodeInvitation(' 000001 ');
+    expect(ok).toEqual({ ok: true, message: 'Invitation 000001 vérifiée et validée pour Awa Nkounkou (caisse2). Ce collaborateur peut se connecter.' });
+    expect((await store.lireMeta<Invitation[]>(CLE_INVITATIONS))?.find((i) => i.code === '000001')?.statut).toBe('consommee');
+    const [entree] = await store.lireJournalRecent(1);
+    expect([entree.utilisateur, entree.action, entree.cible, entree.details]).toEqual(['caisse2', 'INVITATION_VALIDEE', '000001', '15min_ok']);
+    expect((await c.verifierCodeInvitation('000001')).message).toBe('Cette invitation a déjà été utilisée.');
+    avancer(900_001);
+    expect((await c.verifierCodeInvitation('000002')).message).toBe('Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.');
+  });
+
+  it('revoquerAppareil removes the session and journals it, or changes nothing when the host refuses', async () => {
+    const { store, pont, c } = await preparer();
+    pont.sessions = [{ token: 'abcdef0123456789'.repeat(4), identifiant: 'caisse2', device_label: 'Tecno' }];
+    await c.basculerPartageWifi();
+    pont.echecRevocation = 'serveur arrêté';
+    const refus = await c.revoquerAppareil('abcdef0123456789'.repeat(4), 'caisse2 (Tecno)');
+    expect(refus.ok).toBe(false);
+    expect(c.lireEtat().partage.sessions).toHaveLength(1);
+    expect((await store.lireJournalRecent(1))[0].action).toBe('DEMARRAGE_WIFI_LOCAL');
+    pont.echecRevocation = null;
+    const r = await c.revoquerAppareil('abcdef0123456789'.repeat(4), 'caisse2 (Tecno)');
+    expect(r.message).toBe('Appareil « caisse2 (Tecno) » déconnecté et révoqué immédiatement.');
+    expect(c.lireEtat().partage.sessions).toEqual([]);
+    const [e] = await store.lireJournalRecent(1);
+    expect([e.action, e.cible, e.details]).toEqual(['REVOCATION_APPAREIL_WIFI', 'caisse2 (Tecno)', 'abcdef0123']);
+  });
+});

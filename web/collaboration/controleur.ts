@@ -1,0 +1,433 @@
+// The main device's side of Wi-Fi collaboration: starts and stops sharing,
+// keeps the server's copy fresh (pull, apply, publish every 2 s), and holds
+// the team invitations and the connected devices. Plain TypeScript: the team
+// screen and the shell subscribe to its state.
+
+import { adopterStructure, ecrireCompte, type Compte, type Structure } from '../access';
+import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
+import { estTableModule, type RecordStore, type Valeurs } from '../engine';
+import {
+  aleatoireCrypto,
+  ajouterInvitation,
+  CLE_INVITATIONS,
+  commeListeInvitations,
+  controlerInvitation,
+  creerInvitation,
+  lienInvitation,
+  type Invitation,
+  type SourceAleatoire,
+} from './invitations';
+import { CacheTables, construireSnapshot, type IdentiteApplication } from './snapshot';
+
+/** Host operations the controller uses (the `HostBridge` by default). */
+export interface PontCollaboration {
+  hotePresent(): boolean;
+  demarrerServeurWifi(snapshotJson: string, port?: number): Promise<StatutWifi>;
+  arreterServeurWifi(): Promise<unknown>;
+  etatServeurWifi(): Promise<StatutWifi>;
+  majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot>;
+  tirerMutationsWifi(): Promise<ResultatTirage>;
+  revoquerSessionWifi(token: string): Promise<unknown>;
+}
+
+export interface OptionsControleur {
+  store: RecordStore;
+  identite: IdentiteApplication;
+  pont?: PontCollaboration;
+  /** Current time in milliseconds. */
+  maintenant?: () => number;
+  aleatoire?: SourceAleatoire;
+  /** The page's own origin (invitation links while sharing is off). */
+  origine?: () => string;
+  /** For writing accounts in tests (fake IndexedDB). */
+  fabrique?: IDBFactory;
+}
+
+export interface EtatCollaboration {
+  partage: StatutWifi;
+  invitations: readonly Invitation[];
+  /** The invitation last created on the team screen (its link follows the sharing address). */
+  invitationAffichee: Invitation | null;
+  /** Pulled changes not yet all applied. */
+  changementsEnAttente: number;
+  /** Rises each time accounts received from the server were stored. */
+  versionComptes: number;
+}
+
+export interface ResultatAction {
+  ok: boolean;
+  message: string;
+}
+
+/** What the page learns from a cycle. */
+export interface Abonnes {
+  /** Accounts changed by the server were stored. */
+  comptesModifies?: () => void;
+  /** At least one change from a collaborator was applied. */
+  donneesAppliquees?: () => void;
+}
+
+/** Pulled changes kept in the local database until every one is applied. */
+export const CLE_LOT_EN_ATTENTE = 'collaboration_lot_en_attente';
+
+interface LotEnAttente {
+  mutations: unknown[];
+  comptes_maj: unknown[] | null;
+  invitations_maj: unknown[] | null;
+}
+
+const MESSAGE_SANS_HOTE =
+  "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+function texte(v: unknown): string {
+  return typeof v === 'string' ? v : '';
+}
+
+function lotVide(): LotEnAttente {
+  return { mutations: [], comptes_maj: null, invitations_maj: null };
+}
+
+function commeLot(v: unknown): LotEnAttente {
+  if (!estObjet(v)) return lotVide();
+  return {
+    mutations: Array.isArray(v.mutations) ? v.mutations : [],
+    comptes_maj: Array.isArray(v.comptes_maj) ? v.comptes_maj : null,
+    invitations_maj: Array.isArray(v.invitations_maj) ? v.invitations_maj : null,
+  };
+}
+
+function lotEstVide(l: LotEnAttente): boolean {
+  return l.mutations.length === 0 && l.comptes_maj === null && l.invitations_maj === null;
+}
+
+/** Later accounts replace earlier ones with the same `id`. */
+function fusionnerComptes(a: unknown[] | null, b: unknown[] | null): unknown[] | null {
+  if (!a) return b;
+  if (!b) return a;
+  const parId = new Map<string, unknown>();
+  for (const c of [...a, ...b]) if (estObjet(c)) parId.set(texte(c.id), c);
+  return [...parId.values()];
+}
+
+function erreurTexte(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+export class ControleurCollaboration {
+  private etat: EtatCollaboration = {
+    partage: statutWifiInactif(),
+    invitations: [],
+    invitationAffichee: null,
+    changementsEnAttente: 0,
+    versionComptes: 0,
+  };
+  private readonly auditeurs = new Set<() => void>();
+  private garde = false;
+  private lot: LotEnAttente | null = null;
+  private readonly cache: CacheTables;
+  private readonly pont: PontCollaboration;
+  private readonly maintenant: () => number;
+  private readonly aleatoire: SourceAleatoire;
+  private readonly origine: () => string;
+  /** Set by the shell: the signed-in account and the page's profile. */
+  utilisateur: Pick<Compte, 'identifiant' | 'nom_complet'> | null = null;
+  structure: () => Structure | null = () => null;
+  abonnes: Abonnes = {};
+
+  constructor(private readonly options: OptionsControleur) {
+    this.pont = options.pont ?? HostBridge;
+    this.maintenant = options.maintenant ?? (() => Date.now());
+    this.aleatoire = options.aleatoire ?? aleatoireCrypto;
+    this.origine = options.origine ?? (() => globalThis.location?.origin ?? '');
+    this.cache = new CacheTables(options.store);
+  }
+
+  get store(): RecordStore {
+    return this.options.store;
+  }
+
+  // ---- State shared with the page ------------------------------------------------
+
+  lireEtat = (): EtatCollaboration => this.etat;
+
+  abonner = (auditeur: () => void): (() => void) => {
+    this.auditeurs.add(auditeur);
+    return () => this.auditeurs.delete(auditeur);
+  };
+
+  private changer(partiel: Partial<EtatCollaboration>): void {
+    this.etat = { ...this.etat, ...partiel };
+    for (const a of this.auditeurs) a();
+  }
+
+  /** True while the cycle should run: sharing on and a host present. */
+  partageActif(): boolean {
+    return this.etat.partage.actif === true && this.pont.hotePresent();
+  }
+
+  /** The invitations read at start-up (a stored list only). */
+  adopterInvitations(valeur: unknown): void {
+    const liste = commeListeInvitations(valeur);
+    if (liste) this.changer({ invitations: liste });
+  }
+
+  /** Start-up: a server still running from before a reload is shown as on. */
+  async lireEtatServeur(): Promise<void> {
+    if (!this.pont.hotePresent()) return;
+    try {
+      this.changer({ partage: await this.pont.etatServeurWifi() });
+    } catch {
+      // The idle status stays.
+    }
+  }
+
+  private nomUtilisateur(): string {
+    return this.utilisateur?.identifiant || 'proprietaire';
+  }
+
+  // ---- Snapshot ----------------------------------------------------------------------
+
+  construireSnapshot(): Promise<string> {
+    return construireSnapshot({
+      store: this.store,
+      cache: this.cache,
+      identite: this.options.identite,
+      invitationsPage: () => this.etat.invitations,
+      structurePage: () => this.structure() ?? adopterStructure(undefined),
+    });
+  }
+
+  /** Publishes a new snapshot when sharing is on; failures are left to the next cycle. */
+  async publierSiPartage(): Promise<void> {
+    if (!this.partageActif()) return;
+    try {
+      const r = await this.pont.majSnapshotWifi(await this.construireSnapshot());
+      if (typeof r?.revision === 'number') this.changer({ partage: { ...this.etat.partage, revision: r.revision } });
+    } catch {
+      // The next cycle publishes.
+    }
+  }
+
+  // ---- Sharing ------------------------------------------------------------------------
+
+  adresseInvitation(): string {
+    const p = this.etat.partage;
+    if (p.actif && p.url_base) return p.url_base;
+    return this.origine();
+  }
+
+  async basculerPartageWifi(): Promise<ResultatAction> {
+    if (!this.pont.hotePresent()) return { ok: false, message: MESSAGE_SANS_HOTE };
+    try {
+      if (this.etat.partage.actif) {
+        await this.pont.arreterServeurWifi();
+        this.changer({ partage: statutWifiInactif() });
+        await this.journaliser(this.nomUtilisateur(), 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
+        return { ok: true, message: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.' };
+      }
+      const etat = await this.pont.demarrerServeurWifi(await this.construireSnapshot(), PORT_WIFI_DEFAUT);
+      const affichee = this.etat.invitationAffichee;
+      this.changer({
+        partage: etat,
+        invitationAffichee:
+          affichee && etat.url_base ? { ...affichee, lien_local: lienInvitation(etat.url_base, affichee.code) } : affichee,
+      });
+      await this.journaliser(this.nomUtilisateur(), 'DEMARRAGE_WIFI_LOCAL', etat.url_base, 'actif');
+      return {
+        ok: true,
+        message: `Partage Wi-Fi local actif sur ${etat.url_base}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`,
+      };
+    } catch (e) {
+      return { ok: false, message: `Impossible de basculer le serveur Wi-Fi local : ${erreurTexte(e)}` };
+    }
+  }
+
+  /** A journal entry whose failure does not undo what already happened. */
+  private async journaliser(utilisateur: string, action: string, cible: string, details: string): Promise<void> {
+    try {
+      await this.store.ajouterJournal(utilisateur, action, cible, details);
+    } catch {
+      // The action itself is done; the journal write failure cannot be reported better here.
+    }
+  }
+
+  // ---- Invitations ---------------------------------------------------------------------
+
+  private async enregistrerInvitations(liste: Invitation[]): Promise<void> {
+    this.changer({ invitations: liste });
+    await this.store.ecrireMeta(CLE_INVITATIONS, liste);
+  }
+
+  /** Creates, stores and shows an invitation for an account; publishes when sharing is on. */
+  async nouvelleInvitation(compte: Pick<Compte, 'id' | 'identifiant' | 'nom_complet' | 'telephone_whatsapp'>): Promise<Invitation> {
+    const invitation = creerInvitation(
+      {
+        collaborateurId: compte.id,
+        identifiant: compte.identifiant,
+        nomComplet: compte.nom_complet,
+        telephoneWhatsapp: compte.telephone_whatsapp ?? '',
+        adresseBase: this.adresseInvitation(),
+      },
+      this.maintenant(),
+      this.aleatoire,
+    );
+    await this.enregistrerInvitations(ajouterInvitation(this.etat.invitations, invitation));
+    this.changer({ invitationAffichee: invitation });
+    await this.publierSiPartage();
+    return invitation;
+  }
+
+  async inviterDeNouveau(compte: Compte): Promise<ResultatAction> {
+    try {
+      const inv = await this.nouvelleInvitation(compte);
+      return { ok: true, message: `Nouvelle invitation 15 minutes générée pour ${compte.nom_complet} : code ${inv.code}.` };
+    } catch (e) {
+      return { ok: false, message: erreurTexte(e) };
+    }
+  }
+
+  async verifierCodeInvitation(saisie: string): Promise<ResultatAction> {
+    const code = String(saisie ?? '').trim();
+    if (!/^\d{6}$/.test(code)) return { ok: false, message: "Saisissez le code d'invitation à 6 chiffres." };
+    const trouvee = this.etat.invitations.find((i) => i.code === code);
+    if (!trouvee) return { ok: false, message: "Aucun code d'invitation correspondant trouvé sur cet appareil maître." };
+    const controle = controlerInvitation(trouvee, code, this.maintenant());
+    if (!controle.valide) return { ok: false, message: controle.raison };
+    try {
+      await this.enregistrerInvitations(this.etat.invitations.map((i) => (i === trouvee ? { ...i, statut: 'consommee' } : i)));
+      await this.store.ajouterJournal(trouvee.identifiant, 'INVITATION_VALIDEE', code, '15min_ok');
+    } catch (e) {
+      return { ok: false, message: erreurTexte(e) };
+    }
+    return {
+      ok: true,
+      message: `Invitation ${code} vérifiée et validée pour ${trouvee.nom_complet} (${trouvee.identifiant}). Ce collaborateur peut se connecter.`,
+    };
+  }
+
+  // ---- Devices ----------------------------------------------------------------------------
+
+  async revoquerAppareil(token: string, libelle: string): Promise<ResultatAction> {
+    try {
+      await this.pont.revoquerSessionWifi(token);
+    } catch (e) {
+      return { ok: false, message: `Impossible de révoquer l'appareil : ${erreurTexte(e)}` };
+    }
+    await this.journaliser(this.nomUtilisateur(), 'REVOCATION_APPAREIL_WIFI', libelle, token.slice(0, 10));
+    const sessions = this.etat.partage.sessions.filter((s: SessionWifi) => s.token !== token);
+    this.changer({ partage: { ...this.etat.partage, sessions } });
+    return { ok: true, message: `Appareil « ${libelle} » déconnecté et révoqué immédiatement.` };
+  }
+
+  // ---- Cycle --------------------------------------------------------------------------------
+
+  private async lireLot(): Promise<LotEnAttente> {
+    if (this.lot) return this.lot;
+    this.lot = commeLot(await this.store.lireMeta(CLE_LOT_EN_ATTENTE));
+    return this.lot;
+  }
+
+  /** Keeps the remaining batch in memory at once and in the database as soon as it can. */
+  private async garderLot(lot: LotEnAttente): Promise<void> {
+    this.lot = lot;
+    this.changer({ changementsEnAttente: lot.mutations.length });
+    await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
+  }
+
+  /** Applies one pulled change; false when it is not a change of a module table. */
+  private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
+    if (!estObjet(changement)) return false;
+    const table = texte(changement.table);
+    if (!estTableModule(table)) return false;
+    const utilisateur = texte(changement.utilisateur) || 'collab_wifi';
+    if (changement.type === 'upsert' && estObjet(changement.record)) {
+      await this.store.enregistrerFiche(table, changement.record as Valeurs, utilisateur, false);
+      return true;
+    }
+    if (changement.type === 'delete' && texte(changement.id) !== '') {
+      const id = texte(changement.id);
+      // A change taken back after an interruption may already be applied.
+      if (repris && (await this.store.lireFiche(table, id)) === undefined) return false;
+      await this.store.supprimerFiches(table, [id], utilisateur);
+      return true;
+    }
+    return false;
+  }
+
+  /**
+   * One pull, apply and publish cycle. Never fails: a failure ends the cycle,
+   * and the pulled changes not yet applied stay stored for the next one.
+   */
+  async cycleCollaboration(): Promise<void> {
+    if (!this.partageActif() || this.garde) return;
+    this.garde = true;
+    try {
+      let lot = await this.lireLot();
+      const dejaStockes = lot.mutations.length;
+      const tirage = await this.pont.tirerMutationsWifi();
+      const recues = Array.isArray(tirage?.mutations) ? tirage.mutations : [];
+      const comptesMaj = Array.isArray(tirage?.comptes_maj) && tirage.comptes_maj.length > 0 ? tirage.comptes_maj : null;
+      const invitationsMaj = Array.isArray(tirage?.invitations_maj) ? tirage.invitations_maj : null;
+      if (recues.length > 0 || comptesMaj || invitationsMaj) {
+        lot = {
+          mutations: [...lot.mutations, ...recues],
+          comptes_maj: fusionnerComptes(lot.comptes_maj, comptesMaj),
+          invitations_maj: invitationsMaj ?? lot.invitations_maj,
+        };
+        await this.garderLot(lot);
+      }
+
+      let appliques = 0;
+      let rang = 0;
+      try {
+        while (lot.mutations.length > 0) {
+          const [premier, ...reste] = lot.mutations;
+          if (await this.appliquer(premier, rang === 0 && dejaStockes > 0)) appliques += 1;
+          rang += 1;
+          lot = { ...lot, mutations: reste };
+          await this.garderLot(lot);
+        }
+      } finally {
+        if (appliques > 0) this.abonnes.donneesAppliquees?.();
+      }
+
+      if (lot.comptes_maj) {
+        for (const c of lot.comptes_maj) {
+          if (estObjet(c) && texte(c.id) !== '') await ecrireCompte(c as unknown as Compte, this.options.fabrique);
+        }
+        lot = { ...lot, comptes_maj: null };
+        await this.garderLot(lot);
+        this.changer({ versionComptes: this.etat.versionComptes + 1 });
+        this.abonnes.comptesModifies?.();
+      }
+      if (lot.invitations_maj) {
+        await this.enregistrerInvitations(commeListeInvitations(lot.invitations_maj) ?? []);
+        lot = { ...lot, invitations_maj: null };
+        await this.garderLot(lot);
+      }
+
+      const partage = { ...this.etat.partage };
+      if (Array.isArray(tirage?.sessions)) partage.sessions = tirage.sessions;
+      if (typeof tirage?.revision === 'number') partage.revision = tirage.revision;
+      this.changer({ partage });
+
+      const publie = await this.pont.majSnapshotWifi(await this.construireSnapshot());
+      if (typeof publie?.revision === 'number') this.changer({ partage: { ...this.etat.partage, revision: publie.revision } });
+    } catch {
+      // Abandoned silently; what was pulled and not applied waits in the stored batch.
+    } finally {
+      this.garde = false;
+    }
+  }
+
+  /** After an account was revoked or reactivated: publish, then pull at once. */
+  async apresChangementCompte(): Promise<void> {
+    if (!this.partageActif()) return;
+    await this.publierSiPartage();
+    await this.cycleCollaboration();
+  }
+}
