@@ -8,25 +8,27 @@ SHELL := /bin/bash
 PAQUETS := build-essential cmake pkg-config clang libgtk-3-dev libwebkit2gtk-4.1-dev \
 	nlohmann-json3-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
 	webkit2gtk-driver poppler-utils fonts-dejavu-core
+# Only for the Windows build of the host core and its tests under Wine (make test).
+PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev
 BUILD := build
 HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz lint clean
+.PHONY: run test deps paquets paquets-windows npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows lint clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
 
 test: deps hote
-	@$(MAKE) --no-print-directory lint test-hote test-unitaires test-e2e test-fenetre test-fuzz
+	@$(MAKE) --no-print-directory lint test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows
 	@echo "Toutes les suites de tests sont passées."
 
 deps: paquets npm
 
 # Debian packages: installed when root, otherwise the exact command to run is printed.
-paquets:
-	@manquants=""; for p in $(PAQUETS); do \
+define installer_paquets
+	@manquants=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || manquants="$$manquants $$p"; \
 	done; \
 	if [ -n "$$manquants" ]; then \
@@ -37,6 +39,10 @@ paquets:
 	    echo "Paquets manquants. Lancez : sudo apt-get install -y$$manquants"; exit 1; \
 	  fi; \
 	fi
+endef
+
+paquets:
+	$(call installer_paquets,$(PAQUETS))
 	@command -v node >/dev/null || { echo "Node.js 20.19 ou plus est requis (node introuvable)."; exit 1; }
 
 npm: node_modules/.paquets-installes
@@ -71,6 +77,14 @@ test-fenetre: hote
 
 test-fuzz:
 	@if [ -f tools/fuzz_court.sh ]; then bash tools/fuzz_court.sh; else echo "Pas de fuzzing."; fi
+
+# The host core cross-built for Windows (mingw-w64, GoogleTest from Debian's source package)
+# and its whole test suite run under Wine in a throw-away prefix.
+test-windows: paquets-windows web
+	bash tools/test_windows.sh
+
+paquets-windows:
+	$(call installer_paquets,$(PAQUETS_WINDOWS))
 
 clean:
 	rm -rf $(BUILD) dist

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -114,13 +115,13 @@ Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_vie
   {
     std::ofstream sortie(chemin, std::ios::binary | std::ios::trunc);
     if (!sortie) {
-      return Resultat::echec("Écriture fichier impossible : " + platform::texte_erreur(errno));
+      return Resultat::echec("Écriture fichier impossible : " + platform::texte_errno(errno));
     }
     sortie.write(reinterpret_cast<const char*>(octets->data()),
                  static_cast<std::streamsize>(octets->size()));
     sortie.close();
     if (!sortie) {
-      return Resultat::echec("Écriture fichier impossible : " + platform::texte_erreur(errno));
+      return Resultat::echec("Écriture fichier impossible : " + platform::texte_errno(errno));
     }
   }
   const std::string texte = platform::texte_chemin(chemin);

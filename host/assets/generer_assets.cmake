@@ -1,6 +1,14 @@
 # Generates a C++ source that carries every file of the built front end (DIST) into the
 # executable through the assembler's .incbin, which is fast even for megabytes of data.
-# Usage: cmake -DDIST=<folder> -DOUT=<file.cpp> -P generer_assets.cmake
+# Usage: cmake -DDIST=<folder> -DOUT=<file.cpp> [-DWINDOWS=ON] -P generer_assets.cmake
+# WINDOWS: the object format is PE/COFF (no .hidden, read-only data in .rdata).
+if(WINDOWS)
+  set(section ".section .rdata,\\\"dr\\\"")
+  set(cache "")
+else()
+  set(section ".section .rodata")
+  set(cache ".hidden SYM\\n")
+endif()
 set(entrees "")
 set(declarations "")
 set(assembleur "")
@@ -13,9 +21,11 @@ if(EXISTS "${DIST}")
     string(REPLACE "\\" "\\\\" absolu_echappe "${absolu}")
     string(REPLACE "\"" "\\\"" absolu_echappe "${absolu_echappe}")
     set(sym "talmeo_asset_${index}")
+    string(REPLACE "SYM" "${sym}" cache_donnees "${cache}")
+    string(REPLACE "SYM" "${sym}_taille" cache_taille "${cache}")
     string(APPEND assembleur
-      "  \".globl ${sym}\\n.hidden ${sym}\\n.balign 16\\n${sym}:\\n.incbin \\\"${absolu_echappe}\\\"\\n${sym}_fin:\\n.byte 0\\n\"\n"
-      "  \".balign 8\\n.globl ${sym}_taille\\n.hidden ${sym}_taille\\n${sym}_taille:\\n.quad ${sym}_fin - ${sym}\\n\"\n")
+      "  \".globl ${sym}\\n${cache_donnees}.balign 16\\n${sym}:\\n.incbin \\\"${absolu_echappe}\\\"\\n${sym}_fin:\\n.byte 0\\n\"\n"
+      "  \".balign 8\\n.globl ${sym}_taille\\n${cache_taille}${sym}_taille:\\n.quad ${sym}_fin - ${sym}\\n\"\n")
     string(APPEND declarations
       "extern \"C\" const unsigned char ${sym}[];\nextern \"C\" const unsigned long long ${sym}_taille;\n")
     string(APPEND entrees "    {\"${relatif}\", ${sym}, &${sym}_taille},\n")
@@ -26,7 +36,7 @@ endif()
 set(contenu "// Generated at build time from the built front end. Do not edit.\n")
 string(APPEND contenu "#include <cstddef>\n#include \"assets/asset_store.h\"\n\n")
 if(index GREATER 0)
-  string(APPEND contenu "__asm__(\n  \".section .rodata\\n\"\n${assembleur}  \".text\\n\");\n\n")
+  string(APPEND contenu "__asm__(\n  \"${section}\\n\"\n${assembleur}  \".text\\n\");\n\n")
   string(APPEND contenu "${declarations}\n")
   string(APPEND contenu "namespace talmeo::assets::genere {\nstruct Brut { const char* chemin; const unsigned char* debut; const unsigned long long* taille; };\n")
   string(APPEND contenu "static const Brut bruts[] = {\n${entrees}};\n")

@@ -2,12 +2,12 @@
 // state file with its restore.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_state.h"
 #include "collaboration/wifi_state_file.h"
+#include "tests/environnement_essai.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -90,17 +90,20 @@ TEST(FichierEtat, DossierEtEcritureAtomique) {
   EXPECT_EQ(lire_fichier_etat(d.chemin / "absent"), std::nullopt);
 }
 
-#ifndef _WIN32
 TEST(FichierEtat, LocalAppDataPuisDossierDeDonnees) {
-  const char* ancien = std::getenv("LOCALAPPDATA");
-  const std::string sauve = ancien ? ancien : "";
-  ::setenv("LOCALAPPDATA", "/tmp/local-app", 1);
-  EXPECT_EQ(base_donnees_par_defaut(), std::filesystem::path("/tmp/local-app"));
-  ::unsetenv("LOCALAPPDATA");
+  talmeo::essai::Environnement env;
+  essai::DossierTemporaire d;
+  const auto local = d.chemin / platform::chemin_utf8("Données é 漢");
+  env.mettre("LOCALAPPDATA", local);
+  EXPECT_EQ(base_donnees_par_defaut(), local);
+  EXPECT_EQ(dossier_fichier_etat(local, "com.talmeo.verolan"), local / "TALMEO" / "com.talmeo.verolan");
+  // The state file goes into a folder whose name is not ASCII, and reads back.
+  const auto dossier = dossier_fichier_etat(*base_donnees_par_defaut(), "com.talmeo.verolan");
+  ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 3}}));
+  EXPECT_EQ(lire_fichier_etat(dossier), (json{{"revision", 3}}));
+  env.retirer("LOCALAPPDATA");
   EXPECT_EQ(base_donnees_par_defaut(), platform::dossier_donnees_local());
-  if (ancien) ::setenv("LOCALAPPDATA", sauve.c_str(), 1);
 }
-#endif
 
 json snapshot_essai() {
   return {{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true},

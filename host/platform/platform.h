@@ -13,13 +13,19 @@ namespace talmeo::platform {
 // Value of an environment variable as UTF-8; nullopt when unset, empty or not valid Unicode.
 std::optional<std::u8string> variable_environnement(const char* nom);
 
+// Sets (or, with nullopt, removes) an environment variable of this process. Not safe while
+// other threads read the environment: for tests and start-up only.
+bool definir_variable_environnement(const char* nom, const std::optional<std::u8string>& valeur);
+
 // The system's temporary folder.
 std::filesystem::path dossier_temporaire();
 
-// The user's Documents folder as the desktop knows it (XDG on Linux); nullopt when unknown.
+// The user's Documents folder as the desktop knows it (XDG on Linux, %USERPROFILE%\Documents
+// on Windows); nullopt when unknown.
 std::optional<std::filesystem::path> dossier_documents_bureau();
 
-// The user's local data folder ($XDG_DATA_HOME, else ~/.local/share); nullopt when unknown.
+// The user's local data folder ($XDG_DATA_HOME, else ~/.local/share; %LOCALAPPDATA% on
+// Windows); nullopt when unknown.
 std::optional<std::filesystem::path> dossier_donnees_local();
 
 // Hands a file path or URL to the system's default opener as a single argument, without a
@@ -29,8 +35,11 @@ std::string lancer_ouvreur(const std::u8string& cible);
 // Fills the buffer from the operating system's cryptographic random source.
 void octets_aleatoires(std::span<unsigned char> tampon);
 
-// Text of a system error code (errno on POSIX).
+// Text of a system error code: errno on POSIX; GetLastError or WSAGetLastError on Windows.
 std::string texte_erreur(int code);
+
+// Text of a C library error number (errno), which on Windows is not a system error code.
+std::string texte_errno(int code);
 
 // Path from UTF-8 text, and back, without going through the ANSI code page on Windows.
 inline std::filesystem::path chemin_utf8(std::string_view texte) {

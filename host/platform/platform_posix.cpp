@@ -72,6 +72,12 @@ std::optional<std::u8string> variable_environnement(const char* nom) {
   return std::u8string(s.begin(), s.end());
 }
 
+bool definir_variable_environnement(const char* nom, const std::optional<std::u8string>& valeur) {
+  if (!valeur) return ::unsetenv(nom) == 0;
+  const std::string v(valeur->begin(), valeur->end());
+  return ::setenv(nom, v.c_str(), 1) == 0;
+}
+
 std::filesystem::path dossier_temporaire() {
   std::error_code ec;
   auto p = std::filesystem::temp_directory_path(ec);
@@ -132,5 +138,7 @@ std::string texte_erreur(int code) {
   const char* m = strerror_r(code, tampon, sizeof tampon);
   return m ? std::string(m) : std::string("erreur ") + std::to_string(code);
 }
+
+std::string texte_errno(int code) { return texte_erreur(code); }
 
 }  // namespace talmeo::platform

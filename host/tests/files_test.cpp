@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/platform.h"
+#include "tests/environnement_essai.h"
 
 namespace talmeo {
 namespace {
@@ -66,32 +66,6 @@ TEST(DecoderBase64, RefuseLAlphabetUrlEtLesAutresCaracteres) {
   }
 }
 
-// Sets or clears environment variables for one test and restores them afterwards.
-class Environnement {
- public:
-  void mettre(const char* nom, const std::string& valeur) {
-    sauver(nom);
-    setenv(nom, valeur.c_str(), 1);
-  }
-  void retirer(const char* nom) {
-    sauver(nom);
-    unsetenv(nom);
-  }
-  ~Environnement() {
-    for (auto& [nom, valeur] : anciens_) {
-      if (valeur) setenv(nom.c_str(), valeur->c_str(), 1);
-      else unsetenv(nom.c_str());
-    }
-  }
-
- private:
-  void sauver(const char* nom) {
-    const char* v = std::getenv(nom);
-    anciens_.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> anciens_;
-};
-
 class FichiersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,6 +77,8 @@ class FichiersTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(racine_); }
 
+  static std::string texte(const std::filesystem::path& p) { return platform::texte_chemin(p); }
+
   static std::string lire(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream ss;
@@ -111,36 +87,66 @@ class FichiersTest : public ::testing::Test {
   }
 
   std::filesystem::path racine_;
-  Environnement env_;
+  essai::Environnement env_;
 };
 
 TEST_F(FichiersTest, RegleDuDossierDocuments) {
-  env_.mettre("USERPROFILE", (racine_ / "profil").string());
-  env_.mettre("LOCALAPPDATA", (racine_ / "local").string());
+  env_.mettre("USERPROFILE", racine_ / "profil");
+  env_.mettre("LOCALAPPDATA", racine_ / "local");
   EXPECT_EQ(dossier_base_documents(), racine_ / "profil" / "Documents");
   env_.retirer("USERPROFILE");
   EXPECT_EQ(dossier_base_documents(), racine_ / "local");
   env_.retirer("LOCALAPPDATA");
-  env_.mettre("HOME", (racine_ / "maison").string());
-  env_.mettre("XDG_CONFIG_HOME", (racine_ / "config").string());
+  env_.retirer("HOME");
+  EXPECT_EQ(dossier_base_documents(), platform::dossier_temporaire());
+}
+
+#ifndef _WIN32
+// The desktop's own Documents folder (XDG) only exists on Linux desktops.
+TEST_F(FichiersTest, RegleDuDossierDocumentsXdg) {
+  env_.retirer("USERPROFILE");
+  env_.retirer("LOCALAPPDATA");
+  env_.mettre("HOME", racine_ / "maison");
+  env_.mettre("XDG_CONFIG_HOME", racine_ / "config");
   EXPECT_EQ(dossier_base_documents(), racine_ / "maison" / "Documents");
   std::filesystem::create_directories(racine_ / "config");
   std::ofstream(racine_ / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
   EXPECT_EQ(dossier_base_documents(), racine_ / "maison" / "Mes documents");
-  env_.retirer("HOME");
-  EXPECT_EQ(dossier_base_documents(), platform::dossier_temporaire());
-  // A value that is not valid Unicode counts as not set.
-  env_.mettre("USERPROFILE", "\xFF\xFE");
-  env_.mettre("LOCALAPPDATA", (racine_ / "local").string());
+  // A value that is not valid Unicode counts as not set (Windows variables are UTF-16 and
+  // have their own case beside the Windows platform code).
+  env_.mettre_texte("USERPROFILE", "\xFF\xFE");
+  env_.mettre("LOCALAPPDATA", racine_ / "local");
   EXPECT_EQ(dossier_base_documents(), racine_ / "local");
+}
+#endif
+
+// A user folder whose name is not ASCII: the path must go through UTF-8 end to end (on
+// Windows a plain std::string path would be read in the ANSI code page and miss the folder).
+TEST_F(FichiersTest, ProfilAuNomNonAscii) {
+  const auto profil = racine_ / platform::chemin_utf8("Aïcha é 漢");
+  std::filesystem::create_directories(profil);
+  env_.mettre("USERPROFILE", profil);
+  EXPECT_EQ(dossier_base_documents(), profil / "Documents");
+  auto r = enregistrer_fichier_local("TALMEO Verolan", "reçu.pdf", "VEFMTUVP", false);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  const auto attendu = profil / "Documents" / "TALMEO Verolan" / "re_u.pdf";
+  EXPECT_EQ(*r.valeur, texte(attendu));
+  EXPECT_NE(r.valeur->find("Aïcha é 漢"), std::string::npos);
+  EXPECT_EQ(lire(platform::chemin_utf8(*r.valeur)), "TALMEO");
+
+  env_.retirer("USERPROFILE");
+  env_.mettre("LOCALAPPDATA", profil);
+  auto local = enregistrer_fichier_local("TALMEO Verolan", "b.pdf", "SGk=", false);
+  ASSERT_TRUE(local.ok) << local.erreur;
+  EXPECT_EQ(lire(profil / "TALMEO Verolan" / "b.pdf"), "Hi");
 }
 
 TEST_F(FichiersTest, EcritRemplaceEtNettoieLesNoms) {
-  env_.mettre("USERPROFILE", racine_.string());
+  env_.mettre("USERPROFILE", racine_);
   auto r = enregistrer_fichier_local("TALMEO Verolan", "../x.pdf", "VEFMTUVP", false);
   ASSERT_TRUE(r.ok) << r.erreur;
   auto attendu = racine_ / "Documents" / "TALMEO Verolan" / "_x.pdf";
-  EXPECT_EQ(*r.valeur, attendu.string());
+  EXPECT_EQ(*r.valeur, texte(attendu));
   EXPECT_EQ(lire(attendu), "TALMEO");
 
   // Same name again: replaced, not appended.
@@ -149,15 +155,15 @@ TEST_F(FichiersTest, EcritRemplaceEtNettoieLesNoms) {
 
   auto defaut = enregistrer_fichier_local("", "rapport..pdf", "", false);
   ASSERT_TRUE(defaut.ok);
-  EXPECT_EQ(*defaut.valeur, (racine_ / "Documents" / "TALMEO" / "document-talmeo.pdf").string());
-  EXPECT_EQ(lire(*defaut.valeur), "");
+  EXPECT_EQ(*defaut.valeur, texte(racine_ / "Documents" / "TALMEO" / "document-talmeo.pdf"));
+  EXPECT_EQ(lire(platform::chemin_utf8(*defaut.valeur)), "");
 
   auto windows = enregistrer_fichier_local("C:\\Windows", "a.txt", "", false);
-  EXPECT_EQ(*windows.valeur, (racine_ / "Documents" / "C__Windows" / "a.txt").string());
+  EXPECT_EQ(*windows.valeur, texte(racine_ / "Documents" / "C__Windows" / "a.txt"));
 }
 
 TEST_F(FichiersTest, Base64InvalideNEcritRien) {
-  env_.mettre("USERPROFILE", racine_.string());
+  env_.mettre("USERPROFILE", racine_);
   auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "ab-_", false);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.erreur, "Caractère base64 invalide");
@@ -167,7 +173,7 @@ TEST_F(FichiersTest, Base64InvalideNEcritRien) {
 TEST_F(FichiersTest, EchecDeCreationDuDossier) {
   // A file where the folder should be.
   std::ofstream(racine_ / "Documents") << "x";
-  env_.mettre("USERPROFILE", racine_.string());
+  env_.mettre("USERPROFILE", racine_);
   auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "", false);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.erreur.rfind("Création dossier impossible : ", 0), 0u) << r.erreur;

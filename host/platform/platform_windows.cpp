@@ -1,0 +1,144 @@
+// Windows side of the platform layer: wide-character system calls, with UTF-8 at the
+// boundary so that no text ever goes through the ANSI code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <bcrypt.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace talmeo::platform {
+namespace {
+
+// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+std::wstring large_depuis_utf8(std::string_view texte) {
+  if (texte.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0);
+  std::wstring large(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), large.data(), n);
+  return large;
+}
+
+// UTF-16 to UTF-8; nullopt when the text holds a lone surrogate.
+std::optional<std::string> utf8_depuis_large(std::wstring_view large) {
+  if (large.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(), static_cast<int>(large.size()), nullptr,
+                              0, nullptr, nullptr);
+  if (n == 0) return std::nullopt;
+  std::string texte(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(), static_cast<int>(large.size()), texte.data(), n,
+                      nullptr, nullptr);
+  return texte;
+}
+
+std::optional<std::filesystem::path> variable_chemin(const char* nom) {
+  auto v = variable_environnement(nom);
+  if (!v) return std::nullopt;
+  return std::filesystem::path(*v);
+}
+
+}  // namespace
+
+std::optional<std::u8string> variable_environnement(const char* nom) {
+  const std::wstring nom_large = large_depuis_utf8(nom);
+  std::wstring valeur(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(nom_large.c_str(), valeur.data(), static_cast<DWORD>(valeur.size()));
+    if (n == 0) return std::nullopt;  // unset, or set to the empty string
+    if (n < valeur.size()) {
+      valeur.resize(n);
+      break;
+    }
+    valeur.resize(n);  // n counts the terminating zero when the buffer is too small
+  }
+  // A lone surrogate has no UTF-8 form: the value counts as not set.
+  auto utf8 = utf8_depuis_large(valeur);
+  if (!utf8) return std::nullopt;
+  return std::u8string(utf8->begin(), utf8->end());
+}
+
+bool definir_variable_environnement(const char* nom, const std::optional<std::u8string>& valeur) {
+  const std::wstring nom_large = large_depuis_utf8(nom);
+  if (!valeur) return SetEnvironmentVariableW(nom_large.c_str(), nullptr) != 0;
+  const std::wstring v = large_depuis_utf8(std::string_view(reinterpret_cast<const char*>(valeur->data()), valeur->size()));
+  return SetEnvironmentVariableW(nom_large.c_str(), v.c_str()) != 0;
+}
+
+std::filesystem::path dossier_temporaire() {
+  wchar_t tampon[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 2, tampon);
+  if (n == 0 || n > MAX_PATH + 1) return std::filesystem::path(L"C:\\Windows\\Temp");
+  std::filesystem::path p(std::wstring(tampon, n));
+  // GetTempPathW ends with a separator; without it, paths compare and print as elsewhere.
+  if (!p.has_filename()) p = p.parent_path();
+  return p;
+}
+
+std::optional<std::filesystem::path> dossier_documents_bureau() {
+  auto profil = variable_chemin("USERPROFILE");
+  if (!profil) return std::nullopt;
+  return *profil / "Documents";
+}
+
+std::optional<std::filesystem::path> dossier_donnees_local() { return variable_chemin("LOCALAPPDATA"); }
+
+std::string lancer_ouvreur(const std::u8string& cible) {
+  const std::wstring fichier =
+      large_depuis_utf8(std::string_view(reinterpret_cast<const char*>(cible.data()), cible.size()));
+  // The path or URL is handed to the shell's association as one item: no command line is
+  // built, so nothing in it can be read as an option or a second command.
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.lpVerb = L"open";
+  info.lpFile = fichier.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExW(&info)) return {};
+  return texte_erreur(static_cast<int>(GetLastError()));
+}
+
+void octets_aleatoires(std::span<unsigned char> tampon) {
+  std::size_t fait = 0;
+  while (fait < tampon.size()) {
+    const ULONG morceau = static_cast<ULONG>(std::min<std::size_t>(tampon.size() - fait, ULONG_MAX));
+    NTSTATUS statut = BCryptGenRandom(nullptr, tampon.data() + fait, morceau, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (statut < 0) {
+      throw std::runtime_error("Source aléatoire indisponible : NTSTATUS " + std::to_string(statut));
+    }
+    fait += morceau;
+  }
+}
+
+std::string texte_erreur(int code) {
+  wchar_t* message = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::wstring texte;
+  if (n != 0 && message != nullptr) texte.assign(message, n);
+  if (message != nullptr) LocalFree(message);
+  // System messages end with ".\r\n"; the caller puts them inside its own sentence.
+  while (!texte.empty() && (texte.back() == L'\r' || texte.back() == L'\n' || texte.back() == L' ')) texte.pop_back();
+  auto utf8 = utf8_depuis_large(texte);
+  if (!utf8 || utf8->empty()) return "erreur " + std::to_string(code);
+  return *utf8;
+}
+
+std::string texte_errno(int code) {
+  // The C runtime's own numbers, not the system's (ENOENT, EACCES…).
+  char tampon[256];
+  if (strerror_s(tampon, sizeof tampon, code) != 0) return "erreur " + std::to_string(code);
+  return tampon;
+}
+
+}  // namespace talmeo::platform
