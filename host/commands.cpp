@@ -82,6 +82,14 @@ Resultat RegistreCommandes::executer(std::string_view nom, const nlohmann::json&
   }
 }
 
+std::string texte_reponse(const nlohmann::json& corps) noexcept {
+  try {
+    return corps.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  } catch (...) {
+    return R"({"erreur":"Réponse impossible à encoder","ok":false})";
+  }
+}
+
 std::vector<std::string> RegistreCommandes::noms() const {
   std::vector<std::string> v;
   for (const auto& [nom, _] : commandes_) v.push_back(nom);

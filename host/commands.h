@@ -53,6 +53,11 @@ class RegistreCommandes {
   std::map<std::string, Commande, std::less<>> commandes_;
 };
 
+// JSON text of an answer given to the page. Text that is not valid UTF-8 is written with
+// U+FFFD instead of failing; any other failure to encode gives an error answer. Never throws,
+// so that no exception can leave the window's message callback.
+std::string texte_reponse(const nlohmann::json& corps) noexcept;
+
 // Checks a JSON argument object against a declaration. Returns an empty string when valid,
 // else the French refusal.
 std::string verifier_arguments(const std::vector<Argument>& declaration,

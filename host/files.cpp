@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "collaboration/texte.h"
 #include "platform/platform.h"
 
 namespace talmeo {
@@ -124,7 +125,9 @@ Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_vie
       return Resultat::echec("Écriture fichier impossible : " + platform::texte_errno(errno));
     }
   }
-  const std::string texte = platform::texte_chemin(chemin);
+  // The path as text for the page: bytes that are not valid UTF-8 (a Documents folder named in
+  // another encoding) become U+FFFD, so the answer can always be encoded.
+  const std::string texte = collaboration::reparer_utf8(platform::texte_chemin(chemin));
   if (ouvrir_apres) {
     // A failure to open is deliberately ignored: the file is saved.
     (void)platform::lancer_ouvreur(chemin.u8string());

@@ -28,6 +28,12 @@ std::optional<std::filesystem::path> dossier_documents_bureau();
 // Windows); nullopt when unknown.
 std::optional<std::filesystem::path> dossier_donnees_local();
 
+// Folder of the window's persistent web storage (the front end's database, local and session
+// storage): the local data folder followed by the application identifier; nullopt when the local
+// data folder is unknown. There is deliberately no fallback: a temporary folder would lose the
+// records, accounts and journal at the next reboot.
+std::optional<std::filesystem::path> dossier_donnees_fenetre(std::string_view identifiant);
+
 // Hands a file path or URL to the system's default opener as a single argument, without a
 // shell and without waiting. Returns an empty string on success, else the system's reason.
 std::string lancer_ouvreur(const std::u8string& cible);

@@ -33,11 +33,16 @@ bool utf8_valide(std::string_view s) {
   return true;
 }
 
-std::optional<std::filesystem::path> maison() {
-  auto home = variable_environnement("HOME");
-  if (!home) return std::nullopt;
-  return std::filesystem::path(*home);
+// A relative HOME or XDG_DATA_HOME would follow the current folder: treated as not set.
+std::optional<std::filesystem::path> chemin_absolu(const char* variable) {
+  auto valeur = variable_environnement(variable);
+  if (!valeur) return std::nullopt;
+  std::filesystem::path chemin(*valeur);
+  if (!chemin.is_absolute()) return std::nullopt;
+  return chemin;
 }
+
+std::optional<std::filesystem::path> maison() { return chemin_absolu("HOME"); }
 
 // Reads XDG_DOCUMENTS_DIR from ~/.config/user-dirs.dirs ("$HOME/Documents" form).
 std::optional<std::filesystem::path> documents_user_dirs(const std::filesystem::path& home) {
@@ -92,10 +97,16 @@ std::optional<std::filesystem::path> dossier_documents_bureau() {
 }
 
 std::optional<std::filesystem::path> dossier_donnees_local() {
-  if (auto xdg = variable_environnement("XDG_DATA_HOME")) return std::filesystem::path(*xdg);
+  if (auto xdg = chemin_absolu("XDG_DATA_HOME")) return xdg;
   auto home = maison();
   if (!home) return std::nullopt;
   return *home / ".local" / "share";
+}
+
+std::optional<std::filesystem::path> dossier_donnees_fenetre(std::string_view identifiant) {
+  auto base = dossier_donnees_local();
+  if (!base) return std::nullopt;
+  return *base / chemin_utf8(identifiant);
 }
 
 std::string lancer_ouvreur(const std::u8string& cible) {

@@ -162,6 +162,32 @@ TEST_F(FichiersTest, EcritRemplaceEtNettoieLesNoms) {
   EXPECT_EQ(*windows.valeur, texte(racine_ / "Documents" / "C__Windows" / "a.txt"));
 }
 
+// A Documents folder whose name is not valid UTF-8 (user-dirs.dirs written in another encoding):
+// the file is written, the path comes back with U+FFFD, and the answer to the page encodes.
+TEST_F(FichiersTest, CheminNonUtf8RenduAvecCaractereDeRemplacement) {
+  env_.retirer("USERPROFILE");
+  env_.retirer("LOCALAPPDATA");
+  env_.mettre("HOME", (racine_ / "maison").string());
+  env_.mettre("XDG_CONFIG_HOME", (racine_ / "config").string());
+  std::filesystem::create_directories(racine_ / "config");
+  const std::string documents = (racine_ / "Docs\xE9").string();  // "Docsé" in Latin-1
+  std::ofstream(racine_ / "config" / "user-dirs.dirs", std::ios::binary) << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
+
+  auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "SGk=", false);
+  ASSERT_TRUE(r.ok) << r.erreur;
+  EXPECT_EQ(*r.valeur, (racine_ / "Docs").string() + "\xEF\xBF\xBD/TALMEO Verolan/a.pdf");
+  EXPECT_EQ(lire(std::filesystem::path(documents) / "TALMEO Verolan" / "a.pdf"), "Hi");
+
+  // The reply path never throws, even on raw bytes that are not UTF-8.
+  for (const std::string& valeur : {*r.valeur, std::string("/tmp/x\xFF\xC3")}) {
+    std::string texte;
+    ASSERT_NO_THROW(texte = texte_reponse({{"ok", true}, {"valeur", valeur}}));
+    auto lu = nlohmann::json::parse(texte);
+    EXPECT_EQ(lu["ok"], true);
+    EXPECT_NE(lu["valeur"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
+  }
+}
+
 TEST_F(FichiersTest, Base64InvalideNEcritRien) {
   env_.mettre("USERPROFILE", racine_);
   auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "ab-_", false);

@@ -61,7 +61,7 @@ bool page_de_confiance(WebKitWebView* vue) {
 }
 
 void repondre(WebKitScriptMessageReply* reponse, JSCContext* js, const nlohmann::json& corps) {
-  JSCValue* valeur = jsc_value_new_string(js, corps.dump().c_str());
+  JSCValue* valeur = jsc_value_new_string(js, texte_reponse(corps).c_str());
   webkit_script_message_reply_return_value(reponse, valeur);
   g_object_unref(valeur);
 }
@@ -200,11 +200,13 @@ std::string politique_securite() {
 
 std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   (void)debut_processus();
+  // The web storage holds every record, account and journal entry: without a known user data
+  // folder the program refuses to start rather than keep them somewhere lost at the next reboot.
+  const auto dossier = platform::dossier_donnees_fenetre(kIdentifiant);
+  if (!dossier) return "dossier de données local introuvable (HOME et XDG_DATA_HOME absents ou invalides)";
   if (!gtk_init_check(&argc, &argv)) return "affichage graphique indisponible";
 
-  auto base = platform::dossier_donnees_local();
-  if (!base) base = platform::dossier_temporaire();
-  const auto racine = *base / kIdentifiant;
+  const auto& racine = *dossier;
   if (auto e = preparer_dossier(racine); !e.empty()) return e;
   if (auto e = preparer_dossier(racine / "webview"); !e.empty()) return e;
   if (auto e = preparer_dossier(racine / "cache"); !e.empty()) return e;

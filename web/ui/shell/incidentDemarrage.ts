@@ -27,7 +27,7 @@ export async function etapeDemarrage<T>(etape: EtapeDemarrage, travail: () => Pr
   }
 }
 
-const REESSAYER = 'Cliquez sur « Réessayer ». Si le problème persiste, restaurez votre dernière sauvegarde chiffrée.';
+const REESSAYER = 'Cliquez sur «\u00a0Réessayer\u00a0». Si le problème persiste, restaurez votre dernière sauvegarde chiffrée.';
 const CONSEILS = [
   'Fermez les autres fenêtres ou onglets de TALMEO Verolan ouverts sur cet appareil.',
   "Libérez de l'espace disque si l'appareil en manque.",
@@ -61,7 +61,7 @@ export function decrireIncidentDemarrage(erreur: unknown): Incident {
         "Cette version ne peut pas l'ouvrir sans risque pour vos données, qui restent intactes.",
       conseils: [
         'Ouvrez la version la plus récente de TALMEO Verolan installée sur cet appareil.',
-        'Fermez les autres fenêtres ou onglets de TALMEO Verolan, puis cliquez sur « Réessayer ».',
+        'Fermez les autres fenêtres ou onglets de TALMEO Verolan, puis cliquez sur «\u00a0Réessayer\u00a0».',
         'À défaut, restaurez votre dernière sauvegarde chiffrée dans une installation à jour.',
       ],
       detail,
