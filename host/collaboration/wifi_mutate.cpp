@@ -158,8 +158,8 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
 }
 
 Reponse api_logout(WifiState& etat, const Requete& r, const ContexteApi& c) {
-  revoquer_jeton(etat, r.jeton);
-  if (c.enregistrer_etat) c.enregistrer_etat(etat);
+  // Written only when a session actually ended: anyone may call this route, as often as it likes.
+  if (revoquer_jeton(etat, r.jeton) && c.enregistrer_etat) c.enregistrer_etat(etat);
   return reponse_json(200, json{{"ok", true}});
 }
 

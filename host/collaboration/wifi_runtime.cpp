@@ -127,6 +127,7 @@ std::string WifiRuntime::tirer_mutations() {
 
 void WifiRuntime::revoquer_session(std::string_view jeton) {
   std::lock_guard verrou(coeur_->mutex);
+  collaboration::purger_sessions(coeur_->etat, coeur_->maintenant());
   collaboration::revoquer_jeton(coeur_->etat, jeton);
   coeur_->enregistrer_etat(coeur_->etat);
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "collaboration/limiteur.h"
@@ -352,6 +355,77 @@ TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
   platform::fermer(en_attente.socket);
   EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
   EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.applied_op_uuids.size(); }), 0u);
+}
+
+// --- State file ----------------------------------------------------------------------------------
+
+TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
+  Banc banc;
+  const auto dossier = banc.dossier.chemin / "TALMEO" / "com.talmeo.app";
+  const auto fichier = dossier / "wifi_state.json";
+  std::filesystem::create_directories(dossier);
+  { std::ofstream(fichier) << "{pas du json"; }
+  banc.demarrer({{"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}});
+  // The corrupt file was kept aside, as it was.
+  std::vector<std::filesystem::path> a_cote;
+  for (const auto& e : std::filesystem::directory_iterator(dossier)) {
+    if (e.path().filename().string().rfind("wifi_state.json.corrompu-", 0) == 0) a_cote.push_back(e.path());
+  }
+  ASSERT_EQ(a_cote.size(), 1u);
+  std::ifstream garde(a_cote[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(garde), {}), "{pas du json");
+
+  const std::string jeton =
+      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})").json()["token"];
+  ASSERT_TRUE(std::filesystem::exists(fichier));
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(dossier).permissions() & perms::all, perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(fichier).permissions() & perms::all, perms::owner_read | perms::owner_write);
+  for (const auto& e : std::filesystem::directory_iterator(dossier)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
+
+  // A logout writes only when it ends a session: not for an unknown token, not twice.
+  std::filesystem::remove(fichier);
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/logout", "", "inconnu").code, 200);
+  EXPECT_FALSE(std::filesystem::exists(fichier));
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/logout", "", jeton).code, 200);
+  EXPECT_TRUE(std::filesystem::exists(fichier));
+  std::filesystem::remove(fichier);
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/logout", "", jeton).code, 200);
+  EXPECT_FALSE(std::filesystem::exists(fichier));
+}
+
+TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
+  Banc banc;
+  const json publication{{"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}};
+  banc.demarrer(publication);
+  auto connecter = [&] {
+    return requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+        .json()["token"]
+        .get<std::string>();
+  };
+  const std::string revoque = connecter();
+  banc.runtime->revoquer_session(revoque);
+  // After a restart of the host the revoked session still explains itself.
+  banc.runtime->arreter();
+  banc.creer();
+  banc.demarrer(publication);
+  auto r = requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque);
+  EXPECT_EQ(r.code, 401);
+  EXPECT_EQ(r.json()["erreur"], "Session révoquée par le Propriétaire.");
+  // Past its 24 hours it is first refused as expired, as usual...
+  banc.avancer(kDureeSession + 1);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"], "Session révoquée par le Propriétaire.");
+  // ...and a day later dropped from memory and from the file, with every other one as old.
+  banc.avancer(kDureeSession);
+  const std::string recent = connecter();
+  EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.sessions.size(); }), 1u);
+  std::ifstream f(banc.dossier.chemin / "TALMEO" / "com.talmeo.app" / "wifi_state.json");
+  const json stocke = json::parse(std::string(std::istreambuf_iterator<char>(f), {}));
+  ASSERT_EQ(stocke["sessions"].size(), 1u);
+  EXPECT_EQ(stocke["sessions"][0]["token"], recent);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"], "Session inconnue ou expirée.");
 }
 
 }  // namespace

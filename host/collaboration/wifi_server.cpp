@@ -83,6 +83,7 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
       if (!corps) return refus_corps_imbrique(r.chemin);
     }
     std::lock_guard verrou(coeur.mutex);
+    purger_sessions(coeur.etat, coeur.maintenant());
     ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
                          corps ? &*corps : nullptr};
     return gestionnaire(coeur.etat, r, contexte);

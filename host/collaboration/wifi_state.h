@@ -96,8 +96,12 @@ void noter_invitation_modifiee(WifiState& etat, const json& invitation);
 // forgets them.
 json tirer_mutations(WifiState& etat, std::int64_t maintenant);
 
-// Revokes every session holding this token; false when none matched.
+// Revokes every session holding this token; true when one of them was still unrevoked.
 bool revoquer_jeton(WifiState& etat, std::string_view jeton);
+
+// Forgets the sessions a day past their 24 hours, revoked ones included (until then a session
+// stays, so that its phone is told why it is refused); true when any was dropped.
+bool purger_sessions(WifiState& etat, std::int64_t maintenant);
 
 // Content of the state file: sessions, applied_op_uuids, revision, the queued changes
 // (mutations_en_attente) and the server's account and invitation changes with their flags
@@ -105,7 +109,8 @@ bool revoquer_jeton(WifiState& etat, std::string_view jeton);
 // so that what the server accepted survives a restart of the host until the next pull.
 json contenu_fichier_etat(const WifiState& etat);
 
-// Restores what the state file holds (a JSON object; anything else changes nothing). Call
+// Restores what the state file holds (a JSON object; anything else changes nothing): sessions
+// within their 24 hours, revoked or not. Call
 // after merging the main device's publication: the stored account and invitation changes
 // are laid over its accounts and invitations, and their flags set again.
 void restaurer_etat(WifiState& etat, const json& fichier, std::int64_t maintenant);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace talmeo::platform {
 
@@ -37,6 +38,12 @@ std::optional<std::filesystem::path> dossier_donnees_fenetre(std::string_view id
 // Hands a file path or URL to the system's default opener as a single argument, without a
 // shell and without waiting. Returns an empty string on success, else the system's reason.
 std::string lancer_ouvreur(const std::u8string& cible);
+
+// Replaces `cible` with `octets` through a temporary file in the same folder, flushed to
+// disk before it is renamed over the target, so that a failed or interrupted write never
+// destroys the earlier file. `prive`: the file is created readable by its owner only (0600).
+// Returns an empty string on success, else the system's reason.
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive);
 
 // Fills the buffer from the operating system's cryptographic random source.
 void octets_aleatoires(std::span<unsigned char> tampon);
