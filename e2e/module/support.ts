@@ -11,6 +11,7 @@ export interface OptionsMontage {
   role?: string;
   formation?: boolean;
   devise?: string;
+  collaborateur?: boolean;
 }
 
 /** A fresh page on an empty database and empty local storage. */

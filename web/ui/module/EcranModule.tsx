@@ -28,7 +28,7 @@ export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
       actionsDocuments: actionsDocumentsModule,
       signalerSaisieEnCours: shell.signalerSaisieEnCours,
       signalerVue: shell.signalerVue,
-      demanderEntrainement: shell.modeCollaborateur ? undefined : shell.demanderEntrainement,
+      demanderEntrainement: shell.demanderEntrainement,
       signalerChangementDonnees: shell.signalerChangementDonnees,
     }),
     [shell, storeFormation],

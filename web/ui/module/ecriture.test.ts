@@ -82,6 +82,44 @@ describe('writing path on a collaborator device', () => {
   });
 });
 
+describe('training on a collaborator device', () => {
+  let store: RecordStore;
+  beforeEach(async () => {
+    store = await RecordStore.ouvrir({ fabrique: new IDBFactory() });
+  });
+  afterEach(() => store.fermer());
+
+  function envoyeurSurveille() {
+    const recus: Changement[] = [];
+    return { recus, envoyer: async (c: Changement): Promise<ReponseChangement> => (recus.push(c), { statut: 'accepte' }) };
+  }
+
+  it('keeps training saves and deletions in the device’s own database and never hands them to the change sender', async () => {
+    const e = envoyeurSurveille();
+    const chemin = { store, identifiant: 'awa', formation: true, envoyeur: e.envoyer };
+    const cree = await ecrireFiche(chemin, 'stock_medicaments', { code_produit: 'EXO-1' });
+    expect(cree.ok).toBe(true);
+    await ecrireFiche(chemin, 'stock_medicaments', { id: cree.fiche?.id, code_produit: 'EXO-1b' }, 1);
+    expect((await store.lireTable('stock_medicaments')).map((f) => [f.code_produit, f.est_formation])).toEqual([['EXO-1b', true]]);
+    expect(await store.lireJournal()).toEqual([]);
+
+    expect(await supprimerFiches(chemin, 'stock_medicaments', [cree.fiche?.id as string])).toMatchObject({ ok: true });
+    expect(await store.lireTable('stock_medicaments')).toEqual([]);
+    expect((await store.lireJournal()).map((j) => j.action)).toEqual(['SUPPRESSION_GROUPEE']);
+    expect(e.recus).toEqual([]);
+  });
+
+  it('sends real saves and deletions to the main device without touching the device’s own database', async () => {
+    const e = envoyeurSurveille();
+    const chemin = { store, identifiant: 'awa', formation: false, envoyeur: e.envoyer };
+    await ecrireFiche(chemin, 'stock_medicaments', { code_produit: 'REEL-1' });
+    await supprimerFiches(chemin, 'stock_medicaments', ['x']);
+    expect(e.recus.map((c) => c.type)).toEqual(['upsert', 'delete']);
+    expect(await store.lireTable('stock_medicaments')).toEqual([]);
+    expect(await store.lireJournal()).toEqual([]);
+  });
+});
+
 describe('quick creation checks', () => {
   it('asks for every required stock field, beyond the first six', () => {
     expect(champsCreationRapide(moduleStock).map((c) => c.cle)).toEqual([

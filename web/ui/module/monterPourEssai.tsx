@@ -17,6 +17,8 @@ export interface OptionsEssai {
   role?: string;
   formation?: boolean;
   devise?: string;
+  /** Drawn as on a collaborator device: the shell gives no local database. */
+  collaborateur?: boolean;
 }
 
 export interface Essai {
@@ -43,7 +45,7 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
     definir = setO;
     const role = o.role ?? 'proprietaire';
     const contexte = {
-      store,
+      store: o.collaborateur ? null : store,
       utilisateur: { identifiant: 'essai', role },
       identifiant: 'essai',
       role,
@@ -52,7 +54,7 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
       devise: o.devise ?? 'FCFA',
       estTelephone: false,
       modeFormation: Boolean(o.formation),
-      modeCollaborateur: false,
+      modeCollaborateur: Boolean(o.collaborateur),
       moduleId: o.moduleId,
       signalerSaisieEnCours: (v: boolean) => rapports.push(`saisie:${v}`),
       signalerVue: (v: string) => rapports.push(`vue:${v}`),
