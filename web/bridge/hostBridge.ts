@@ -89,7 +89,9 @@ export async function invoquer(commande: string, args: Record<string, unknown> =
   const invoke = pointEntreeHote();
   if (!invoke) throw new Error('Hôte de bureau absent');
   try {
-    structuredClone(args);
+    // Plain values always pass; only objects need the (costly, for a file of tens of MB) check.
+    const simples = Object.values(args).every((v) => v === null || ['string', 'number', 'boolean', 'undefined'].includes(typeof v));
+    if (!simples) structuredClone(args);
   } catch (e) {
     throw new Error(`Arguments non transmissibles pour ${commande} : ${texteErreur(e)}`);
   }

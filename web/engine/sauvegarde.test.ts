@@ -74,6 +74,15 @@ describe('container', () => {
     else await expect(essai).rejects.toThrow(ERREUR_PHRASE_COURTE);
   });
 
+  it.each([['[1,,2]'], ['[1 2]'], ['[256]'], ['[1,]'], ['[-1]'], ['[1.5]'], ['[]'], ['"abc"']])(
+    'refuses the byte list %s in a file',
+    async (liste) => {
+      const c = await chiffrerSauvegarde({ a: 1 }, PHRASE, RAPIDE);
+      const texte = JSON.stringify(c, null, 2).replace(/"donnees": \[[^\]]*\]/, `"donnees": ${liste}`);
+      await expect(dechiffrerSauvegarde(texte, PHRASE)).rejects.toThrow();
+    },
+  );
+
   it('names the file with the product code and the time in milliseconds', () => {
     expect(nomFichierSauvegarde(1764321302417)).toBe('xov-sauvegarde-1764321302417.talmeo.json');
   });

@@ -159,19 +159,66 @@ function iterationsDe(valeur: unknown): number {
 }
 
 /**
+ * Reads a byte list written as decimal numbers between `debut` and `fin`
+ * (the brackets excluded) straight into bytes, without building an array of
+ * millions of numbers first. Anything but numbers 0-255, commas and blanks
+ * is refused.
+ */
+function octetsDuTexte(texte: string, debut: number, fin: number): Uint8Array {
+  const sortie = new Uint8Array(Math.floor((fin - debut + 1) / 2) + 1);
+  let n = 0;
+  let courant = -1;
+  let clos = false; // blanks after a number: only a comma may follow
+  for (let i = debut; i < fin; i++) {
+    const c = texte.charCodeAt(i);
+    if (c >= 48 && c <= 57) {
+      if (clos) throw new Error(ERREUR_CONTENEUR);
+      courant = courant < 0 ? c - 48 : courant * 10 + (c - 48);
+      if (courant > 255) throw new Error(ERREUR_CONTENEUR);
+    } else if (c === 44) {
+      if (courant < 0) throw new Error(ERREUR_CONTENEUR);
+      sortie[n++] = courant;
+      courant = -1;
+      clos = false;
+    } else if (c === 32 || c === 10 || c === 13 || c === 9) {
+      if (courant >= 0) clos = true;
+    } else {
+      throw new Error(ERREUR_CONTENEUR);
+    }
+  }
+  if (courant >= 0) sortie[n++] = courant;
+  else if (n > 0) throw new Error(ERREUR_CONTENEUR);
+  return sortie.slice(0, n);
+}
+
+/**
+ * The container of a file's text. The large `donnees` list is read apart
+ * (see above); the rest goes through the JSON parser.
+ */
+export function lireTexteConteneur(texte: string): { conteneur: unknown; donnees?: Uint8Array } {
+  const cle = /"donnees"\s*:\s*\[/.exec(texte);
+  const fin = cle ? texte.indexOf(']', cle.index + cle[0].length) : -1;
+  if (!cle || fin < 0) return { conteneur: JSON.parse(texte) };
+  const debut = cle.index + cle[0].length;
+  const conteneur: unknown = JSON.parse(`${texte.slice(0, debut)}]${texte.slice(fin + 1)}`);
+  return { conteneur, donnees: octetsDuTexte(texte, debut, fin) };
+}
+
+/**
  * Decrypts a container (an object, or the file's text) and parses the
  * document. Wrong passphrase, altered bytes and malformed containers all
  * reject; `version`, `algorithme` and `kdf` are not checked.
  */
 export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): Promise<unknown> {
-  const objet = typeof conteneur === 'string' ? JSON.parse(conteneur) : conteneur;
+  const lu = typeof conteneur === 'string' ? lireTexteConteneur(conteneur) : { conteneur, donnees: undefined };
+  const objet = lu.conteneur;
   if (typeof objet !== 'object' || objet === null || Array.isArray(objet)) throw new Error(ERREUR_CONTENEUR);
   const c = objet as Record<string, unknown>;
   const iterations = iterationsDe(c.iterations);
   const sel = octetsDe(c.sel);
   const iv = octetsDe(c.iv);
   if (iv.length === 0) throw new Error(ERREUR_CONTENEUR);
-  const donnees = octetsDe(c.donnees);
+  const donnees = lu.donnees ?? octetsDe(c.donnees);
   const cle = await deriverCle(String(phrase ?? ''), sel, iterations);
   const clair = await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, donnees as BufferSource);
   return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(clair));
