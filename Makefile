@@ -13,7 +13,7 @@ HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz lint clean
+.PHONY: run test deps paquets npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
@@ -68,6 +68,10 @@ test-e2e: web
 
 test-fenetre: hote
 	xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
+
+# Screenshots for review only (they check nothing beyond page errors): not part of `make test`.
+captures: web
+	TALMEO_CAPTURES=1 npx vitest run --config vitest.e2e.config.ts e2e/shell/captures.e2e.ts e2e/module/captures.e2e.ts
 
 test-fuzz:
 	@if [ -f tools/fuzz_court.sh ]; then bash tools/fuzz_court.sh; else echo "Pas de fuzzing."; fi

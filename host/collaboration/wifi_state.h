@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "talmeo_identite.h"
+
 namespace talmeo::collaboration {
 
 using json = nlohmann::json;
@@ -22,8 +24,8 @@ inline constexpr std::size_t kOperationsMemorisees = 1000;   // applied op_uuids
 
 struct WifiState {
   std::string app_nom = "TALMEO";
-  std::string app_version = "1.2.0";
-  std::string identifiant_paquet = "com.talmeo.app";
+  std::string app_version = talmeo::kVersionApplication;
+  std::string identifiant_paquet = talmeo::kIdentifiantPaquet;
   json structure = json::object();
   json comptes = json::array();
   json invitations = json::array();

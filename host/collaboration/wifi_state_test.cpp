@@ -8,6 +8,7 @@
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_state.h"
 #include "collaboration/wifi_state_file.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -77,7 +78,7 @@ TEST(FichierEtat, DossierEtEcritureAtomique) {
   essai::DossierTemporaire d;
   EXPECT_EQ(dossier_fichier_etat(d.chemin, "com.talmeo.app"), d.chemin / "TALMEO" / "com.talmeo.app");
   EXPECT_EQ(dossier_fichier_etat(d.chemin, "../.."), d.chemin / "TALMEO" / "_");  // never leaves the folder
-  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"), d.chemin / "TALMEO" / "com.talmeo.app");
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"), d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
   const auto dossier = dossier_fichier_etat(d.chemin, "com.talmeo.app");
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 4}}));
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 5}}));
