@@ -15,7 +15,7 @@ HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets paquets-windows npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows lint clean
+.PHONY: run test deps paquets paquets-windows npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
@@ -74,6 +74,10 @@ test-e2e: web
 
 test-fenetre: hote
 	xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
+
+# Screenshots for review only (they check nothing beyond page errors): not part of `make test`.
+captures: web
+	TALMEO_CAPTURES=1 npx vitest run --config vitest.e2e.config.ts e2e/shell/captures.e2e.ts e2e/module/captures.e2e.ts
 
 test-fuzz:
 	@if [ -f tools/fuzz_court.sh ]; then bash tools/fuzz_court.sh; else echo "Pas de fuzzing."; fi

@@ -4,19 +4,19 @@
 #     1, 16 and 64 connections (every answer closes its connection, as the server does);
 #   - nginx serving a static file with "Connection: close" in the same run, as a reference;
 #   - time of maj_snapshot_wifi and of GET /api/wifi/snapshot with 10 000 and 50 000 records.
-# Needs Debian's wrk and nginx (nginx-light is enough) and a built host (build/collab, or
-# BUILD=...). Every target is 127.0.0.1 on ports the system picks; each run is bounded.
+# Needs Debian's wrk and nginx (nginx-light is enough) and a built host (`make hote`: build/host,
+# or BUILD=...). Every target is 127.0.0.1 on ports the system picks; each run is bounded.
 #   DUREE=5 seconds per wrk run.
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine"
-build=${BUILD:-build/collab}
+build=${BUILD:-build/host}
 duree=${DUREE:-5}
 for outil in wrk nginx g++ curl python3; do
   command -v "$outil" >/dev/null || { echo "manque : $outil (apt-get install wrk nginx-light)"; exit 1; }
 done
-[ -f "$build/libtalmeo_core.a" ] || { echo "bibliothèque absente : $build/libtalmeo_core.a (construire l'hôte d'abord)"; exit 1; }
+[ -f "$build/libtalmeo_core.a" ] || { echo "bibliothèque absente : $build/libtalmeo_core.a (construire l'hôte d'abord : make hote)"; exit 1; }
 
 tmp=$(mktemp -d /tmp/talmeo-wifi-bench.XXXXXX)
 serveur_pid=""

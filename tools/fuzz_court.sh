@@ -13,6 +13,8 @@ cd "$racine"
 secondes=${FUZZ_SECONDES:-10}
 build=${FUZZ_BUILD:-build/fuzz}
 harnais=(request_reader_fuzz query_fuzz api_fuzz)
+# the logs sit beside the build folder: its parent must exist on a fresh clone
+mkdir -p "$(dirname "$build")"
 
 CXX=${FUZZ_CXX:-clang++} cmake -S host -B "$build" -DTALMEO_WINDOW=OFF -DTALMEO_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }

@@ -6,6 +6,7 @@
 #include "collaboration/http_request.h"
 #include "collaboration/static_files.h"
 #include "collaboration/test_support.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -56,7 +57,10 @@ TEST_F(Framing, MethodeEnMinusculesEtRequeteIgnoreeParLeRoutage) {
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.json()["mode_principal"], true);
   // Compact JSON, keys in ascending order.
-  EXPECT_EQ(r.corps.rfind(R"({"app_nom":"TALMEO","app_version":"1.2.0","mode_principal":true,"revision":)", 0), 0u)
+  EXPECT_EQ(r.corps.rfind(std::string(R"({"app_nom":"TALMEO","app_version":")") + talmeo::kVersionApplication +
+                              R"(","mode_principal":true,"revision":)",
+                          0),
+            0u)
       << r.corps;
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "collaboration/limiteur.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
 
@@ -33,8 +34,8 @@ std::string role_effectif(std::string_view role);
 
 struct WifiState {
   std::string app_nom = "TALMEO";
-  std::string app_version = "1.2.0";
-  std::string identifiant_paquet = "com.talmeo.app";
+  std::string app_version = talmeo::kVersionApplication;
+  std::string identifiant_paquet = talmeo::kIdentifiantPaquet;
   json structure = json::object();
   json comptes = json::array();
   json invitations = json::array();

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "files.h"
 #include "platform/platform.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
 
@@ -18,7 +19,7 @@ std::optional<std::filesystem::path> base_donnees_par_defaut() {
 }
 
 std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base, std::string_view identifiant_paquet) {
-  return base / "TALMEO" / platform::chemin_utf8(nettoyer_nom(identifiant_paquet, "com.talmeo.app"));
+  return base / "TALMEO" / platform::chemin_utf8(nettoyer_nom(identifiant_paquet, talmeo::kIdentifiantPaquet));
 }
 
 bool ecrire_fichier_etat(const std::filesystem::path& dossier, const nlohmann::json& contenu) {

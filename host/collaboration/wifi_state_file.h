@@ -16,7 +16,7 @@ inline constexpr std::string_view kNomFichierEtat = "wifi_state.json";
 // LOCALAPPDATA when set, else the user's local data folder; nullopt when neither is known.
 std::optional<std::filesystem::path> base_donnees_par_defaut();
 
-// base / "TALMEO" / the cleaned package identifier ("com.talmeo.app" when unusable).
+// base / "TALMEO" / the cleaned package identifier (the application's own when unusable).
 std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base, std::string_view identifiant_paquet);
 
 // Creates the folder (0700) and replaces the file (0600) through a temporary file flushed to

@@ -8,6 +8,7 @@
 #include "collaboration/wifi_state.h"
 #include "collaboration/wifi_state_file.h"
 #include "tests/environnement_essai.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -75,10 +76,10 @@ TEST(Sessions, ActivesSelonRevocationDureeEtInactivite) {
 
 TEST(FichierEtat, DossierEtEcritureAtomique) {
   essai::DossierTemporaire d;
-  EXPECT_EQ(dossier_fichier_etat(d.chemin, "com.talmeo.app"), d.chemin / "TALMEO" / "com.talmeo.app");
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, talmeo::kIdentifiantPaquet), d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
   EXPECT_EQ(dossier_fichier_etat(d.chemin, "../.."), d.chemin / "TALMEO" / "_");  // never leaves the folder
-  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"), d.chemin / "TALMEO" / "com.talmeo.app");
-  const auto dossier = dossier_fichier_etat(d.chemin, "com.talmeo.app");
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"), d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
+  const auto dossier = dossier_fichier_etat(d.chemin, talmeo::kIdentifiantPaquet);
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 4}}));
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 5}}));
   EXPECT_EQ(lire_fichier_etat(dossier), json({{"revision", 5}}));
@@ -151,7 +152,7 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
 TEST(FichierEtat, EcritAuxEvenementsPrevus) {
   Banc banc;
   banc.demarrer(snapshot_essai());
-  const auto fichier = dossier_fichier_etat(banc.dossier.chemin, "com.talmeo.app");
+  const auto fichier = dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet);
   auto lu = [&] { return lire_fichier_etat(fichier).value_or(json()); };
   EXPECT_EQ(lu(), json());  // a start and a merge write nothing
   const std::string jeton = connecter(banc);
@@ -270,7 +271,7 @@ TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
 
 TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {
   Banc banc;
-  ASSERT_TRUE(ecrire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, "com.talmeo.app"),
+  ASSERT_TRUE(ecrire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet),
                                   json{{"sessions", json::array()}, {"applied_op_uuids", {"o1"}}, {"revision", 9},
                                        {"mutations_en_attente", json::array()}}));
   EXPECT_EQ(banc.demarrer(publication_equipe())["revision"], 9);
@@ -279,7 +280,7 @@ TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {
   EXPECT_EQ(pull["invitations_maj"], nullptr);
   // And what the server now writes is still read by the older rules (same keys, same types).
   ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
-  auto fichier = lire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, "com.talmeo.app")).value_or(json());
+  auto fichier = lire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet)).value_or(json());
   EXPECT_TRUE(fichier["sessions"].is_array() && fichier["applied_op_uuids"] == json({"o1"}) &&
               fichier["revision"] == 9 && fichier["mutations_en_attente"] == json::array());
 }

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "commands.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::fenetre {
 
 inline constexpr const char* kSchema = "talmeo";
 inline constexpr const char* kOrigine = "talmeo://app";
-inline constexpr const char* kIdentifiant = "com.talmeo.verolan";
+inline constexpr const char* kIdentifiant = talmeo::kIdentifiantPaquet;
 inline constexpr const char* kTitre = "TALMEO Verolan";
 
 // Content security policy sent with every embedded file.

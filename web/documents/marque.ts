@@ -3,10 +3,11 @@
 // The images are vector drawings so that they stay sharp at any zoom.
 
 import { NUMERO_SUPPORT } from '../bridge/hostBridge';
+import { VERSION_APPLICATION } from '../identite';
 
 export const EMETTEUR = 'TALMEO';
 export const PRODUIT = 'TALMEO Verolan';
-export const VERSION_PRODUIT = '1.0.1';
+export const VERSION_PRODUIT = VERSION_APPLICATION;
 export const SLOGAN = 'Votre officine maîtrisée, même sans connexion.';
 export const SIGNATAIRE = 'Arnaud-Serge Mabiala';
 export const VILLE_EMETTEUR = 'Brazzaville';

@@ -3,10 +3,10 @@
 // same code.
 
 import { wrap, type IDBPDatabase, type IDBPTransaction } from 'idb';
+import { IDENTIFIANT_PAQUET } from '../identite';
 import { catalogue, clesIndexees } from './catalogue';
 
-/** Package identifier of the application. */
-export const IDENTIFIANT_PAQUET = 'com.talmeo.verolan';
+export { IDENTIFIANT_PAQUET };
 
 /** "talmeo_" + the package identifier with every non-alphanumeric ASCII character replaced by "_". */
 export const NOM_BASE = `talmeo_${IDENTIFIANT_PAQUET.replace(/[^A-Za-z0-9]/g, '_')}`;
