@@ -172,7 +172,7 @@ describe("écran Équipe & Wi-Fi", () => {
         await expect
           .poll(() => message.textContent(), { timeout: 30_000 })
           .toMatch(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-        expect(await page.getByLabel('Nom complet *').inputValue()).toBe('');
+        await expect.poll(() => page.getByLabel('Nom complet *').inputValue()).toBe('');
         expect(await page.getByLabel('N° WhatsApp').inputValue()).toBe('+242 06 123 45 67');
         const code = String(await page.locator('.talmeo-equipe-invitation').getAttribute('data-code'));
         const lienLocal = `${serveur.url.replace(/\/+$/, '')}/rejoindre-equipe?invite=${code}`;

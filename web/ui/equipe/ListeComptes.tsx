@@ -26,7 +26,7 @@ export function ListeComptes({ comptes, occupe, inviter, basculer }: Proprietes)
             </tr>
           </thead>
           <tbody>
-            {comptes.map((c) => {
+            {[...comptes].sort((a, b) => Number(b.role === 'proprietaire') - Number(a.role === 'proprietaire')).map((c) => {
               const proprietaire = c.role === 'proprietaire';
               return (
                 <tr key={c.id} data-identifiant={c.identifiant}>
