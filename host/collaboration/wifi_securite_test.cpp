@@ -13,6 +13,7 @@
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_api.h"
 #include "commands.h"
+#include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -361,7 +362,7 @@ TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
 
 TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
   Banc banc;
-  const auto dossier = banc.dossier.chemin / "TALMEO" / "com.talmeo.app";
+  const auto dossier = banc.dossier.chemin / "TALMEO" / talmeo::kIdentifiantPaquet;
   const auto fichier = dossier / "wifi_state.json";
   std::filesystem::create_directories(dossier);
   { std::ofstream(fichier) << "{pas du json"; }
@@ -421,7 +422,7 @@ TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
   banc.avancer(kDureeSession);
   const std::string recent = connecter();
   EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.sessions.size(); }), 1u);
-  std::ifstream f(banc.dossier.chemin / "TALMEO" / "com.talmeo.app" / "wifi_state.json");
+  std::ifstream f(banc.dossier.chemin / "TALMEO" / talmeo::kIdentifiantPaquet / "wifi_state.json");
   const json stocke = json::parse(std::string(std::istreambuf_iterator<char>(f), {}));
   ASSERT_EQ(stocke["sessions"].size(), 1u);
   EXPECT_EQ(stocke["sessions"][0]["token"], recent);
