@@ -7,7 +7,7 @@ import { IDENTITE_APPLICATION } from './identite';
 
 interface Proprietes {
   comptes: readonly Compte[];
-  /** Account preselected (the current account, else the first active one). */
+  /** Account preselected (the current account while active, else the first active one, else the first). */
   identifiantPropose: string;
   raison: string;
   verifier(identifiant: string, pin: string): Promise<ResultatDeverrouillage>;
