@@ -45,7 +45,7 @@ bool ecrire_fichier_etat(const std::filesystem::path& dossier, const nlohmann::j
         return false;
       }
     }
-    std::filesystem::rename(temporaire, cible, ec);
+    ec = platform::remplacer_fichier(temporaire, cible);
     if (ec) {
       std::filesystem::remove(temporaire, ec);
       return false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace talmeo::platform {
 
@@ -27,6 +28,10 @@ std::optional<std::filesystem::path> dossier_documents_bureau();
 // The user's local data folder ($XDG_DATA_HOME, else ~/.local/share; %LOCALAPPDATA% on
 // Windows); nullopt when unknown.
 std::optional<std::filesystem::path> dossier_donnees_local();
+
+// Puts `source` in place of `cible` in one step, replacing an existing file (same folder, so
+// the same volume). On Windows the move is written through before it returns.
+std::error_code remplacer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // Hands a file path or URL to the system's default opener as a single argument, without a
 // shell and without waiting. Returns an empty string on success, else the system's reason.

@@ -98,6 +98,12 @@ std::optional<std::filesystem::path> dossier_donnees_local() {
   return *home / ".local" / "share";
 }
 
+std::error_code remplacer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
+  std::error_code ec;
+  std::filesystem::rename(source, cible, ec);  // rename(2): atomic, replaces the target
+  return ec;
+}
+
 std::string lancer_ouvreur(const std::u8string& cible) {
   std::string argument(cible.begin(), cible.end());
   std::string programme = "xdg-open";

@@ -93,6 +93,11 @@ std::optional<std::filesystem::path> dossier_documents_bureau() {
 
 std::optional<std::filesystem::path> dossier_donnees_local() { return variable_chemin("LOCALAPPDATA"); }
 
+std::error_code remplacer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
+  if (MoveFileExW(source.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
 std::string lancer_ouvreur(const std::u8string& cible) {
   const std::wstring fichier =
       large_depuis_utf8(std::string_view(reinterpret_cast<const char*>(cible.data()), cible.size()));
