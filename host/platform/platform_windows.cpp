@@ -8,6 +8,7 @@
 #endif
 #include <windows.h>
 #include <bcrypt.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -109,8 +110,12 @@ std::string lancer_ouvreur(const std::u8string& cible) {
   info.lpVerb = L"open";
   info.lpFile = fichier.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExW(&info)) return {};
-  return texte_erreur(static_cast<int>(GetLastError()));
+  // Some shell handlers are COM objects; the thread may already be initialised (any model).
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const bool ok = ShellExecuteExW(&info) != FALSE;
+  const DWORD erreur = GetLastError();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return ok ? std::string() : texte_erreur(static_cast<int>(erreur));
 }
 
 void octets_aleatoires(std::span<unsigned char> tampon) {

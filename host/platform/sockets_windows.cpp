@@ -47,6 +47,29 @@ SocketOuErreur nouvelle_socket(int type, int protocole) {
   return {large(s), 0};
 }
 
+// The parts as gathered-write buffers. WSABUF lengths are 32-bit: a larger part is sent as
+// several buffers.
+std::vector<WSABUF> decouper(std::initializer_list<std::string_view> parties) {
+  std::vector<WSABUF> tampons;
+  tampons.reserve(parties.size());
+  for (auto p : parties) {
+    for (std::size_t debut = 0; debut < p.size(); debut += ULONG_MAX) {
+      const auto longueur = static_cast<ULONG>(std::min<std::size_t>(p.size() - debut, ULONG_MAX));
+      tampons.push_back({longueur, const_cast<char*>(p.data() + debut)});
+    }
+  }
+  return tampons;
+}
+
+// Moves past `envoyes` bytes: whole buffers are skipped, a partly sent one is shortened.
+void avancer(std::vector<WSABUF>& tampons, std::size_t& i, std::size_t envoyes) {
+  while (i < tampons.size() && envoyes >= tampons[i].len) envoyes -= tampons[i++].len;
+  if (i < tampons.size()) {
+    tampons[i].buf += envoyes;
+    tampons[i].len -= static_cast<ULONG>(envoyes);
+  }
+}
+
 }  // namespace
 
 SocketOuErreur ouvrir_ecoute(std::uint16_t port, int backlog) {
@@ -129,15 +152,7 @@ long recevoir(Socket s, char* tampon, std::size_t taille) {
 }
 
 bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
-  std::vector<WSABUF> tampons;
-  tampons.reserve(parties.size());
-  for (auto p : parties) {
-    // WSABUF lengths are 32-bit: a larger part is sent as several buffers.
-    for (std::size_t debut = 0; debut < p.size(); debut += ULONG_MAX) {
-      const auto longueur = static_cast<ULONG>(std::min<std::size_t>(p.size() - debut, ULONG_MAX));
-      tampons.push_back({longueur, const_cast<char*>(p.data() + debut)});
-    }
-  }
+  auto tampons = decouper(parties);
   std::size_t i = 0;
   while (i < tampons.size()) {
     DWORD envoyes = 0;
@@ -145,12 +160,7 @@ bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
                   nullptr) != 0) {
       return false;
     }
-    std::size_t reste = envoyes;
-    while (i < tampons.size() && reste >= tampons[i].len) reste -= tampons[i++].len;
-    if (i < tampons.size()) {
-      tampons[i].buf += reste;
-      tampons[i].len -= static_cast<ULONG>(reste);
-    }
+    avancer(tampons, i, envoyes);
   }
   return true;
 }
