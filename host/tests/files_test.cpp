@@ -101,9 +101,11 @@ TEST_F(FichiersTest, RegleDuDossierDocuments) {
   EXPECT_EQ(dossier_base_documents(), platform::dossier_temporaire());
 }
 
-#ifndef _WIN32
 // The desktop's own Documents folder (XDG) only exists on Linux desktops.
 TEST_F(FichiersTest, RegleDuDossierDocumentsXdg) {
+#ifdef _WIN32
+  GTEST_SKIP() << "XDG Documents folder: Linux desktops only";
+#endif
   env_.retirer("USERPROFILE");
   env_.retirer("LOCALAPPDATA");
   env_.mettre("HOME", racine_ / "maison");
@@ -118,7 +120,6 @@ TEST_F(FichiersTest, RegleDuDossierDocumentsXdg) {
   env_.mettre("LOCALAPPDATA", racine_ / "local");
   EXPECT_EQ(dossier_base_documents(), racine_ / "local");
 }
-#endif
 
 // A user folder whose name is not ASCII: the path must go through UTF-8 end to end (on
 // Windows a plain std::string path would be read in the ANSI code page and miss the folder).
