@@ -33,6 +33,9 @@ std::string lancer_ouvreur(const std::u8string& cible);
 // Returns an empty string on success, else the system's reason.
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive);
 
+// The machine's own network name (as the system reports it); empty when unknown.
+std::string nom_machine();
+
 // Fills the buffer from the operating system's cryptographic random source.
 void octets_aleatoires(std::span<unsigned char> tampon);
 

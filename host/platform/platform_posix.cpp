@@ -179,4 +179,10 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
   return {};
 }
 
+std::string nom_machine() {
+  char nom[256] = {};
+  if (::gethostname(nom, sizeof nom - 1) != 0) return {};
+  return nom;
+}
+
 }  // namespace talmeo::platform
