@@ -82,6 +82,7 @@ collaboration::OptionsWifi options() {
   collaboration::OptionsWifi o;
   o.dossier_base = [] { return std::optional<std::filesystem::path>(); };  // no state file
   o.sondes = {};
+  o.connexions_par_adresse = o.connexions_max;  // every load comes from the loopback address
   if (assets::trouver("index.html") == nullptr) {
     // No front end was embedded in this build: a page of the same shape as Vite's.
     static const std::string page =

@@ -39,6 +39,28 @@ std::string verifier_arguments(const std::vector<Argument>& declaration,
   return {};
 }
 
+JsonLu lire_json_borne(std::string_view texte, int profondeur_max) {
+  using nlohmann::json;
+  JsonLu lu;
+  // The parser itself is iterative; the callback stops it from building the deep value.
+  // `profondeur` is the number of enclosing arrays/objects of the one being opened.
+  auto rappel = [&lu, profondeur_max](int profondeur, json::parse_event_t evenement, json&) {
+    if ((evenement == json::parse_event_t::object_start || evenement == json::parse_event_t::array_start) &&
+        profondeur >= profondeur_max) {
+      lu.trop_profond = true;
+    }
+    return !lu.trop_profond;
+  };
+  try {
+    lu.valeur = json::parse(texte.begin(), texte.end(), rappel, true);
+  } catch (const json::parse_error& e) {
+    lu.erreur = e.what();
+  }
+  lu.valide = !lu.trop_profond && lu.erreur.empty() && !lu.valeur.is_discarded();
+  if (!lu.valide) lu.valeur = json(json::value_t::discarded);
+  return lu;
+}
+
 void RegistreCommandes::enregistrer(std::string nom, std::vector<Argument> arguments,
                                     Gestionnaire gestionnaire) {
   auto [it, nouveau] = commandes_.emplace(std::move(nom), Commande{std::move(arguments), std::move(gestionnaire)});

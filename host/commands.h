@@ -58,6 +58,21 @@ class RegistreCommandes {
 std::string verifier_arguments(const std::vector<Argument>& declaration,
                                const nlohmann::json& arguments);
 
+// JSON from outside (the page's messages, the phones' request bodies) is parsed with a bound
+// on nesting: nlohmann's copy and dump() recurse once per level, so a value nested a hundred
+// thousand deep would overflow the stack long after it was parsed.
+inline constexpr int kProfondeurJsonMax = 64;
+
+struct JsonLu {
+  nlohmann::json valeur;      // discarded unless `valide`
+  bool valide = false;
+  bool trop_profond = false;  // arrays/objects nested deeper than the bound
+  std::string erreur;         // the parser's message when the text is not JSON
+};
+
+// Parses `texte`, refusing arrays and objects nested more than `profondeur_max` levels.
+JsonLu lire_json_borne(std::string_view texte, int profondeur_max = kProfondeurJsonMax);
+
 // enregistrer_fichier_local and ouvrir_url_externe.
 void enregistrer_commandes_fichiers(RegistreCommandes& registre);
 

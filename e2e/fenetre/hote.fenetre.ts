@@ -60,6 +60,32 @@ describe('fenêtre de bureau réelle', () => {
     expect(incomplet.ok).toBe(false);
   });
 
+  it('refuse un message imbriqué sur cent mille niveaux et répond encore ensuite', async () => {
+    // Sent straight to the channel, as a hostile script in the page could: 200 KB of nested arrays.
+    const reponse = await session.executerAsync<{ ok: boolean; erreur?: string }>(`
+      const fini = arguments[0];
+      const profond = '['.repeat(100000) + ']'.repeat(100000);
+      window.webkit.messageHandlers.talmeo
+        .postMessage('{"commande":"etat_serveur_wifi","args":' + profond + '}')
+        .then((texte) => fini(JSON.parse(texte)), (e) => fini({ ok: false, erreur: 'rejet : ' + String(e) }));`);
+    expect(reponse).toEqual({ ok: false, erreur: 'Message invalide' });
+    const etat = await session.executerAsync<{ ok: boolean; valeur?: string }>(APPEL_COMMANDE, 'etat_serveur_wifi', {});
+    expect(etat.ok).toBe(true);
+    expect(JSON.parse(etat.valeur ?? '{}').actif).toBe(false);
+  });
+
+  it('n’exécute ni script en ligne ni eval dans la page', async () => {
+    const essai = await session.executer<{ evalBloque: boolean; enLigneBloque: boolean }>(`
+      let evalBloque = false;
+      try { (0, eval)('1'); } catch { evalBloque = true; }
+      window.__enLigne = false;
+      const s = document.createElement('script');
+      s.textContent = 'window.__enLigne = true;';
+      document.head.appendChild(s);
+      return { evalBloque, enLigneBloque: window.__enLigne === false };`);
+    expect(essai).toEqual({ evalBloque: true, enLigneBloque: true });
+  });
+
   it('montre une fenêtre qui n’est pas vide', async () => {
     // Wait for the front end to render and for two frames to be painted.
     await session.executerAsync(`

@@ -44,7 +44,8 @@ TEST_F(Framing, EnteteDeReponseExact) {
   auto r = requete(banc.port, "OPTIONS", "/nimporte/quoi");
   EXPECT_EQ(r.brut,
             "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
-            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+            "Cache-Control: no-store\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
+            "Content-Security-Policy: " + std::string(kPolitiqueSecurite) + "\r\n\r\n");
   auto info = requete(banc.port, "GET", "/api/wifi/info");
   EXPECT_EQ(info.code, 200);
   EXPECT_EQ(info.entetes["Content-Type"], "application/json; charset=utf-8");
@@ -86,28 +87,61 @@ TEST_F(Framing, JetonBearer) {
 TEST_F(Framing, LongueurDuCorps) {
   const std::string corps = R"({"code":"123456"})";
   struct Cas {
-    std::string valeur;
-    int code;  // 200: the body was read; 404: read as empty (code not found)
+    std::string entetes;
+    int code;  // 200: the body was read
   };
-  const Cas cas[] = {{std::to_string(corps.size()), 200}, {"+" + std::to_string(corps.size()), 200},
-                     {"abc", 404}, {"-5", 404}, {"99999999999999999999999", 404}, {"", 404}};
+  const std::string n = std::to_string(corps.size());
+  const Cas cas[] = {
+      {"content-LENGTH: " + n, 200},
+      {"Content-Length: +" + n, 200},
+      {"Content-Length: " + n + "\r\nContent-Length: " + n, 200},  // repeated, same value
+      {"Content-Length: abc", 400},
+      {"Content-Length: -5", 400},
+      {"Content-Length: ", 400},
+      {"Content-Length: 1e3", 400},
+      {"Content-Length: " + n + "\r\nContent-Length: 5", 400},  // repeated, different values
+      {"Content-Length: 4194305", 413},
+      {"Content-Length: 99999999999999999999999", 413},
+      {"Transfer-Encoding: chunked", 501},
+      {"Content-Length: " + n + "\r\nTransfer-Encoding: chunked", 501},
+  };
   for (const auto& c : cas) {
-    auto r = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\ncontent-LENGTH: " + c.valeur + "\r\n\r\n" + corps);
-    EXPECT_EQ(r.code, c.code) << c.valeur << " " << r.corps;
+    auto r = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\n" + c.entetes + "\r\n\r\n" + corps);
+    EXPECT_EQ(r.code, c.code) << c.entetes << " " << r.corps;
+    if (c.code != 200) {
+      EXPECT_EQ(r.entetes["Content-Type"], "text/plain") << c.entetes;
+      EXPECT_EQ(r.corps, std::string(raison(c.code))) << c.entetes;
+    }
   }
   // Bytes beyond the announced length are dropped: a truncated body is not JSON.
   auto tronque = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 5\r\n\r\n" + corps);
   EXPECT_EQ(tronque.code, 404);
 }
 
-TEST(LectureRequete, LongueurAnnonceeLueEtPlafonnee) {
+TEST(LectureRequete, LongueurAnnoncee) {
   EXPECT_EQ(lire_longueur(" 12 "), 12u);
   EXPECT_EQ(lire_longueur("+7"), 7u);
-  EXPECT_EQ(lire_longueur("+"), 0u);
-  EXPECT_EQ(lire_longueur("1e3"), 0u);
-  EXPECT_EQ(lire_longueur("4194305"), kLimiteCorps);
-  EXPECT_EQ(lire_longueur("18446744073709551615"), kLimiteCorps);
-  EXPECT_EQ(lire_longueur("18446744073709551616"), 0u);  // overflow
+  EXPECT_EQ(lire_longueur("+"), std::nullopt);
+  EXPECT_EQ(lire_longueur("1e3"), std::nullopt);
+  EXPECT_EQ(lire_longueur(""), std::nullopt);
+  EXPECT_EQ(lire_longueur("4194305"), 4194305u);
+  EXPECT_EQ(lire_longueur("18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(lire_longueur("18446744073709551616"), UINT64_MAX);  // too large for 64 bits
+}
+
+TEST(LectureRequete, CorpsDePlusDe4MioRefuseSansEtreLu) {
+  std::size_t demandes = 0;
+  const std::string brut = "POST /a HTTP/1.1\r\nContent-Length: 4194305\r\n\r\nxyz";
+  auto source = [&](char* t, std::size_t n) -> long {
+    if (demandes++ > 0) return 0;
+    std::copy_n(brut.data(), std::min(n, brut.size()), t);
+    return static_cast<long>(std::min(n, brut.size()));
+  };
+  auto r = lire_requete(source);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->refus, 413);
+  EXPECT_EQ(r->corps, "");
+  EXPECT_EQ(demandes, 1u);
 }
 
 TEST(LectureRequete, CorpsArriveEnMorceauxEtCorpsCourt) {
@@ -126,13 +160,16 @@ TEST(LectureRequete, CorpsArriveEnMorceauxEtCorpsCourt) {
   EXPECT_EQ(r->methode, "POST");
   EXPECT_EQ(r->chemin, "/a");
   EXPECT_EQ(r->requete, "b=c");
-  EXPECT_EQ(r->corps, "0123");
+  EXPECT_EQ(r->corps, "");
+  EXPECT_EQ(r->refus, 400);  // the body ended before its length
 }
 
-TEST_F(Framing, CorpsPlusCourtQueAnnonceServiQuandLePairSeTait) {
+TEST_F(Framing, CorpsPlusCourtQueAnnonceRefuseQuandLePairSeTait) {
+  // A body that ends before its length is never processed half: 400.
   const std::string corps = R"({"code":"123456"})";
   auto r = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 500\r\n\r\n" + corps, true);
-  EXPECT_EQ(r.code, 200) << r.brut;
+  EXPECT_EQ(r.code, 400) << r.brut;
+  EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.invitations[0]["statut"].get<std::string>(); }), "active");
 }
 
 TEST_F(Framing, FermetureSansReponse) {
@@ -160,7 +197,7 @@ TEST_F(Framing, RoutageEtReponsesStatiques) {
   const std::string texte = "text/plain", html = "text/html; charset=utf-8";
   const Cas cas[] = {
       {"GET", "/", 200, html, ""},
-      {"HEAD", "/", 200, html, ""},
+      {"HEAD", "/", 200, html, "-"},  // no body (see below)
       {"GET", "/rejoindre-equipe?invite=123456", 200, html, ""},
       {"GET", "/rejoindre-equipe/abc", 200, html, ""},
       {"GET", "/ventes", 200, html, ""},
@@ -184,6 +221,12 @@ TEST_F(Framing, RoutageEtReponsesStatiques) {
     auto r = requete(banc.port, c.methode, c.cible);
     EXPECT_EQ(r.code, c.code) << c.methode << " " << c.cible;
     EXPECT_EQ(r.entetes["Content-Type"], c.type) << c.cible;
+    if (c.methode == "HEAD") {
+      // A HEAD answer announces the page's length and carries no body.
+      EXPECT_EQ(r.corps, "");
+      EXPECT_EQ(r.entetes["Content-Length"], std::to_string(page.size()));
+      continue;
+    }
     EXPECT_EQ(r.corps, c.type == html ? page : c.corps) << c.cible;
   }
 }
@@ -220,7 +263,7 @@ TEST(ConnexionsBornees, LesSuivantesAttendentDansLaFile) {
   // A slow client takes the only connection slot.
   auto lent = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(lent.ok());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(banc.runtime->attendre_connexions(1, std::chrono::seconds(30)));
   auto autre = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(autre.ok());
   std::string req = "GET /api/wifi/info HTTP/1.1\r\n\r\n";

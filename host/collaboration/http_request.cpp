@@ -6,18 +6,22 @@
 
 namespace talmeo::collaboration {
 
-std::uint64_t lire_longueur(std::string_view valeur) {
+std::optional<std::uint64_t> lire_longueur(std::string_view valeur) {
   valeur = rogner(valeur);
   if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
-  if (valeur.empty()) return 0;
+  if (valeur.empty()) return std::nullopt;
   std::uint64_t n = 0;
+  bool deborde = false;
   for (char c : valeur) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return std::nullopt;
     auto chiffre = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - chiffre) / 10) return 0;  // overflow
+    if (deborde || n > (UINT64_MAX - chiffre) / 10) {
+      deborde = true;
+      continue;
+    }
     n = n * 10 + chiffre;
   }
-  return std::min(n, kLimiteCorps);
+  return deborde ? UINT64_MAX : n;
 }
 
 std::optional<std::string> lire_bearer(std::string_view valeur) {
@@ -28,9 +32,56 @@ std::optional<std::string> lire_bearer(std::string_view valeur) {
   return std::nullopt;
 }
 
+namespace {
+
+bool ipv4_litterale(std::string_view s) {
+  int parties = 0;
+  std::size_t debut = 0;
+  while (debut <= s.size()) {
+    std::size_t fin = s.find('.', debut);
+    if (fin == std::string_view::npos) fin = s.size();
+    std::string_view partie = s.substr(debut, fin - debut);
+    if (partie.empty() || partie.size() > 3) return false;
+    int v = 0;
+    for (char c : partie) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    if (v > 255) return false;
+    ++parties;
+    debut = fin + 1;
+    if (fin == s.size()) break;
+  }
+  return parties == 4;
+}
+
+}  // namespace
+
+bool hote_autorise(std::string_view hote, std::string_view nom_machine) {
+  hote = rogner(hote);
+  if (hote.empty()) return true;
+  if (hote.front() == '[') return hote.find(']') != std::string_view::npos;  // IPv6 literal
+  if (auto dp = hote.rfind(':'); dp != std::string_view::npos) {
+    std::string_view port = hote.substr(dp + 1);
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    hote = hote.substr(0, dp);
+  }
+  std::string nom = minuscules_ascii(hote);
+  if (!nom.empty() && nom.back() == '.') nom.pop_back();
+  if (nom.empty()) return false;
+  if (ipv4_litterale(nom)) return true;
+  if (nom == "localhost" || nom == minuscules_ascii(nom_machine)) return true;
+  if (nom.find('.') == std::string::npos) return true;
+  for (std::string_view fin : {".local", ".lan", ".home.arpa", ".internal", ".localhost"}) {
+    if (std::string_view(nom).ends_with(fin)) return true;
+  }
+  return false;
+}
+
 std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
   EnteteLue lu;
   bool premiere = true;
+  bool longueur_vue = false;
   std::size_t debut = 0;
   while (debut <= bloc.size()) {
     std::size_t fin = bloc.find('\n', debut);
@@ -54,7 +105,18 @@ std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
         if (nom == "authorization") {
           if (auto jeton = lire_bearer(valeur)) lu.requete.jeton = std::move(*jeton);
         } else if (nom == "content-length") {
-          lu.longueur_corps = lire_longueur(valeur);
+          // Not a number, or two different lengths: the body cannot be framed.
+          auto n = lire_longueur(valeur);
+          if (!n || (longueur_vue && *n != lu.longueur_corps)) {
+            if (lu.requete.refus == 0) lu.requete.refus = 400;
+          } else {
+            lu.longueur_corps = *n;
+          }
+          longueur_vue = true;
+        } else if (nom == "host") {
+          lu.requete.hote = std::string(rogner(valeur));
+        } else if (nom == "transfer-encoding") {
+          lu.requete.refus = 501;  // chunked bodies are not read
         }
       }
     }
@@ -79,12 +141,18 @@ std::optional<Requete> lire_requete(const Recepteur& recevoir) {
   auto lu = analyser_entete(std::string_view(tampon).substr(0, fin_entete));
   if (!lu) return std::nullopt;
   Requete r = std::move(lu->requete);
+  if (r.refus == 0 && lu->longueur_corps > kLimiteCorps) r.refus = 413;
+  if (r.refus != 0) return r;
   const auto longueur = static_cast<std::size_t>(lu->longueur_corps);
   r.corps = tampon.substr(fin_entete + 4, longueur);
   while (r.corps.size() < longueur) {
     long n = recevoir(morceau, sizeof morceau);
     if (n <= 0) break;
     r.corps.append(morceau, static_cast<std::size_t>(std::min<long>(n, kTailleMorceau)));
+  }
+  if (r.corps.size() < longueur) {
+    r.refus = 400;  // the body ended before its length: never processed half
+    r.corps.clear();
   }
   if (r.corps.size() > longueur) r.corps.resize(longueur);
   return r;

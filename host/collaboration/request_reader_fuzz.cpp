@@ -25,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   if (auto r = lire_requete(source)) {
     if (r->corps.size() > kLimiteCorps) std::abort();
+    if (r->refus != 0 && !r->corps.empty()) std::abort();
     if (r->chemin.find('?') != std::string::npos) std::abort();
     for (char c : r->methode) {
       if (c >= 'a' && c <= 'z') std::abort();
     }
   }
-  auto e = analyser_entete(octets);
-  if (e && e->longueur_corps > kLimiteCorps) std::abort();
+  analyser_entete(octets);
   lire_bearer(octets);
-  if (lire_longueur(octets) > kLimiteCorps) std::abort();
+  lire_longueur(octets);
   return 0;
 }

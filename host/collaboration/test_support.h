@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,8 +46,10 @@ inline ReponseBrute analyser(std::string brut) {
 }
 
 // Sends raw bytes, optionally ends the sending side, and reads until the server closes.
-inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool fermer_ecriture = false) {
-  auto c = platform::connecter("127.0.0.1", port);
+// `source`: another loopback address (127.0.0.2...) stands for another device.
+inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool fermer_ecriture = false,
+                             const char* source = nullptr) {
+  auto c = platform::connecter("127.0.0.1", port, source);
   EXPECT_TRUE(c.ok()) << platform::texte_erreur(c.erreur);
   if (!c.ok()) return {};
   platform::regler_delais(c.socket, 10000);
@@ -60,12 +63,13 @@ inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool
 }
 
 inline ReponseBrute requete(std::uint16_t port, const std::string& methode, const std::string& cible,
-                            const std::string& corps = "", const std::string& jeton = "") {
+                            const std::string& corps = "", const std::string& jeton = "",
+                            const char* source = nullptr) {
   std::string r = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!jeton.empty()) r += "Authorization: Bearer " + jeton + "\r\n";
   if (!corps.empty() || methode == "POST") r += "Content-Length: " + std::to_string(corps.size()) + "\r\n";
   r += "\r\n" + corps;
-  return echanger(port, r);
+  return echanger(port, r, false, source);
 }
 
 // A port that was free a moment ago (bound by the system, then released).
@@ -112,9 +116,13 @@ struct Banc {
   std::unique_ptr<WifiRuntime> runtime;
   std::uint16_t port = 0;
 
-  explicit Banc(SourceFichiers fichiers = {}, std::size_t connexions_max = 64) { creer(std::move(fichiers), connexions_max); }
+  explicit Banc(SourceFichiers fichiers = {}, std::size_t connexions_max = 64,
+                std::chrono::milliseconds delai_connexion = std::chrono::seconds(60)) {
+    creer(std::move(fichiers), connexions_max, delai_connexion);
+  }
 
-  void creer(SourceFichiers fichiers = {}, std::size_t connexions_max = 64) {
+  void creer(SourceFichiers fichiers = {}, std::size_t connexions_max = 64,
+             std::chrono::milliseconds delai_connexion = std::chrono::seconds(60)) {
     OptionsWifi o;
     auto h = horloge;
     o.horloge = [h] { return h->load(); };
@@ -123,6 +131,7 @@ struct Banc {
     o.fichiers = fichiers ? std::move(fichiers) : source_essai({{"index.html", "<html><head></head><body></body></html>"}});
     o.sondes = {};
     o.connexions_max = connexions_max;
+    o.delai_connexion = delai_connexion;
     runtime = std::make_unique<WifiRuntime>(std::move(o));
   }
 

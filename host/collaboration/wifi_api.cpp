@@ -1,9 +1,11 @@
 #include "collaboration/wifi_api.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "collaboration/texte.h"
+#include "commands.h"
 #include "platform/platform.h"
 
 namespace talmeo::collaboration {
@@ -62,6 +64,12 @@ void changer_statut(WifiState& etat, json& invitation, const char* statut, const
   if (change && c.enregistrer_etat) c.enregistrer_etat(etat);
 }
 
+// Throttle keys: the peer's address, and the identifier tried at sign-in.
+std::string cle_adresse(const Requete& r) { return "adresse:" + r.pair; }
+std::string cle_identifiant(const std::string& identifiant) { return "identifiant:" + identifiant; }
+
+Reponse trop_de_tentatives(std::int64_t attente) { return refus(429, message_attente(attente)); }
+
 }  // namespace
 
 GestionnaireApi route_api(std::string_view methode, std::string_view chemin) {
@@ -75,9 +83,23 @@ Reponse refus(int code, std::string_view message) {
   return reponse_json(code, json{{"ok", false}, {"erreur", message}});
 }
 
-json corps_objet(const Requete& r) {
-  auto v = json::parse(r.corps, nullptr, false);
-  return v.is_object() ? v : json::object();
+std::optional<json> analyser_corps(std::string_view corps) {
+  JsonLu lu = lire_json_borne(corps);
+  if (lu.trop_profond) return std::nullopt;
+  if (lu.valide && lu.valeur.is_object()) return std::move(lu.valeur);
+  return json::object();
+}
+
+Reponse refus_corps_imbrique(std::string_view chemin) {
+  return refus(400, chemin == "/api/wifi/mutate" ? kMutationIncomplete : kCorpsTropImbrique);
+}
+
+json corps_objet(const Requete& r) { return analyser_corps(r.corps).value_or(json::object()); }
+
+const json& corps_requete(const Requete& r, const ContexteApi& c, json& local) {
+  if (c.corps != nullptr) return *c.corps;
+  local = corps_objet(r);
+  return local;
 }
 
 std::string nouveau_jeton() {
@@ -100,10 +122,15 @@ Reponse api_info(WifiState& etat, const Requete&, const ContexteApi&) {
                                 {"revision", etat.revision}});
 }
 
-Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi&) {
+Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi& c) {
+  // Looking up identifiers one by one is a guess like any other: throttled per address.
+  if (auto attente = etat.tentatives.attente(cle_adresse(r), c.maintenant)) return trop_de_tentatives(attente);
   const std::string cherche = minuscules_unicode(rogner(parametre_requete(r.requete, "identifiant")));
   const json* compte = compte_par_identifiant(etat, cherche);
-  if (compte == nullptr) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  if (compte == nullptr) {
+    etat.tentatives.echec(cle_adresse(r), c.maintenant);
+    return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  }
   if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
   return reponse_json(200, json{{"ok", true},
                                 {"sel_hex", texte_de(*compte, "sel_hex")},
@@ -112,7 +139,9 @@ Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi&) {
 }
 
 Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
-  const json corps = corps_objet(r);
+  json local;
+  const json& corps = corps_requete(r, c, local);
+  if (auto attente = etat.tentatives.attente(cle_adresse(r), c.maintenant)) return trop_de_tentatives(attente);
   const std::string code(rogner(texte_de(corps, "code")));
   json* invitation = nullptr;
   for (auto& i : etat.invitations) {
@@ -121,7 +150,11 @@ Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
       break;
     }
   }
-  if (invitation == nullptr) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  if (invitation == nullptr) {
+    etat.tentatives.echec(cle_adresse(r), c.maintenant);
+    return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
+  etat.tentatives.succes(cle_adresse(r));
   const std::string statut = texte_de(*invitation, "statut");
   if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
   if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
@@ -153,23 +186,39 @@ Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
 }
 
 Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
-  const json corps = corps_objet(r);
+  json local;
+  const json& corps = corps_requete(r, c, local);
   const std::string identifiant(rogner(texte_de(corps, "identifiant")));
   const std::string code_invite(rogner(texte_de(corps, "code_invite")));
   const std::string libelle = corps.contains("device_label") && corps["device_label"].is_string()
                                   ? debut_caracteres(corps["device_label"].get<std::string>(), 80)
                                   : std::string("Appareil collaborateur");
 
-  json* compte = compte_par_identifiant(etat, minuscules_unicode(identifiant));
-  if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  // Failed guesses are counted per identifier (one account attacked from many devices) and
+  // per address (many accounts tried from one device).
+  const std::string cherche = minuscules_unicode(identifiant);
+  const std::string cle_id = cle_identifiant(cherche);
+  const std::string cle_pair = cle_adresse(r);
+  if (auto attente = std::max(etat.tentatives.attente(cle_id, c.maintenant), etat.tentatives.attente(cle_pair, c.maintenant))) {
+    return trop_de_tentatives(attente);
+  }
+  auto echec = [&](std::string_view message) {
+    if (!cherche.empty()) etat.tentatives.echec(cle_id, c.maintenant);
+    etat.tentatives.echec(cle_pair, c.maintenant);
+    return refus(401, message);
+  };
+  json* compte = compte_par_identifiant(etat, cherche);
+  if (compte == nullptr) return echec("Identifiant introuvable sur l'appareil maître.");
   if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   if (!egal_temps_constant(texte_de(corps, "pin_hash_hex"), texte_de(*compte, "pin_hash_hex"))) {
-    return refus(401, "Code PIN incorrect.");
+    return echec("Code PIN incorrect.");
   }
   if (const std::string mdp = texte_de(*compte, "mot_de_passe_hash_hex");
       !mdp.empty() && !egal_temps_constant(texte_de(corps, "mot_de_passe_hash_hex"), mdp)) {
-    return refus(401, "Mot de passe incorrect.");
+    return echec("Mot de passe incorrect.");
   }
+  etat.tentatives.succes(cle_id);
+  etat.tentatives.succes(cle_pair);
   if (vrai_de(*compte, "premier_acces")) {
     const std::string sel = texte_de(corps, "nouveau_sel_hex");
     const std::string pin = texte_de(corps, "nouveau_pin_hash_hex");

@@ -20,6 +20,9 @@ struct ContexteApi {
   std::int64_t maintenant = 0;  // milliseconds since 1970
   // Writes the state file; called after the events that persist (may be empty).
   std::function<void(const WifiState&)> enregistrer_etat;
+  // The request body, parsed by the caller before it took the state lock (see analyser_corps);
+  // null: the handler parses the request's body itself.
+  const json* corps = nullptr;
 };
 
 using GestionnaireApi = Reponse (*)(WifiState&, const Requete&, const ContexteApi&);
@@ -39,8 +42,22 @@ Reponse api_logout(WifiState&, const Requete&, const ContexteApi&);
 // --- Shared by the handlers -----------------------------------------------------------------
 Reponse refus(int code, std::string_view message);
 
-// The request body as a JSON object; anything else reads as an empty object.
+inline constexpr std::string_view kCorpsTropImbrique = "Requête invalide : données JSON trop imbriquées.";
+inline constexpr std::string_view kMutationIncomplete = "Paramètres de mutation incomplets (table/op_uuid).";
+
+// A request body for the handlers: the JSON object it holds, an empty object for anything
+// else; nullopt when it nests arrays/objects deeper than kProfondeurJsonMax (refused, 400).
+std::optional<json> analyser_corps(std::string_view corps);
+
+// The refusal for a body that analyser_corps refused, by route path.
+Reponse refus_corps_imbrique(std::string_view chemin);
+
+// The request body as a JSON object; anything else, a too deeply nested body included, reads
+// as an empty object.
 json corps_objet(const Requete& r);
+
+// The body the caller parsed (ContexteApi::corps), else the request's body parsed into `local`.
+const json& corps_requete(const Requete& r, const ContexteApi& c, json& local);
 
 // Checks the bearer token's session; on success refreshes its activity time and returns a
 // copy of its account, else sets `refus_session` to the French refusal (always a 401).

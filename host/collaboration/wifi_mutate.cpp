@@ -134,8 +134,10 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
   std::string motif;
   auto compte = verifier_session(etat, r.jeton, c.maintenant, motif);
   if (!compte) return refus(401, motif);
-  const json m = corps_objet(r);
-  const std::string role = texte_de(*compte, "role", "lecteur");
+  json local;
+  const json& m = corps_requete(r, c, local);
+  // An allow list: a role that is empty, misspelt or unknown only reads.
+  const std::string role = role_effectif(texte_de(*compte, "role", "lecteur"));
   const std::string type = texte_de(m, "type");
   if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
   if (type == "delete" && role == "operateur") {
@@ -143,7 +145,8 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
   }
   const std::string table = texte_de(m, "table");
   const std::string op = texte_de(m, "op_uuid");
-  if (table.empty() || op.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  // Only the module tables: accounts, settings or the journal are never a collaborator's to change.
+  if (!est_table_module(table) || op.empty()) return refus(400, kMutationIncomplete);
   if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op) != etat.applied_op_uuids.end()) {
     return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
   }
@@ -155,8 +158,8 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
 }
 
 Reponse api_logout(WifiState& etat, const Requete& r, const ContexteApi& c) {
-  revoquer_jeton(etat, r.jeton);
-  if (c.enregistrer_etat) c.enregistrer_etat(etat);
+  // Written only when a session actually ended: anyone may call this route, as often as it likes.
+  if (revoquer_jeton(etat, r.jeton) && c.enregistrer_etat) c.enregistrer_etat(etat);
   return reponse_json(200, json{{"ok", true}});
 }
 

@@ -24,9 +24,9 @@ json snapshot_essai() {
   json sans_role{{"id", "c4"}, {"identifiant", "sans"}, {"actif", true}, {"pin_hash_hex", "p-c4"}};
   return {{"comptes", json::array({compte("c1", "gerant", "gestionnaire"), compte("c2", "opera", "operateur"),
                                    compte("c3", "lecteur", "lecteur"), sans_role})},
-          {"tables", {{"ventes", json::array({{{"id", "v1"}, {"version_enregistrement", 5},
+          {"tables", {{"ventes_comptoir", json::array({{{"id", "v1"}, {"version_enregistrement", 5},
                                                {"cree_le", "2026-01-01T00:00:00.000Z"}, {"montant", 10}}})}}},
-          {"tombstones", json::array({{{"table", "ventes"}, {"id", "v9"}, {"deleted_at", "x"}, {"deleted_by", "y"}}})}};
+          {"tombstones", json::array({{{"table", "ventes_comptoir"}, {"id", "v9"}, {"deleted_at", "x"}, {"deleted_by", "y"}}})}};
 }
 
 class Mutations : public ::testing::Test {
@@ -52,7 +52,7 @@ class Mutations : public ::testing::Test {
     EXPECT_EQ(r.json()["erreur"], message) << r.corps;
   }
   static json upsert(std::string op, json record) {
-    return {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", op}, {"record", record}};
+    return {{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", op}, {"record", record}};
   }
 
   Banc banc;
@@ -69,12 +69,12 @@ TEST_F(Mutations, RefusDansLOrdre) {
         "Paramètres de mutation incomplets (table/op_uuid).");
   refus(requete(banc.port, "POST", "/api/wifi/mutate", "{pas du json", opera), 400,
         "Paramètres de mutation incomplets (table/op_uuid).");
-  refus(muter(opera, {{"type", "renommer"}, {"table", "ventes"}, {"op_uuid", "o1"}}), 400, "Type de mutation inconnu.");
-  refus(muter(opera, {{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o1"}}), 400, "Enregistrement manquant.");
+  refus(muter(opera, {{"type", "renommer"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400, "Type de mutation inconnu.");
+  refus(muter(opera, {{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400, "Enregistrement manquant.");
   refus(muter(opera, upsert("o1", "texte")), 400, "Enregistrement manquant.");
   refus(muter(opera, upsert("o1", {{"id", ""}})), 400, "Identifiant d'enregistrement manquant.");
   refus(muter(opera, upsert("o1", {{"id", 7}})), 400, "Identifiant d'enregistrement manquant.");
-  refus(muter(gerant, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "o1"}}), 400,
+  refus(muter(gerant, {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400,
         "Identifiant à supprimer manquant.");
   // An account without a role counts as a reader.
   refus(muter(connecter("sans", "p-c4"), upsert("o1", {{"id", "a"}})), 403,
@@ -91,14 +91,14 @@ TEST_F(Mutations, NouvelleFicheTamponneeEtMiseEnFile) {
                      {"modifie_le", "2023-11-14T22:13:20.000Z"}};
   EXPECT_EQ(r.corps, json({{"ok", true}, {"record", attendu}, {"revision", revision + 1}}).dump());  // sorted keys
   auto pull = tirer();
-  EXPECT_EQ(pull["mutations"], json::array({{{"op_uuid", "o1"}, {"type", "upsert"}, {"table", "ventes"},
+  EXPECT_EQ(pull["mutations"], json::array({{{"op_uuid", "o1"}, {"type", "upsert"}, {"table", "ventes_comptoir"},
                                              {"record", attendu}, {"utilisateur", "opera"}}}));
   EXPECT_EQ(pull["revision"], revision + 1);
 }
 
 TEST_F(Mutations, Idempotence) {
   ASSERT_EQ(muter(opera, upsert("o1", {{"id", "v2"}})).code, 200);
-  auto r = muter(opera, {{"type", "autre"}, {"table", "x"}, {"op_uuid", "o1"}});  // replay: not checked again
+  auto r = muter(opera, {{"type", "autre"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}});  // replay: not checked again
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.json()["idempotent"], true);
   EXPECT_EQ(tirer()["mutations"].size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(Mutations, ConflitDeVersionEtForce) {
   EXPECT_EQ(r.json(), json({{"ok", false},
                             {"conflit", true},
                             {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
-                            {"current", snapshot_essai()["tables"]["ventes"][0]},
+                            {"current", snapshot_essai()["tables"]["ventes_comptoir"][0]},
                             {"revision", copie()["revision"]}}));
   m["force"] = true;  // same op_uuid: the refused one was not recorded
   r = muter(opera, m);
@@ -145,25 +145,25 @@ TEST_F(Mutations, VersionsEtDateDeCreation) {
 
 TEST_F(Mutations, SuppressionEtPierresTombales) {
   // A table absent from the copy: the tombstone is recorded and the change queued anyway.
-  auto r = muter(gerant, {{"type", "delete"}, {"table", "commandes"}, {"op_uuid", "d1"}, {"id", "k1"}});
+  auto r = muter(gerant, {{"type", "delete"}, {"table", "commandes_grossistes"}, {"op_uuid", "d1"}, {"id", "k1"}});
   ASSERT_EQ(r.code, 200) << r.corps;
   EXPECT_EQ(r.json().size(), 2u);  // ok and revision
   auto c = copie();
-  EXPECT_FALSE(c["tables"].contains("commandes"));
-  EXPECT_EQ(c["tombstones"][1], json({{"table", "commandes"}, {"id", "k1"}, {"deleted_at", "2023-11-14T22:13:20.000Z"},
+  EXPECT_FALSE(c["tables"].contains("commandes_grossistes"));
+  EXPECT_EQ(c["tombstones"][1], json({{"table", "commandes_grossistes"}, {"id", "k1"}, {"deleted_at", "2023-11-14T22:13:20.000Z"},
                                       {"deleted_by", "gerant"}}));
   // An existing row: removed, and one tombstone per record.
-  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "d2"}, {"id", "v1"}}).code, 200);
-  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "ventes"}, {"op_uuid", "d3"}, {"id", "v1"}}).code, 200);
+  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d2"}, {"id", "v1"}}).code, 200);
+  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d3"}, {"id", "v1"}}).code, 200);
   c = copie();
-  EXPECT_EQ(c["tables"]["ventes"], json::array());
+  EXPECT_EQ(c["tables"]["ventes_comptoir"], json::array());
   EXPECT_EQ(c["tombstones"].size(), 3u);
   // Re-creating a deleted record removes its tombstone.
   ASSERT_EQ(muter(opera, upsert("u1", {{"id", "v9"}})).code, 200);
   c = copie();
   for (const auto& t : c["tombstones"]) EXPECT_NE(t["id"], "v9");
   auto pull = tirer();
-  EXPECT_EQ(pull["mutations"][0], json({{"op_uuid", "d1"}, {"type", "delete"}, {"table", "commandes"}, {"id", "k1"},
+  EXPECT_EQ(pull["mutations"][0], json({{"op_uuid", "d1"}, {"type", "delete"}, {"table", "commandes_grossistes"}, {"id", "k1"},
                                         {"utilisateur", "gerant"}}));
   EXPECT_EQ(pull["mutations"].size(), 4u);
 }
@@ -171,19 +171,19 @@ TEST_F(Mutations, SuppressionEtPierresTombales) {
 TEST_F(Mutations, PublicationAvantTirageGardeLesChangementsEnAttente) {
   ASSERT_EQ(muter(gerant, upsert("o1", {{"id", "v1"}, {"montant", 50}})).code, 200);
   ASSERT_EQ(muter(gerant, upsert("o2", {{"id", "v2"}, {"montant", 2}})).code, 200);
-  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "stock"}, {"op_uuid", "o3"}, {"id", "s1"}}).code, 200);
+  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "stock_medicaments"}, {"op_uuid", "o3"}, {"id", "s1"}}).code, 200);
   json publication = snapshot_essai();
-  publication["tables"]["stock"] = json::array({{{"id", "s1"}}, {{"id", "s2"}}});
+  publication["tables"]["stock_medicaments"] = json::array({{{"id", "s1"}}, {{"id", "s2"}}});
   auto maj = json::parse(banc.runtime->maj_snapshot(publication.dump()).valeur.value());
   auto c = copie();
   EXPECT_EQ(c["revision"], maj["revision"]);
-  EXPECT_EQ(c["tables"]["ventes"][0]["montant"], 50);
-  EXPECT_EQ(c["tables"]["ventes"][1]["id"], "v2");
-  EXPECT_EQ(c["tables"]["stock"], json::array({{{"id", "s2"}}}));
+  EXPECT_EQ(c["tables"]["ventes_comptoir"][0]["montant"], 50);
+  EXPECT_EQ(c["tables"]["ventes_comptoir"][1]["id"], "v2");
+  EXPECT_EQ(c["tables"]["stock_medicaments"], json::array({{{"id", "s2"}}}));
   // Once pulled, the next publication is the reference again.
   tirer();
   banc.runtime->maj_snapshot(snapshot_essai().dump());
-  EXPECT_EQ(copie()["tables"]["ventes"].size(), 1u);
+  EXPECT_EQ(copie()["tables"]["ventes_comptoir"].size(), 1u);
 }
 
 TEST_F(Mutations, PublicationSansLeCompteRevoqueSesSessions) {
@@ -232,7 +232,7 @@ TEST_F(Mutations, ChangementsConcurrentsPendantLesTirages) {
   recolter();
   EXPECT_EQ(recus.size(), static_cast<std::size_t>(kFils * kParFil));
   EXPECT_EQ(std::set<std::string>(recus.begin(), recus.end()).size(), recus.size());
-  EXPECT_EQ(copie()["tables"]["ventes"].size(), 1u + kFils * kParFil);
+  EXPECT_EQ(copie()["tables"]["ventes_comptoir"].size(), 1u + kFils * kParFil);
 }
 
 TEST(MutationsMemoire, MilleOperationsRetenues) {
@@ -243,7 +243,7 @@ TEST(MutationsMemoire, MilleOperationsRetenues) {
   Requete r;
   r.jeton = "t";
   auto envoyer = [&](int i) {
-    r.corps = json{{"type", "upsert"}, {"table", "t"}, {"op_uuid", "op" + std::to_string(i)}, {"record", {{"id", "x"}}}}.dump();
+    r.corps = json{{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "op" + std::to_string(i)}, {"record", {{"id", "x"}}}}.dump();
     return api_mutate(etat, r, contexte).corps;
   };
   for (int i = 0; i <= 1000; ++i) ASSERT_EQ(envoyer(i).find("idempotent"), std::string::npos);

@@ -28,10 +28,10 @@ WifiRuntime::~WifiRuntime() {
 }
 
 Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_json) {
-  auto snapshot = json::parse(snapshot_json, nullptr, false);
-  if (!snapshot.is_discarded()) {
+  JsonLu snapshot = lire_json_borne(snapshot_json);
+  if (snapshot.valide) {
     std::lock_guard verrou(coeur_->mutex);
-    collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot));
+    collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
     if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
       if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
@@ -83,7 +83,18 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
   return Resultat::succes(texte_json(collaboration::document_etat(coeur_->etat, true, coeur_->maintenant())));
 }
 
-void WifiRuntime::arreter() { coeur_->actif = false; }
+void WifiRuntime::arreter() {
+  // The accept loop ends within one pause, then joins every worker: once this returns, no
+  // request is served any more and none changes the state.
+  std::lock_guard demarrage(demarrage_);
+  coeur_->actif = false;
+  if (boucle_.joinable()) boucle_.join();
+}
+
+bool WifiRuntime::attendre_connexions(std::size_t n, std::chrono::milliseconds delai) {
+  std::unique_lock verrou(coeur_->mutex_connexions);
+  return coeur_->connexion_finie.wait_for(verrou, delai, [&] { return coeur_->connexions == n; });
+}
 
 std::string WifiRuntime::etat() {
   std::lock_guard verrou(coeur_->mutex);
@@ -91,14 +102,14 @@ std::string WifiRuntime::etat() {
 }
 
 Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
-  json snapshot;
-  try {
-    snapshot = json::parse(snapshot_json);
-  } catch (const json::parse_error& e) {
-    return Resultat::echec(std::string("Snapshot JSON invalide : ") + e.what());
+  JsonLu snapshot = lire_json_borne(snapshot_json);
+  if (snapshot.trop_profond) {
+    return Resultat::echec("Snapshot JSON invalide : données imbriquées sur plus de " +
+                           std::to_string(kProfondeurJsonMax) + " niveaux.");
   }
+  if (!snapshot.valide) return Resultat::echec("Snapshot JSON invalide : " + snapshot.erreur);
   std::lock_guard verrou(coeur_->mutex);
-  collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot));
+  collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
   return Resultat::succes(texte_json(json{{"ok", true}, {"revision", coeur_->etat.revision}}));
 }
 
@@ -116,6 +127,7 @@ std::string WifiRuntime::tirer_mutations() {
 
 void WifiRuntime::revoquer_session(std::string_view jeton) {
   std::lock_guard verrou(coeur_->mutex);
+  collaboration::purger_sessions(coeur_->etat, coeur_->maintenant());
   collaboration::revoquer_jeton(coeur_->etat, jeton);
   coeur_->enregistrer_etat(coeur_->etat);
 }

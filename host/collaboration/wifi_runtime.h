@@ -4,6 +4,7 @@
 // from the window's event-loop thread; every method is thread-safe all the same.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,15 +21,21 @@ class WifiRuntime {
  public:
   WifiRuntime();
   explicit WifiRuntime(collaboration::OptionsWifi options);
-  // Stops the accept loop and waits for it; connections already accepted finish alone.
+  // Stops the accept loop and waits for it and for every connection thread.
   ~WifiRuntime();
   WifiRuntime(const WifiRuntime&) = delete;
   WifiRuntime& operator=(const WifiRuntime&) = delete;
 
   // demarrer_serveur_wifi: the state document as JSON text, or a French error.
   Resultat demarrer(std::uint16_t port, std::string_view snapshot_json);
-  // arreter_serveur_wifi: clears the running flag; the accept loop ends within 30 ms.
+  // arreter_serveur_wifi: clears the running flag and waits for the accept loop and every
+  // connection thread to end; connections still waiting are closed without answer and those
+  // being read are cut short.
   void arreter();
+
+  // Waits until exactly `n` connections are open (accepted, not yet closed); false when the
+  // delay passed first (tests).
+  bool attendre_connexions(std::size_t n, std::chrono::milliseconds delai);
   // etat_serveur_wifi: the state document as JSON text.
   std::string etat();
   // maj_snapshot_wifi: {"ok":true,"revision":n}, or "Snapshot JSON invalide : ...".

@@ -78,8 +78,8 @@ TEST_F(Commandes, DemarrerArreterEtat) {
 
 TEST_F(Commandes, ArretFermeLEcoute) {
   banc.demarrer();
+  // The stop returns once the accept loop has closed the listener.
   banc.runtime->arreter();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto c = platform::connecter("127.0.0.1", banc.port);
   EXPECT_FALSE(c.ok());
   platform::fermer(c.socket);

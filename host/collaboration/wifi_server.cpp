@@ -1,35 +1,20 @@
 #include "collaboration/wifi_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "collaboration/wifi_api.h"
 #include "collaboration/wifi_state_file.h"
+#include "platform/platform.h"
 
 namespace talmeo::collaboration {
 namespace {
 
-constexpr int kDelaiConnexionMs = 5000;
-// Whole time a peer may take to send its request: the 5-second timeout applies to each
-// receive, so without it a peer sending a byte every few seconds would keep its slot.
-constexpr auto kDelaiRequete = std::chrono::seconds(60);
+constexpr int kDelaiReceptionMs = 5000;
+constexpr auto kDrainMax = std::chrono::seconds(2);
 constexpr auto kPauseAttente = std::chrono::milliseconds(30);
 constexpr auto kPauseErreur = std::chrono::milliseconds(60);
-
-// Closes after the answer without discarding it: unread request bytes left in the socket
-// would make the system reset the connection and the peer could lose the answer.
-void fermer_proprement(platform::Socket s) {
-  platform::fermer_ecriture(s);
-  platform::regler_delais(s, 500);
-  char poubelle[kTailleMorceau];
-  std::size_t lus = 0;
-  while (lus < kLimiteEntete) {
-    long n = platform::recevoir(s, poubelle, sizeof poubelle);
-    if (n <= 0) break;
-    lus += static_cast<std::size_t>(n);
-  }
-  platform::fermer(s);
-}
 
 }  // namespace
 
@@ -89,98 +74,227 @@ std::string trouver_adresse_locale(const std::vector<std::string>& sondes) {
 }
 
 Reponse router(CoeurWifi& coeur, const Requete& r) {
+  static const std::string machine = platform::nom_machine();
+  if (!hote_autorise(r.hote, machine)) return reponse_texte(421, "Misdirected Request");
   if (r.methode == "OPTIONS") return reponse_texte(204, "");
   if (GestionnaireApi gestionnaire = route_api(r.methode, r.chemin)) {
+    // The body is parsed before the state lock: a large body from anyone on the network must
+    // not hold the window's commands and the other phones.
+    std::optional<json> corps;
+    if (r.methode == "POST") {
+      corps = analyser_corps(r.corps);
+      if (!corps) return refus_corps_imbrique(r.chemin);
+    }
     std::lock_guard verrou(coeur.mutex);
-    ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); }};
+    purger_sessions(coeur.etat, coeur.maintenant());
+    ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
+                         corps ? &*corps : nullptr};
     return gestionnaire(coeur.etat, r, contexte);
   }
   if (r.methode == "GET" || r.methode == "HEAD") return reponse_statique(coeur.options.fichiers, r.chemin);
   return reponse_texte(405, "Method Not Allowed");
 }
 
-void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion) {
+namespace {
+
+// Closes after the answer without discarding it: unread request bytes left in the socket
+// would make the system reset the connection and the peer could lose the answer. The
+// drain ends at the connection's deadline, after kDrainMax, or after kLimiteEntete bytes.
+void fermer_proprement(platform::Socket s, std::chrono::steady_clock::time_point limite) {
+  platform::fermer_ecriture(s);
+  limite = std::min(limite, std::chrono::steady_clock::now() + kDrainMax);
+  char poubelle[kTailleMorceau];
+  std::size_t lus = 0;
+  while (lus < kLimiteEntete) {
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) break;
+    platform::regler_delais(s, static_cast<int>(std::min<std::int64_t>(reste.count(), 500)));
+    long n = platform::recevoir(s, poubelle, sizeof poubelle);
+    if (n <= 0) break;
+    lus += static_cast<std::size_t>(n);
+  }
+}
+
+int millisecondes_restantes(std::chrono::steady_clock::time_point limite) {
+  const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, reste.count()));
+}
+
+// Serves one request on a connection, without closing it.
+void servir(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion, const std::string& adresse) {
+  // One deadline for the whole connection: reading the request, writing the answer and the
+  // drain after it. Each receive also waits at most 5 seconds.
+  const auto limite = std::chrono::steady_clock::now() + coeur->options.delai_connexion;
   try {
-    platform::regler_delais(connexion, kDelaiConnexionMs);
-    const auto limite = std::chrono::steady_clock::now() + kDelaiRequete;
-    auto requete = lire_requete([connexion, limite](char* tampon, std::size_t taille) -> long {
-      if (std::chrono::steady_clock::now() > limite) return -1;
+    auto requete = lire_requete([&coeur, connexion, limite](char* tampon, std::size_t taille) -> long {
+      const int reste = millisecondes_restantes(limite);
+      if (reste <= 0 || !coeur->actif.load()) return -1;
+      platform::regler_delais(connexion, std::min(reste, kDelaiReceptionMs));
       return platform::recevoir(connexion, tampon, taille);
     });
-    if (requete) {
+    // A stop that came while the request was read: it is not served.
+    if (requete && coeur->actif.load()) {
+      requete->pair = adresse;
       Reponse reponse;
       try {
-        reponse = router(*coeur, *requete);
+        reponse = requete->refus != 0 ? reponse_texte(requete->refus, std::string(raison(requete->refus)))
+                                      : router(*coeur, *requete);
       } catch (const std::exception&) {
         reponse = reponse_texte(500, "Internal Server Error");
       }
       // Written after the state lock is released, so a slow peer holds no other request.
-      ecrire_reponse(connexion, reponse);
-      fermer_proprement(connexion);
-    } else {
-      platform::fermer(connexion);
+      const std::string entete = entete_reponse(reponse);
+      const std::string_view corps = requete->methode == "HEAD" ? std::string_view() : reponse.octets();
+      platform::envoyer_tout_avant(connexion, {entete, corps}, millisecondes_restantes(limite));
+      fermer_proprement(connexion, limite);
     }
   } catch (...) {
-    platform::fermer(connexion);
   }
-  std::lock_guard verrou(coeur->mutex_connexions);
-  --coeur->connexions;
-  coeur->connexion_finie.notify_one();
+}
+
+}  // namespace
+
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion, const std::string& adresse) {
+  servir(coeur, connexion, adresse);
+  platform::fermer(connexion);
 }
 
 namespace {
 
 constexpr auto kInactiviteTravailleur = std::chrono::seconds(30);
 
-// Serves queued connections until none has come for a while.
+// Counts a connection out: per address, in all, and wakes the accept loop. A connection of
+// the same peer that waited aside takes its place in the queue.
+void compter_fermeture(CoeurWifi& coeur, const std::string& adresse) {
+  --coeur.connexions;
+  coeur.connexion_finie.notify_all();
+  if (auto d = coeur.differees.find(adresse); d != coeur.differees.end() && coeur.actif.load()) {
+    coeur.en_attente.push_back({d->second.front(), adresse});
+    d->second.pop_front();
+    if (d->second.empty()) coeur.differees.erase(d);
+    ++coeur.connexions;
+    coeur.travail.notify_one();
+    return;
+  }
+  if (auto it = coeur.par_adresse.find(adresse); it != coeur.par_adresse.end() && --it->second == 0) {
+    coeur.par_adresse.erase(it);
+  }
+}
+
+// Serves queued connections until none has come for a while, or the server stops.
 void travailleur(std::shared_ptr<CoeurWifi> coeur) {
   std::unique_lock verrou(coeur->mutex_connexions);
   for (;;) {
     ++coeur->libres;
-    const bool du_travail =
-        coeur->travail.wait_for(verrou, kInactiviteTravailleur, [&] { return !coeur->en_attente.empty(); });
+    const bool du_travail = coeur->travail.wait_for(verrou, kInactiviteTravailleur, [&] {
+      return !coeur->en_attente.empty() || !coeur->actif.load();
+    });
     --coeur->libres;
-    if (!du_travail) {
+    if (!du_travail || !coeur->actif.load() || coeur->en_attente.empty()) {
       --coeur->travailleurs;
+      coeur->fils_finis.push_back(std::this_thread::get_id());
+      coeur->connexion_finie.notify_all();
       return;
     }
-    const platform::Socket connexion = coeur->en_attente.front();
+    const CoeurWifi::Entrante connexion = std::move(coeur->en_attente.front());
     coeur->en_attente.pop_front();
+    coeur->en_cours.insert(connexion.socket);
     verrou.unlock();
-    traiter_connexion(coeur, connexion);
+    servir(coeur, connexion.socket, connexion.adresse);
     verrou.lock();
+    // Closed once out of en_cours, under the lock, so that a stop never interrupts a number
+    // the system has already given to another socket.
+    coeur->en_cours.erase(connexion.socket);
+    platform::fermer(connexion.socket);
+    compter_fermeture(*coeur, connexion.adresse);
   }
 }
 
-// Hands an accepted connection to a waiting worker, or to a new one while below the bound.
-void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion) {
-  bool nouveau = false;
+// Joins the workers that have ended by themselves.
+void joindre_finis(CoeurWifi& coeur) {
+  std::vector<std::thread> finis;
   {
-    std::lock_guard verrou(coeur->mutex_connexions);
-    ++coeur->connexions;
-    coeur->en_attente.push_back(connexion);
-    if (coeur->en_attente.size() > coeur->libres && coeur->travailleurs < coeur->options.connexions_max) {
+    std::lock_guard verrou(coeur.mutex_connexions);
+    for (auto id : coeur.fils_finis) {
+      if (auto it = coeur.fils.find(id); it != coeur.fils.end()) {
+        finis.push_back(std::move(it->second));
+        coeur.fils.erase(it);
+      }
+    }
+    coeur.fils_finis.clear();
+  }
+  for (auto& t : finis) t.join();
+}
+
+// Hands an accepted connection to a waiting worker, or to a new one while below the bound.
+void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion, std::string adresse) {
+  joindre_finis(*coeur);
+  std::unique_lock verrou(coeur->mutex_connexions);
+  std::size_t& de_ce_pair = coeur->par_adresse[adresse];
+  if (de_ce_pair >= coeur->options.connexions_par_adresse) {
+    auto& differees = coeur->differees[adresse];
+    if (differees.size() < kDiffereesParAdresse) {
+      differees.push_back(connexion);
+      return;
+    }
+    verrou.unlock();
+    platform::fermer(connexion);
+    return;
+  }
+  ++de_ce_pair;
+  ++coeur->connexions;
+  coeur->connexion_finie.notify_all();
+  coeur->en_attente.push_back({connexion, std::move(adresse)});
+  if (coeur->en_attente.size() > coeur->libres && coeur->travailleurs < coeur->options.connexions_max) {
+    try {
+      // Made under the lock: the worker waits for it, so it is in `fils` before it can end.
+      std::thread t(travailleur, coeur);
+      coeur->fils.emplace(t.get_id(), std::move(t));
       ++coeur->travailleurs;
-      nouveau = true;
+    } catch (const std::exception&) {
+      // No thread could be made (resources exhausted): the connection waits for a worker
+      // that exists, or is dropped when there is none.
+      if (coeur->travailleurs == 0) {
+        CoeurWifi::Entrante perdue = std::move(coeur->en_attente.back());
+        coeur->en_attente.pop_back();
+        compter_fermeture(*coeur, perdue.adresse);
+        verrou.unlock();
+        platform::fermer(perdue.socket);
+      } else {
+        verrou.unlock();
+      }
+      std::this_thread::sleep_for(kPauseErreur);
+      return;
     }
   }
+  verrou.unlock();
   coeur->travail.notify_one();
-  if (!nouveau) return;
-  try {
-    std::thread(travailleur, coeur).detach();
-  } catch (const std::exception&) {
-    // No thread could be made (resources exhausted): the connection waits for a worker
-    // that exists, or is dropped when there is none.
-    std::unique_lock verrou(coeur->mutex_connexions);
-    --coeur->travailleurs;
-    if (coeur->travailleurs == 0 && !coeur->en_attente.empty()) {
-      coeur->en_attente.pop_back();
-      --coeur->connexions;
-      verrou.unlock();
-      platform::fermer(connexion);
+}
+
+// After the accept loop: nothing waiting is served, what is being served is cut short, and
+// every worker is joined.
+void arreter_connexions(CoeurWifi& coeur) {
+  std::deque<CoeurWifi::Entrante> abandonnees;
+  {
+    std::unique_lock verrou(coeur.mutex_connexions);
+    abandonnees.swap(coeur.en_attente);
+    for (auto& [adresse, sockets] : coeur.differees) {
+      for (auto s : sockets) platform::fermer(s);
     }
-    std::this_thread::sleep_for(kPauseErreur);
+    coeur.differees.clear();
+    for (auto s : coeur.en_cours) platform::interrompre(s);
+    for (const auto& c : abandonnees) compter_fermeture(coeur, c.adresse);
   }
+  for (const auto& c : abandonnees) platform::fermer(c.socket);
+  coeur.travail.notify_all();
+  std::map<std::thread::id, std::thread> fils;
+  {
+    std::unique_lock verrou(coeur.mutex_connexions);
+    coeur.connexion_finie.wait(verrou, [&] { return coeur.travailleurs == 0; });
+    fils.swap(coeur.fils);
+    coeur.fils_finis.clear();
+  }
+  for (auto& [id, t] : fils) t.join();
 }
 
 }  // namespace
@@ -204,9 +318,10 @@ void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecout
       std::this_thread::sleep_for(kPauseErreur);
       continue;
     }
-    confier(coeur, a.socket);
+    confier(coeur, a.socket, std::move(a.adresse));
   }
   platform::fermer(ecoute);
+  arreter_connexions(*coeur);
 }
 
 }  // namespace talmeo::collaboration

@@ -4,16 +4,20 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collaboration/http_request.h"
@@ -39,7 +43,17 @@ struct OptionsWifi {
   SourceFichiers fichiers;  // the embedded front end when empty
   std::vector<std::string> sondes = kSondesAdresse;
   std::size_t connexions_max = 64;  // connections served at once; others wait in the backlog
+  // Connections one peer address may have served at once, so that one device cannot take
+  // every slot; its further connections wait aside (kDiffereesParAdresse at most, beyond
+  // which they are closed) until one of its own ends.
+  std::size_t connexions_par_adresse = 8;
+  // Whole time one connection may take, reading, writing and draining together: each
+  // receive also waits at most 5 seconds, but without this bound a peer sending or reading
+  // a byte every few seconds would keep its slot for hours.
+  std::chrono::milliseconds delai_connexion{60'000};
 };
+
+inline constexpr std::size_t kDiffereesParAdresse = 32;
 
 // State shared by the commands, the accept loop and the connection threads.
 struct CoeurWifi {
@@ -56,10 +70,21 @@ struct CoeurWifi {
   std::mutex mutex_connexions;
   std::condition_variable connexion_finie;  // a connection was closed
   std::condition_variable travail;          // a connection waits for a worker
-  std::deque<platform::Socket> en_attente;  // guarded by mutex_connexions
+  struct Entrante {
+    platform::Socket socket;
+    std::string adresse;  // the peer's address
+  };
+  std::deque<Entrante> en_attente;          // guarded by mutex_connexions
   std::size_t connexions = 0;               // accepted, not yet closed; guarded by mutex_connexions
   std::size_t travailleurs = 0;             // worker threads alive; guarded by mutex_connexions
   std::size_t libres = 0;                   // workers waiting for a connection; guarded by mutex_connexions
+  std::map<std::string, std::size_t> par_adresse;  // open connections per peer; guarded by mutex_connexions
+  std::map<std::string, std::deque<platform::Socket>> differees;  // over a peer's bound; guarded by mutex_connexions
+  std::set<platform::Socket> en_cours;      // connections being served; guarded by mutex_connexions
+  // Every worker thread, joined when it has ended (fils_finis) or at the stop; guarded by
+  // mutex_connexions.
+  std::map<std::thread::id, std::thread> fils;
+  std::vector<std::thread::id> fils_finis;
 
   std::int64_t maintenant() const;
   // Folder of the state file for the current package identifier; nullopt: no persistence.
@@ -76,11 +101,14 @@ std::vector<std::uint16_t> ports_candidats(std::uint16_t port);
 // is neither loopback, 0.0.0.0 nor link-local; "127.0.0.1" when none.
 std::string trouver_adresse_locale(const std::vector<std::string>& sondes);
 
-// Accepts connections while the running flag is set, then closes the listener.
+// Accepts connections while the running flag is set, then closes the listener, drops the
+// connections still waiting, interrupts those being served and joins every worker: once it
+// has returned, no request changes the state any more.
 void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecoute);
 
 // Serves one request on a connection and closes it. Never throws.
-void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion);
+// `adresse` is the peer's address (the throttle of failed guesses counts per address).
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion, const std::string& adresse = {});
 
 // The answer to a parsed request. API routes take the state lock only while they build
 // their answer; static answers and OPTIONS take no lock.

@@ -11,14 +11,17 @@ namespace talmeo::collaboration {
 
 namespace {
 
-// Not revoked and within its 24 hours.
-bool restaurable(const json& s, std::int64_t maintenant) {
-  if (!s.is_object() || vrai_de(s, "revoquee")) return false;
+// Within its 24 hours (`expire_le_ms` an integer later than now), revoked or not.
+bool dans_ses_24_heures(const json& s, std::int64_t maintenant) {
+  if (!s.is_object()) return false;
   auto it = s.find("expire_le_ms");
   if (it == s.end() || !it->is_number_integer()) return false;
   if (it->is_number_unsigned()) return maintenant < 0 || it->get<std::uint64_t>() > static_cast<std::uint64_t>(maintenant);
   return it->get<std::int64_t>() > maintenant;
 }
+
+// Not revoked and within its 24 hours.
+bool restaurable(const json& s, std::int64_t maintenant) { return !vrai_de(s, "revoquee") && dans_ses_24_heures(s, maintenant); }
 
 // The account fields that a first access sets on the server.
 constexpr std::array<std::string_view, 4> kChampsPremierAcces{"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex",
@@ -63,6 +66,15 @@ bool statut_final(const json& invitation) {
 }
 
 }  // namespace
+
+bool est_table_module(std::string_view table) {
+  return std::find(kTablesModules.begin(), kTablesModules.end(), table) != kTablesModules.end();
+}
+
+std::string role_effectif(std::string_view role) {
+  if (role == "proprietaire" || role == "gestionnaire" || role == "operateur") return std::string(role);
+  return "lecteur";
+}
 
 std::optional<std::uint64_t> entier_positif_ou_nul(const json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
@@ -236,14 +248,31 @@ json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
 }
 
 bool revoquer_jeton(WifiState& etat, std::string_view jeton) {
-  bool trouve = false;
+  bool termine = false;
   for (auto& s : etat.sessions) {
     if (s.is_object() && egal_temps_constant(texte_de(s, "token"), jeton)) {
+      termine = termine || !vrai_de(s, "revoquee");
       s["revoquee"] = true;
-      trouve = true;
     }
   }
-  return trouve;
+  return termine;
+}
+
+bool purger_sessions(WifiState& etat, std::int64_t maintenant) {
+  if (!etat.sessions.is_array()) {
+    etat.sessions = json::array();
+    return true;
+  }
+  const std::size_t avant = etat.sessions.size();
+  // Kept one more day after their expiry, so that the phone is first told "Session expirée
+  // (durée maximale de 24 heures atteinte)." and then why it is refused, not "inconnue".
+  const std::int64_t seuil = maintenant > INT64_MIN + kDureeSession ? maintenant - kDureeSession : INT64_MIN;
+  json gardees = json::array();
+  for (auto& s : etat.sessions) {
+    if (dans_ses_24_heures(s, seuil)) gardees.push_back(std::move(s));
+  }
+  etat.sessions = std::move(gardees);
+  return etat.sessions.size() != avant;
 }
 
 json contenu_fichier_etat(const WifiState& etat) {
@@ -271,7 +300,9 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
           break;
         }
       }
-      if (restaurable(*retenue, maintenant)) restaurees.push_back(*retenue);
+      // Revoked sessions come back too while within their 24 hours, so that the phone still
+      // hears "Session révoquée par le Propriétaire." rather than an unknown session.
+      if (dans_ses_24_heures(*retenue, maintenant)) restaurees.push_back(*retenue);
     }
     etat.sessions = std::move(restaurees);
   }

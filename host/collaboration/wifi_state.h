@@ -4,6 +4,7 @@
 // instance with its mutex, and every function here is called with that mutex held.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "collaboration/limiteur.h"
+
 namespace talmeo::collaboration {
 
 using json = nlohmann::json;
@@ -19,6 +22,14 @@ using json = nlohmann::json;
 inline constexpr std::int64_t kDureeSession = 86400000;      // 24 hours
 inline constexpr std::int64_t kInactiviteMax = 300001;       // idle time that ends a session
 inline constexpr std::size_t kOperationsMemorisees = 1000;   // applied op_uuids kept
+
+// The module tables: the only ones a collaborator may change.
+inline constexpr std::array<std::string_view, 5> kTablesModules{
+    "stock_medicaments", "ventes_comptoir", "commandes_grossistes", "suivi_patients", "caisse_pharmacie"};
+bool est_table_module(std::string_view table);
+
+// The four roles; any other text, an empty one included, is read as "lecteur" (read only).
+std::string role_effectif(std::string_view role);
 
 struct WifiState {
   std::string app_nom = "TALMEO";
@@ -42,6 +53,8 @@ struct WifiState {
   // credentials set at its first access; per invitation code its status.
   json changements_comptes = json::array();
   json changements_invitations = json::array();
+  // Failed guesses of sign-in, join and salt, per identifier and per peer address (memory only).
+  LimiteurTentatives tentatives;
 };
 
 // --- JSON reading helpers ------------------------------------------------------------------
@@ -83,8 +96,12 @@ void noter_invitation_modifiee(WifiState& etat, const json& invitation);
 // forgets them.
 json tirer_mutations(WifiState& etat, std::int64_t maintenant);
 
-// Revokes every session holding this token; false when none matched.
+// Revokes every session holding this token; true when one of them was still unrevoked.
 bool revoquer_jeton(WifiState& etat, std::string_view jeton);
+
+// Forgets the sessions a day past their 24 hours, revoked ones included (until then a session
+// stays, so that its phone is told why it is refused); true when any was dropped.
+bool purger_sessions(WifiState& etat, std::int64_t maintenant);
 
 // Content of the state file: sessions, applied_op_uuids, revision, the queued changes
 // (mutations_en_attente) and the server's account and invitation changes with their flags
@@ -92,7 +109,8 @@ bool revoquer_jeton(WifiState& etat, std::string_view jeton);
 // so that what the server accepted survives a restart of the host until the next pull.
 json contenu_fichier_etat(const WifiState& etat);
 
-// Restores what the state file holds (a JSON object; anything else changes nothing). Call
+// Restores what the state file holds (a JSON object; anything else changes nothing): sessions
+// within their 24 hours, revoked or not. Call
 // after merging the main device's publication: the stored account and invitation changes
 // are laid over its accounts and invitations, and their flags set again.
 void restaurer_etat(WifiState& etat, const json& fichier, std::int64_t maintenant);

@@ -1,11 +1,12 @@
 #include "collaboration/wifi_state_file.h"
 
-#include <array>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "collaboration/http_response.h"
+#include "commands.h"
 #include "files.h"
 #include "platform/platform.h"
 
@@ -25,44 +26,35 @@ bool ecrire_fichier_etat(const std::filesystem::path& dossier, const nlohmann::j
     std::error_code ec;
     std::filesystem::create_directories(dossier, ec);
     if (ec) return false;
-    std::array<unsigned char, 6> alea{};
-    platform::octets_aleatoires(alea);
-    std::string suffixe = ".tmp-";
-    for (unsigned char o : alea) {
-      suffixe += "0123456789abcdef"[o >> 4];
-      suffixe += "0123456789abcdef"[o & 15];
-    }
+    // It holds live session tokens: the folder is the owner's alone, the file too (0600).
+    std::filesystem::permissions(dossier, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    if (ec) return false;
     const auto cible = dossier / platform::chemin_utf8(kNomFichierEtat);
-    const auto temporaire = dossier / platform::chemin_utf8(std::string(kNomFichierEtat) + suffixe);
-    const std::string texte = json_compact(contenu);
-    {
-      std::ofstream f(temporaire, std::ios::binary | std::ios::trunc);
-      f.write(texte.data(), static_cast<std::streamsize>(texte.size()));
-      f.flush();
-      if (!f) {
-        f.close();
-        std::filesystem::remove(temporaire, ec);
-        return false;
-      }
-    }
-    ec = platform::remplacer_fichier(temporaire, cible);
-    if (ec) {
-      std::filesystem::remove(temporaire, ec);
-      return false;
-    }
-    return true;
+    return platform::ecrire_fichier_atomique(cible, json_compact(contenu), true).empty();
   } catch (const std::exception&) {
     return false;
   }
 }
 
 std::optional<nlohmann::json> lire_fichier_etat(const std::filesystem::path& dossier) {
-  std::ifstream f(dossier / platform::chemin_utf8(kNomFichierEtat), std::ios::binary);
+  const auto chemin = dossier / platform::chemin_utf8(kNomFichierEtat);
+  std::ifstream f(chemin, std::ios::binary);
   if (!f) return std::nullopt;
   std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  auto v = nlohmann::json::parse(texte, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  f.close();
+  JsonLu lu = lire_json_borne(texte);
+  if (!lu.valide) {
+    // Kept aside for whoever wants to look at it, instead of being overwritten by the next write.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    std::error_code ec;
+    auto a_cote = chemin;
+    a_cote += ".corrompu-" + std::to_string(ms);
+    std::filesystem::rename(chemin, a_cote, ec);
+    return std::nullopt;
+  }
+  return std::move(lu.valeur);
 }
 
 }  // namespace talmeo::collaboration

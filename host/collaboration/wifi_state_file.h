@@ -19,11 +19,12 @@ std::optional<std::filesystem::path> base_donnees_par_defaut();
 // base / "TALMEO" / the cleaned package identifier ("com.talmeo.app" when unusable).
 std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base, std::string_view identifiant_paquet);
 
-// Creates the folder and replaces the file through a temporary file and a rename, so a
-// crash never leaves a half-written file.
+// Creates the folder (0700) and replaces the file (0600) through a temporary file flushed to
+// disk and a rename, so a crash never leaves a half-written file.
 bool ecrire_fichier_etat(const std::filesystem::path& dossier, const nlohmann::json& contenu);
 
-// The file's JSON value; nullopt when it is missing or not JSON.
+// The file's JSON value; nullopt when it is missing or not JSON. A file that is not JSON is
+// renamed "wifi_state.json.corrompu-<ms>" so that the next write does not destroy it.
 std::optional<nlohmann::json> lire_fichier_etat(const std::filesystem::path& dossier);
 
 }  // namespace talmeo::collaboration

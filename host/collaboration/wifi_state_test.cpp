@@ -108,7 +108,7 @@ TEST(FichierEtat, LocalAppDataPuisDossierDeDonnees) {
 json snapshot_essai() {
   return {{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true},
                                     {"pin_hash_hex", "p"}}})},
-          {"tables", {{"ventes", json::array({{{"id", "v1"}, {"version_enregistrement", 2}}})}}}};
+          {"tables", {{"ventes_comptoir", json::array({{{"id", "v1"}, {"version_enregistrement", 2}}})}}}};
 }
 
 std::string connecter(const Banc& banc) {
@@ -121,7 +121,7 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   const std::string garde = connecter(banc), partie = connecter(banc), expiree = connecter(banc);
   requete(banc.port, "POST", "/api/wifi/logout", "", partie);
   banc.runtime->avec_etat([&](WifiState& e) { e.sessions[2]["expire_le_ms"] = banc.horloge->load(); });
-  const json m{{"type", "upsert"}, {"table", "ventes"}, {"op_uuid", "o1"}, {"record", {{"id", "v1"}, {"montant", 7}}}};
+  const json m{{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}, {"record", {{"id", "v1"}, {"montant", 7}}}};
   auto accepte = requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde);
   ASSERT_EQ(accepte.code, 200);
   const auto revision = accepte.json()["revision"].get<std::uint64_t>();
@@ -134,7 +134,7 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   ASSERT_EQ(doc["sessions"].size(), 1u);
   EXPECT_EQ(doc["sessions"][0]["token"], garde);
   auto copie = requete(banc.port, "GET", "/api/wifi/snapshot", "", garde).json();
-  EXPECT_EQ(copie["tables"]["ventes"][0]["montant"], 7);  // the pending change is laid over
+  EXPECT_EQ(copie["tables"]["ventes_comptoir"][0]["montant"], 7);  // the pending change is laid over
   EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde).json()["idempotent"], true);
   auto pull = json::parse(banc.runtime->tirer_mutations());
   ASSERT_EQ(pull["mutations"].size(), 1u);

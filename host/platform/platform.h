@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 namespace talmeo::platform {
 
@@ -29,22 +29,24 @@ std::optional<std::filesystem::path> dossier_documents_bureau();
 // Windows); nullopt when unknown.
 std::optional<std::filesystem::path> dossier_donnees_local();
 
-// Puts `source` in place of `cible` in one step, replacing an existing file (same folder, so
-// the same volume). On Windows the move is written through before it returns.
-std::error_code remplacer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible);
-
 // Hands a file path or URL to the system's default opener as a single argument, without a
 // shell and without waiting. Returns an empty string on success, else the system's reason.
 std::string lancer_ouvreur(const std::u8string& cible);
+
+// Replaces `cible` with `octets` through a temporary file in the same folder, flushed to
+// disk before it is renamed over the target, so that a failed or interrupted write never
+// destroys the earlier file. `prive`: the file is created readable by its owner only (0600).
+// Returns an empty string on success, else the system's reason.
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive);
+
+// The machine's own network name (as the system reports it); empty when unknown.
+std::string nom_machine();
 
 // Fills the buffer from the operating system's cryptographic random source.
 void octets_aleatoires(std::span<unsigned char> tampon);
 
 // Text of a system error code: errno on POSIX; GetLastError or WSAGetLastError on Windows.
 std::string texte_erreur(int code);
-
-// Text of a C library error number (errno), which on Windows is not a system error code.
-std::string texte_errno(int code);
 
 // Path from UTF-8 text, and back, without going through the ANSI code page on Windows.
 inline std::filesystem::path chemin_utf8(std::string_view texte) {

@@ -98,12 +98,6 @@ std::optional<std::filesystem::path> dossier_donnees_local() {
   return *home / ".local" / "share";
 }
 
-std::error_code remplacer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
-  std::error_code ec;
-  std::filesystem::rename(source, cible, ec);  // rename(2): atomic, replaces the target
-  return ec;
-}
-
 std::string lancer_ouvreur(const std::u8string& cible) {
   std::string argument(cible.begin(), cible.end());
   std::string programme = "xdg-open";
@@ -145,6 +139,56 @@ std::string texte_erreur(int code) {
   return m ? std::string(m) : std::string("erreur ") + std::to_string(code);
 }
 
-std::string texte_errno(int code) { return texte_erreur(code); }
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive) {
+  unsigned char alea[6];
+  octets_aleatoires(alea);
+  std::string suffixe = ".tmp-";
+  for (unsigned char o : alea) {
+    suffixe += "0123456789abcdef"[o >> 4];
+    suffixe += "0123456789abcdef"[o & 15];
+  }
+  std::filesystem::path temporaire = cible;
+  temporaire += suffixe;
+  int f = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, prive ? 0600 : 0666);
+  if (f < 0) return texte_erreur(errno);
+  auto echec = [&](int e) {
+    ::close(f);
+    ::unlink(temporaire.c_str());
+    return texte_erreur(e);
+  };
+  std::size_t ecrits = 0;
+  while (ecrits < octets.size()) {
+    ssize_t n = ::write(f, octets.data() + ecrits, octets.size() - ecrits);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return echec(errno);
+    }
+    ecrits += static_cast<std::size_t>(n);
+  }
+  if (::fsync(f) != 0) return echec(errno);
+  if (::close(f) != 0) {
+    int e = errno;
+    ::unlink(temporaire.c_str());
+    return texte_erreur(e);
+  }
+  if (::rename(temporaire.c_str(), cible.c_str()) != 0) {
+    int e = errno;
+    ::unlink(temporaire.c_str());
+    return texte_erreur(e);
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  int d = ::open(cible.parent_path().empty() ? "." : cible.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return {};
+}
+
+std::string nom_machine() {
+  char nom[256] = {};
+  if (::gethostname(nom, sizeof nom - 1) != 0) return {};
+  return nom;
+}
 
 }  // namespace talmeo::platform

@@ -45,6 +45,7 @@ enum class EtatAcceptation { Connexion, RienEnAttente, Erreur };
 struct Acceptation {
   EtatAcceptation etat = EtatAcceptation::Erreur;
   Socket socket = kSocketInvalide;  // in blocking mode, whatever the listener's mode
+  std::string adresse;              // the peer's address (dotted IPv4), empty when unknown
 };
 Acceptation accepter(Socket ecoute);
 
@@ -61,14 +62,22 @@ long recevoir(Socket s, char* tampon, std::size_t taille);
 // Never raises a signal when the peer has gone.
 bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties);
 
+// As envoyer_tout, but gives up (false) once `delai_ms` milliseconds have passed in all,
+// however slowly the peer reads.
+bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> parties, int delai_ms);
+
+// Wakes whatever thread waits on this connection (receive or send fail at once); the socket
+// must still be closed by its owner.
+void interrompre(Socket s);
+
 // Ends the sending side (the peer reads end of stream); the socket stays open for reading.
 void fermer_ecriture(Socket s);
 
 void fermer(Socket s);
 
-// Opens a blocking TCP connection to ip:port (dotted IPv4). For tests and benchmarks on
-// the loopback address.
-SocketOuErreur connecter(const char* ip, std::uint16_t port);
+// Opens a blocking TCP connection to ip:port (dotted IPv4), from `source` when given (another
+// loopback address stands for another device). For tests and benchmarks on the loopback address.
+SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source = nullptr);
 
 // Opens a UDP socket on 0.0.0.0:0, connects it to ip:port and returns the local IPv4
 // address the system chose for that route. A UDP connect sends no packet.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include "platform/sockets.h"
@@ -70,10 +71,16 @@ bool attendre_lisible(Socket s, int millisecondes) {
 
 Acceptation accepter(Socket ecoute) {
   // accept4 without SOCK_NONBLOCK gives a blocking socket whatever the listener's mode.
-  int c = ::accept4(natif(ecoute), nullptr, nullptr, SOCK_CLOEXEC);
-  if (c >= 0) return {EtatAcceptation::Connexion, c};
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide};
-  return {EtatAcceptation::Erreur, kSocketInvalide};
+  sockaddr_in pair{};
+  socklen_t n = sizeof pair;
+  int c = ::accept4(natif(ecoute), reinterpret_cast<sockaddr*>(&pair), &n, SOCK_CLOEXEC);
+  if (c >= 0) {
+    char texte[INET_ADDRSTRLEN] = {};
+    const bool connue = pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
+    return {EtatAcceptation::Connexion, c, connue ? std::string(texte) : std::string()};
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
+  return {EtatAcceptation::Erreur, kSocketInvalide, {}};
 }
 
 bool regler_delais(Socket s, int millisecondes) {
@@ -124,17 +131,64 @@ bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
   return true;
 }
 
+bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> parties, int delai_ms) {
+  using horloge = std::chrono::steady_clock;
+  const auto limite = horloge::now() + std::chrono::milliseconds(delai_ms);
+  std::vector<iovec> iov;
+  iov.reserve(parties.size());
+  for (auto p : parties) {
+    if (!p.empty()) iov.push_back({const_cast<char*>(p.data()), p.size()});
+  }
+  std::size_t i = 0;
+  while (i < iov.size()) {
+    const auto reste_ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
+    if (reste_ms <= 0) return false;
+    // Each send waits at most for what is left of the whole delay.
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(reste_ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((reste_ms % 1000) * 1000);
+    ::setsockopt(natif(s), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    msghdr m{};
+    m.msg_iov = iov.data() + i;
+    m.msg_iovlen = iov.size() - i;
+    ssize_t n = ::sendmsg(natif(s), &m, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      return false;
+    }
+    auto reste = static_cast<std::size_t>(n);
+    while (i < iov.size() && reste >= iov[i].iov_len) reste -= iov[i++].iov_len;
+    if (i < iov.size()) {
+      iov[i].iov_base = static_cast<char*>(iov[i].iov_base) + reste;
+      iov[i].iov_len -= reste;
+    }
+  }
+  return true;
+}
+
+void interrompre(Socket s) { ::shutdown(natif(s), SHUT_RDWR); }
+
 void fermer_ecriture(Socket s) { ::shutdown(natif(s), SHUT_WR); }
 
 void fermer(Socket s) {
   if (s != kSocketInvalide) ::close(natif(s));
 }
 
-SocketOuErreur connecter(const char* ip, std::uint16_t port) {
+SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source) {
   in_addr hote{};
   if (::inet_pton(AF_INET, ip, &hote) != 1) return {kSocketInvalide, EINVAL};
+  in_addr depuis{};
+  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1) return {kSocketInvalide, EINVAL};
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return {kSocketInvalide, errno};
+  if (source != nullptr) {
+    sockaddr_in locale = adresse_ipv4(depuis.s_addr, 0);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&locale), sizeof locale) != 0) {
+      int e = errno;
+      ::close(s);
+      return {kSocketInvalide, e};
+    }
+  }
   sockaddr_in a = adresse_ipv4(hote.s_addr, port);
   if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     int e = errno;

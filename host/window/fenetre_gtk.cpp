@@ -77,13 +77,15 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
     corps = {{"ok", false}, {"erreur", "Message invalide"}};
   } else {
     gchar* texte = jsc_value_to_string(valeur);
-    auto message = nlohmann::json::parse(texte, nullptr, false);
+    // Bounded nesting: a deeply nested message would overflow the stack when copied.
+    JsonLu lu = lire_json_borne(texte);
     g_free(texte);
-    if (message.is_discarded() || !message.is_object() || !message.contains("commande") ||
-        !message["commande"].is_string()) {
+    nlohmann::json& message = lu.valeur;
+    if (!lu.valide || !message.is_object() || !message.contains("commande") || !message["commande"].is_string()) {
       corps = {{"ok", false}, {"erreur", "Message invalide"}};
     } else {
-      const auto args = message.contains("args") ? message["args"] : nlohmann::json::object();
+      nlohmann::json args = nlohmann::json::object();
+      if (auto it = message.find("args"); it != message.end()) args = std::move(*it);
       Resultat r = ctx->registre->executer(message["commande"].get<std::string>(), args);
       if (r.ok) {
         corps = {{"ok", true}, {"valeur", r.valeur ? nlohmann::json(*r.valeur) : nlohmann::json(nullptr)}};
@@ -190,9 +192,13 @@ void sur_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointe
 }  // namespace
 
 std::string politique_securite() {
+  // Scripts only from the embedded files: no inline script and no eval, so that text that
+  // reaches the page (a record, an imported file) can never run as a program with the bridge
+  // in reach. The PDF worker is a file of its own and needs neither.
   return std::string(
-             "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
-             "font-src 'self' data:; connect-src 'self' ") +
+             "default-src 'self' data: blob:; script-src 'self'; worker-src 'self' blob:; "
+             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+             "object-src 'none'; base-uri 'self'; connect-src 'self' ") +
          kOrigine + " http://127.0.0.1:* http://localhost:*";
 }
 
