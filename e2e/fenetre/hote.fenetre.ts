@@ -1,8 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
+import { RACINE_PROJET } from '../support/serveurs';
 import { PiloteWebKit, type SessionFenetre } from './webdriver';
 
 // Invokes a host command from the page and reports {ok, valeur|erreur}.
@@ -85,6 +86,25 @@ describe('fenêtre de bureau réelle', () => {
       return { evalBloque, enLigneBloque: window.__enLigne === false };`);
     expect(essai).toEqual({ evalBloque: true, enLigneBloque: true });
   });
+
+  it('rend un PDF dans le travailleur d’arrière-plan sous la politique de la fenêtre', async () => {
+    // The page falls back to rendering on its own thread when the worker fails: talk to the
+    // built worker directly so that a policy that stopped it could not go unnoticed.
+    const fichier = readdirSync(join(RACINE_PROJET, 'dist', 'assets')).find((f) => /^rendu\.worker-.*\.js$/.test(f));
+    expect(fichier).toBeTruthy();
+    const r = await session.executerAsync<{ ok: boolean; debut?: string; erreur?: string }>(`
+      const [chemin, fini] = arguments;
+      const w = new Worker(chemin, { type: 'module' });
+      w.onerror = (e) => fini({ ok: false, erreur: 'erreur du travailleur : ' + (e.message || 'inconnue') });
+      w.onmessage = (e) => fini({ ok: e.data.ok, debut: e.data.base64 ? atob(e.data.base64.slice(0, 12)) : undefined,
+                                  erreur: e.data.erreur });
+      w.postMessage({ id: 1, description: { titre: 'Essai', dateDocument: '01/01/2026',
+        structure: { nomOrganisme: 'Pharmacie du Parc' }, entetes: ['a', 'b'], lignes: [['1', '2']], signable: false } });`,
+      `./assets/${fichier}`);
+    expect(r.erreur ?? null).toBeNull();
+    expect(r.ok).toBe(true);
+    expect(r.debut?.startsWith('%PDF-')).toBe(true);
+  }, 60_000);
 
   it('montre une fenêtre qui n’est pas vide', async () => {
     // Wait for the front end to render and for two frames to be painted.
