@@ -1,6 +1,5 @@
 #include "files.h"
 
-#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -36,6 +35,28 @@ int valeur_base64(unsigned char c) {
   return -1;
 }
 
+// Names Windows keeps for devices, whatever the extension: a file "CON.pdf" cannot be
+// created there, and "NUL.csv" would swallow what is written to it.
+bool nom_reserve_windows(std::string_view nom) {
+  std::string_view base = nom.substr(0, nom.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string haut;
+  for (char c : base) haut.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  if (haut == "CON" || haut == "PRN" || haut == "AUX" || haut == "NUL") return true;
+  return haut.size() == 4 && (haut.starts_with("COM") || haut.starts_with("LPT")) && haut[3] >= '1' && haut[3] <= '9';
+}
+
+// The kinds of files the application writes, the only ones handed to the system's opener:
+// a name chosen by the page must not turn a saved file into a program or a script.
+bool ouvrable_apres_enregistrement(std::string_view nom) {
+  const auto point = nom.rfind('.');
+  if (point == std::string_view::npos) return false;
+  std::string extension;
+  for (char c : nom.substr(point + 1)) extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return extension == "pdf" || extension == "csv" || extension == "json" || extension == "png" || extension == "jpg" ||
+         extension == "jpeg";
+}
+
 }  // namespace
 
 std::string nettoyer_nom(std::string_view entree, std::string_view defaut) {
@@ -65,6 +86,7 @@ std::string nettoyer_nom(std::string_view entree, std::string_view defaut) {
   while (fin > debut && s[fin - 1] == '.') --fin;
   std::string resultat = s.substr(debut, fin - debut);
   if (resultat.empty() || resultat.find("..") != std::string::npos) return std::string(defaut);
+  if (nom_reserve_windows(resultat)) return "_" + resultat;
   return resultat;
 }
 
@@ -113,22 +135,15 @@ Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_vie
   if (ec) return Resultat::echec("Création dossier impossible : " + ec.message());
 
   const auto chemin = repertoire / platform::chemin_utf8(nom);
-  {
-    std::ofstream sortie(chemin, std::ios::binary | std::ios::trunc);
-    if (!sortie) {
-      return Resultat::echec("Écriture fichier impossible : " + platform::texte_errno(errno));
-    }
-    sortie.write(reinterpret_cast<const char*>(octets->data()),
-                 static_cast<std::streamsize>(octets->size()));
-    sortie.close();
-    if (!sortie) {
-      return Resultat::echec("Écriture fichier impossible : " + platform::texte_errno(errno));
-    }
-  }
+  // Through a temporary file and a rename: a failed write leaves an earlier file of the same
+  // name whole.
+  const std::string erreur = platform::ecrire_fichier_atomique(
+      chemin, std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()), false);
+  if (!erreur.empty()) return Resultat::echec("Écriture fichier impossible : " + erreur);
   // The path as text for the page: bytes that are not valid UTF-8 (a Documents folder named in
   // another encoding) become U+FFFD, so the answer can always be encoded.
   const std::string texte = collaboration::reparer_utf8(platform::texte_chemin(chemin));
-  if (ouvrir_apres) {
+  if (ouvrir_apres && ouvrable_apres_enregistrement(nom)) {
     // A failure to open is deliberately ignored: the file is saved.
     (void)platform::lancer_ouvreur(chemin.u8string());
   }
@@ -137,7 +152,19 @@ Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_vie
 
 bool url_externe_autorisee(std::string_view url) {
   constexpr std::string_view prefixe = "https://wa.me/";
-  return url.substr(0, prefixe.size()) == prefixe;
+  constexpr std::string_view texte = "?text=";
+  if (url.substr(0, prefixe.size()) != prefixe) return false;
+  std::string_view reste = url.substr(prefixe.size());
+  // A telephone number (digits only), then nothing or the message, without control characters.
+  std::size_t chiffres = 0;
+  while (chiffres < reste.size() && reste[chiffres] >= '0' && reste[chiffres] <= '9') ++chiffres;
+  reste.remove_prefix(chiffres);
+  if (reste.empty()) return true;
+  if (reste.substr(0, texte.size()) != texte) return false;
+  for (unsigned char c : reste) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
 }
 
 Resultat ouvrir_url_externe(std::string_view url) {

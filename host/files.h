@@ -13,7 +13,8 @@
 
 namespace talmeo {
 
-// Turns a name chosen by the page into a safe single path component, or `defaut`.
+// Turns a name chosen by the page into a safe single path component, or `defaut`. A name
+// Windows keeps for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any extension) gets a "_" in front.
 std::string nettoyer_nom(std::string_view entree, std::string_view defaut);
 
 // Standard-alphabet base64: white space ignored, stops at the first "=", trailing bits dropped.
@@ -24,10 +25,13 @@ std::optional<std::vector<unsigned char>> decoder_base64(std::string_view texte)
 // desktop's Documents folder (Linux), else the local data folder, else the temporary folder.
 std::filesystem::path dossier_base_documents();
 
+// Writes the file through a temporary file and a rename; opens it afterwards only when asked
+// and when it is of a kind the application writes (.pdf, .csv, .json, .png, .jpg, .jpeg).
 Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_view nom_fichier,
                                    std::string_view contenu_base64, bool ouvrir_apres);
 
-// Only WhatsApp's secure click-to-chat address may be opened.
+// Only WhatsApp's secure click-to-chat address may be opened: "https://wa.me/", digits, and
+// optionally "?text=" and a message without control characters.
 bool url_externe_autorisee(std::string_view url);
 Resultat ouvrir_url_externe(std::string_view url);
 

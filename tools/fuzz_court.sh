@@ -4,7 +4,7 @@
 # non-zero when a harness crashes, leaks or times out; the crashing input is kept in
 # build/fuzz/crashes/. The caller holds the heavy-work lock (make test does).
 #
-#   FUZZ_SECONDES=10  seconds per harness (three harnesses: about 30 s in all)
+#   FUZZ_SECONDES=10  seconds per harness (four harnesses: about 40 s in all)
 #   FUZZ_BUILD=build/fuzz
 set -euo pipefail
 
@@ -12,7 +12,7 @@ racine=$(cd "$(dirname "$0")/.." && pwd)
 cd "$racine"
 secondes=${FUZZ_SECONDES:-10}
 build=${FUZZ_BUILD:-build/fuzz}
-harnais=(request_reader_fuzz query_fuzz api_fuzz)
+harnais=(request_reader_fuzz query_fuzz api_fuzz api_corps_fuzz)
 # the logs sit beside the build folder: its parent must exist on a fresh clone
 mkdir -p "$(dirname "$build")"
 
@@ -45,6 +45,22 @@ graines "$build/graines/api_fuzz" \
   '\x01{"code":"2"}' '\x00identifiant=G' \
   '\x06{"comptes":[{"id":"c2","actif":true}],"tables":{"t":[]},"invitations":[]}' \
   '\x07{"sessions":[{"token":"x","expire_le_ms":99999999999999}],"mutations_en_attente":[{"type":"upsert","table":"t","record":{"id":"q"}}],"revision":9}'
+
+# API bodies: well-formed ones, and arrays and objects nested far past the parser's bound
+# (a phone could send a hundred thousand levels; -max_len keeps these below 70 000 bytes).
+graines "$build/graines/api_corps_fuzz" \
+  '\x00{"code":"1"}' '\x01{"identifiant":"g","pin_hash_hex":"p","device_label":"Tél"}' \
+  '\x02{"type":"upsert","table":"ventes_comptoir","op_uuid":"o","record":{"id":"b","l":[[1,{"x":[2]}]]}}' \
+  '\x02{"type":"delete","table":"comptes","op_uuid":"o2","id":"c1"}'
+profond() { # $1 route byte, $2 opening, $3 closing, $4 levels, $5 file
+  { printf '%b' "$1"; head -c "$4" </dev/zero | tr '\0' "$2"; head -c "$4" </dev/zero | tr '\0' "$3"; } >"$5"
+}
+profond '\x00' '[' ']' 34000 "$build/graines/api_corps_fuzz/profond-tableaux"
+profond '\x02' '[' ']' 64 "$build/graines/api_corps_fuzz/profond-limite"
+profond '\x01' '[' ']' 65 "$build/graines/api_corps_fuzz/profond-limite-plus-un"
+{ printf '\x02{"type":"upsert","table":"ventes_comptoir","op_uuid":"p","record":{"id":"a","x":'
+  for _ in $(seq 6000); do printf '{"a":'; done; printf '1'; for _ in $(seq 6000); do printf '}'; done; printf '}}'
+} >"$build/graines/api_corps_fuzz/profond-objets"
 
 mkdir -p "$build/crashes"
 echec=0

@@ -1,9 +1,10 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import { CAPTURES_DEMANDEES, dossierCaptures } from '../support/captures';
+import { RACINE_PROJET } from '../support/serveurs';
 import { PiloteWebKit, type SessionFenetre } from './webdriver';
 
 // Invokes a host command from the page and reports {ok, valeur|erreur}.
@@ -60,6 +61,51 @@ describe('fenêtre de bureau réelle', () => {
       'enregistrer_fichier_local', { nomFichier: 'x.txt', contenuBase64: '', ouvrirApres: false });
     expect(incomplet.ok).toBe(false);
   });
+
+  it('refuse un message imbriqué sur cent mille niveaux et répond encore ensuite', async () => {
+    // Sent straight to the channel, as a hostile script in the page could: 200 KB of nested arrays.
+    const reponse = await session.executerAsync<{ ok: boolean; erreur?: string }>(`
+      const fini = arguments[0];
+      const profond = '['.repeat(100000) + ']'.repeat(100000);
+      window.webkit.messageHandlers.talmeo
+        .postMessage('{"commande":"etat_serveur_wifi","args":' + profond + '}')
+        .then((texte) => fini(JSON.parse(texte)), (e) => fini({ ok: false, erreur: 'rejet : ' + String(e) }));`);
+    expect(reponse).toEqual({ ok: false, erreur: 'Message invalide' });
+    const etat = await session.executerAsync<{ ok: boolean; valeur?: string }>(APPEL_COMMANDE, 'etat_serveur_wifi', {});
+    expect(etat.ok).toBe(true);
+    expect(JSON.parse(etat.valeur ?? '{}').actif).toBe(false);
+  });
+
+  it('n’exécute ni script en ligne ni eval dans la page', async () => {
+    const essai = await session.executer<{ evalBloque: boolean; enLigneBloque: boolean }>(`
+      let evalBloque = false;
+      try { (0, eval)('1'); } catch { evalBloque = true; }
+      window.__enLigne = false;
+      const s = document.createElement('script');
+      s.textContent = 'window.__enLigne = true;';
+      document.head.appendChild(s);
+      return { evalBloque, enLigneBloque: window.__enLigne === false };`);
+    expect(essai).toEqual({ evalBloque: true, enLigneBloque: true });
+  });
+
+  it('rend un PDF dans le travailleur d’arrière-plan sous la politique de la fenêtre', async () => {
+    // The page falls back to rendering on its own thread when the worker fails: talk to the
+    // built worker directly so that a policy that stopped it could not go unnoticed.
+    const fichier = readdirSync(join(RACINE_PROJET, 'dist', 'assets')).find((f) => /^rendu\.worker-.*\.js$/.test(f));
+    expect(fichier).toBeTruthy();
+    const r = await session.executerAsync<{ ok: boolean; debut?: string; erreur?: string }>(`
+      const [chemin, fini] = arguments;
+      const w = new Worker(chemin, { type: 'module' });
+      w.onerror = (e) => fini({ ok: false, erreur: 'erreur du travailleur : ' + (e.message || 'inconnue') });
+      w.onmessage = (e) => fini({ ok: e.data.ok, debut: e.data.base64 ? atob(e.data.base64.slice(0, 12)) : undefined,
+                                  erreur: e.data.erreur });
+      w.postMessage({ id: 1, description: { titre: 'Essai', dateDocument: '01/01/2026',
+        structure: { nomOrganisme: 'Pharmacie du Parc' }, entetes: ['a', 'b'], lignes: [['1', '2']], signable: false } });`,
+      `./assets/${fichier}`);
+    expect(r.erreur ?? null).toBeNull();
+    expect(r.ok).toBe(true);
+    expect(r.debut?.startsWith('%PDF-')).toBe(true);
+  }, 60_000);
 
   it('montre une fenêtre qui n’est pas vide', async () => {
     // Wait for the front end to render, its fonts to load and two frames to be painted.

@@ -45,7 +45,8 @@ TEST_F(Framing, EnteteDeReponseExact) {
   auto r = requete(banc.port, "OPTIONS", "/nimporte/quoi");
   EXPECT_EQ(r.brut,
             "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
-            "Cache-Control: no-store\r\nConnection: close\r\n\r\n");
+            "Cache-Control: no-store\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
+            "Content-Security-Policy: " + std::string(kPolitiqueSecurite) + "\r\n\r\n");
   auto info = requete(banc.port, "GET", "/api/wifi/info");
   EXPECT_EQ(info.code, 200);
   EXPECT_EQ(info.entetes["Content-Type"], "application/json; charset=utf-8");

@@ -32,6 +32,52 @@ std::optional<std::string> lire_bearer(std::string_view valeur) {
   return std::nullopt;
 }
 
+namespace {
+
+bool ipv4_litterale(std::string_view s) {
+  int parties = 0;
+  std::size_t debut = 0;
+  while (debut <= s.size()) {
+    std::size_t fin = s.find('.', debut);
+    if (fin == std::string_view::npos) fin = s.size();
+    std::string_view partie = s.substr(debut, fin - debut);
+    if (partie.empty() || partie.size() > 3) return false;
+    int v = 0;
+    for (char c : partie) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    if (v > 255) return false;
+    ++parties;
+    debut = fin + 1;
+    if (fin == s.size()) break;
+  }
+  return parties == 4;
+}
+
+}  // namespace
+
+bool hote_autorise(std::string_view hote, std::string_view nom_machine) {
+  hote = rogner(hote);
+  if (hote.empty()) return true;
+  if (hote.front() == '[') return hote.find(']') != std::string_view::npos;  // IPv6 literal
+  if (auto dp = hote.rfind(':'); dp != std::string_view::npos) {
+    std::string_view port = hote.substr(dp + 1);
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    hote = hote.substr(0, dp);
+  }
+  std::string nom = minuscules_ascii(hote);
+  if (!nom.empty() && nom.back() == '.') nom.pop_back();
+  if (nom.empty()) return false;
+  if (ipv4_litterale(nom)) return true;
+  if (nom == "localhost" || nom == minuscules_ascii(nom_machine)) return true;
+  if (nom.find('.') == std::string::npos) return true;
+  for (std::string_view fin : {".local", ".lan", ".home.arpa", ".internal", ".localhost"}) {
+    if (std::string_view(nom).ends_with(fin)) return true;
+  }
+  return false;
+}
+
 std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
   EnteteLue lu;
   bool premiere = true;
@@ -67,6 +113,8 @@ std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
             lu.longueur_corps = *n;
           }
           longueur_vue = true;
+        } else if (nom == "host") {
+          lu.requete.hote = std::string(rogner(valeur));
         } else if (nom == "transfer-encoding") {
           lu.requete.refus = 501;  // chunked bodies are not read
         }

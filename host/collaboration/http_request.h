@@ -22,6 +22,7 @@ struct Requete {
   std::string chemin;   // target up to its first "?"
   std::string requete;  // after the first "?", empty when none
   std::string jeton;    // bearer token, empty when absent
+  std::string hote;     // "host" header value, trimmed, empty when absent
   std::string corps;    // at most kLimiteCorps bytes
   std::string pair;     // the peer's address, set by the server (empty when unknown)
   // Status to answer instead of routing, 0 for a well-formed request: 400 (length that is not
@@ -51,6 +52,13 @@ std::optional<EnteteLue> analyser_entete(std::string_view bloc);
 // "content-length" value: optional "+" then decimal digits; nullopt for anything else; a
 // number too large for 64 bits reads as UINT64_MAX (over every limit).
 std::optional<std::uint64_t> lire_longueur(std::string_view valeur);
+
+// The name a request addressed (its Host, port dropped) may be answered: an IP address
+// literal, "localhost", the machine's own name, a single-label name, or a name ending in
+// ".local", ".lan", ".home.arpa" or ".internal"; an absent Host too (no browser sends none).
+// A public domain name is refused: a page on the internet could otherwise point its own
+// name at this address (DNS rebinding) and read the API as a same-origin page.
+bool hote_autorise(std::string_view hote, std::string_view nom_machine);
 
 // "authorization" value: the token after "Bearer " or "bearer ", trimmed; nullopt otherwise.
 std::optional<std::string> lire_bearer(std::string_view valeur);

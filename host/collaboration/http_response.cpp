@@ -14,6 +14,7 @@ std::string_view raison(int code) {
     case 409: return "Conflict";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 421: return "Misdirected Request";
     case 429: return "Too Many Requests";
     case 501: return "Not Implemented";
     default: return "Internal Server Error";
@@ -31,7 +32,10 @@ std::string entete_reponse(const Reponse& r) {
   e += r.type;
   e += "\r\nContent-Length: ";
   e += std::to_string(r.octets().size());
-  e += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  e += "\r\nCache-Control: no-store\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
+       "Content-Security-Policy: ";
+  e += kPolitiqueSecurite;
+  e += "\r\n\r\n";
   return e;
 }
 

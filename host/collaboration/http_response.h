@@ -1,5 +1,6 @@
 // An HTTP answer of the collaboration server (status, content type, body) and its framing
-// on the wire: one request per connection, "Connection: close", "Cache-Control: no-store".
+// on the wire: one request per connection, "Connection: close", "Cache-Control: no-store",
+// "X-Content-Type-Options: nosniff" and a content security policy.
 // Thread-safe (no shared state).
 #pragma once
 
@@ -24,6 +25,13 @@ struct Reponse {
 inline constexpr std::string_view kTypeTexte = "text/plain";
 inline constexpr std::string_view kTypeJson = "application/json; charset=utf-8";
 inline constexpr std::string_view kTypeHtml = "text/html; charset=utf-8";
+
+// Content security policy of every answer (the page and its workers): everything from the
+// server's own origin, scripts from its files only, no plugin, no framing by another site.
+inline constexpr std::string_view kPolitiqueSecurite =
+    "default-src 'self'; script-src 'self'; worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; frame-src 'self' blob: data:; "
+    "object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
 
 // Reason text of a status line ("Internal Server Error" for codes it does not know).
 std::string_view raison(int code);

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include "collaboration/http_request.h"
+#include "collaboration/http_response.h"
 #include "collaboration/limiteur.h"
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_api.h"
@@ -379,9 +381,12 @@ TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
   const std::string jeton =
       requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})").json()["token"];
   ASSERT_TRUE(std::filesystem::exists(fichier));
+#ifndef _WIN32
+  // Mode bits; Windows has access lists instead (checked beside the Windows platform code).
   using std::filesystem::perms;
   EXPECT_EQ(std::filesystem::status(dossier).permissions() & perms::all, perms::owner_all);
   EXPECT_EQ(std::filesystem::status(fichier).permissions() & perms::all, perms::owner_read | perms::owner_write);
+#endif
   for (const auto& e : std::filesystem::directory_iterator(dossier)) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
   }
@@ -427,6 +432,39 @@ TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
   ASSERT_EQ(stocke["sessions"].size(), 1u);
   EXPECT_EQ(stocke["sessions"][0]["token"], recent);
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"], "Session inconnue ou expirée.");
+}
+
+// --- Headers and Host ----------------------------------------------------------------------------
+
+TEST(Hote, NomsDuReseauLocalAcceptesDomainesPublicsRefuses) {
+  const char* acceptes[] = {"", "192.168.1.20:47820", "127.0.0.1", "[::1]:47820", "localhost:47820", "LOCALHOST",
+                            "talmeo.lan:47820", "caisse.local", "pharmacie.home.arpa", "poste.internal", "pharmacie",
+                            "ma-machine", "MA-MACHINE:80", "talmeo.lan."};
+  for (const char* h : acceptes) EXPECT_TRUE(hote_autorise(h, "ma-machine")) << h;
+  const char* refuses[] = {"evil.example", "talmeo.lan.evil.example", "192.168.1.20.nip.io", "attaque.com:47820",
+                           "1.2.3", "localhost.evil.example", "a.b:x", ":80"};
+  for (const char* h : refuses) EXPECT_FALSE(hote_autorise(h, "ma-machine")) << h;
+}
+
+TEST(Hote, RequeteAdresseeAUnDomainePublicRefuseeEtEntetesDeProtection) {
+  Banc banc;
+  banc.demarrer();
+  auto envoyer = [&](const std::string& hote, const std::string& cible) {
+    return essai::echanger(banc.port, "GET " + cible + " HTTP/1.1\r\nHost: " + hote + "\r\n\r\n");
+  };
+  for (const char* cible : {"/", "/api/wifi/info", "/api/wifi/snapshot"}) {
+    auto r = envoyer("attaque.example:" + std::to_string(banc.port), cible);
+    EXPECT_EQ(r.code, 421) << cible;
+    EXPECT_EQ(r.corps, "Misdirected Request") << cible;
+  }
+  auto page = envoyer("talmeo.lan:" + std::to_string(banc.port), "/");
+  EXPECT_EQ(page.code, 200);
+  EXPECT_EQ(page.entetes["X-Content-Type-Options"], "nosniff");
+  EXPECT_EQ(page.entetes["Content-Security-Policy"], std::string(kPolitiqueSecurite));
+  EXPECT_EQ(page.entetes["Content-Security-Policy"].find("unsafe-eval"), std::string::npos);
+  auto info = envoyer("127.0.0.1:" + std::to_string(banc.port), "/api/wifi/info");
+  EXPECT_EQ(info.code, 200);
+  EXPECT_EQ(info.entetes["X-Content-Type-Options"], "nosniff");
 }
 
 }  // namespace

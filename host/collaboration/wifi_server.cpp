@@ -6,6 +6,7 @@
 
 #include "collaboration/wifi_api.h"
 #include "collaboration/wifi_state_file.h"
+#include "platform/platform.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -73,6 +74,8 @@ std::string trouver_adresse_locale(const std::vector<std::string>& sondes) {
 }
 
 Reponse router(CoeurWifi& coeur, const Requete& r) {
+  static const std::string machine = platform::nom_machine();
+  if (!hote_autorise(r.hote, machine)) return reponse_texte(421, "Misdirected Request");
   if (r.methode == "OPTIONS") return reponse_texte(204, "");
   if (GestionnaireApi gestionnaire = route_api(r.methode, r.chemin)) {
     // The body is parsed before the state lock: a large body from anyone on the network must

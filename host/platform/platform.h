@@ -45,14 +45,14 @@ std::string lancer_ouvreur(const std::u8string& cible);
 // Returns an empty string on success, else the system's reason.
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive);
 
+// The machine's own network name (as the system reports it); empty when unknown.
+std::string nom_machine();
+
 // Fills the buffer from the operating system's cryptographic random source.
 void octets_aleatoires(std::span<unsigned char> tampon);
 
 // Text of a system error code: errno on POSIX; GetLastError or WSAGetLastError on Windows.
 std::string texte_erreur(int code);
-
-// Text of a C library error number (errno), which on Windows is not a system error code.
-std::string texte_errno(int code);
 
 // Path from UTF-8 text, and back, without going through the ANSI code page on Windows.
 inline std::filesystem::path chemin_utf8(std::string_view texte) {

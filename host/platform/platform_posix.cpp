@@ -150,7 +150,6 @@ std::string texte_erreur(int code) {
   return m ? std::string(m) : std::string("erreur ") + std::to_string(code);
 }
 
-std::string texte_errno(int code) { return texte_erreur(code); }
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive) {
   unsigned char alea[6];
   octets_aleatoires(alea);
@@ -195,6 +194,12 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
     ::close(d);
   }
   return {};
+}
+
+std::string nom_machine() {
+  char nom[256] = {};
+  if (::gethostname(nom, sizeof nom - 1) != 0) return {};
+  return nom;
 }
 
 }  // namespace talmeo::platform

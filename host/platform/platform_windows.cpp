@@ -8,12 +8,15 @@
 #endif
 #include <windows.h>
 #include <bcrypt.h>
+#include <objbase.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -39,6 +42,26 @@ std::optional<std::string> utf8_depuis_large(std::wstring_view large) {
   WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(), static_cast<int>(large.size()), texte.data(), n,
                       nullptr, nullptr);
   return texte;
+}
+
+// "D:P(A;;FA;;;<user SID>)": a protected access list with one entry, full access for the user
+// this process runs as. Empty when the user cannot be read.
+std::wstring acces_utilisateur_seul() {
+  HANDLE jeton = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &jeton)) return {};
+  DWORD taille = 0;
+  GetTokenInformation(jeton, TokenUser, nullptr, 0, &taille);
+  std::vector<unsigned char> tampon(taille);
+  std::wstring sddl;
+  if (taille != 0 && GetTokenInformation(jeton, TokenUser, tampon.data(), taille, &taille)) {
+    wchar_t* sid = nullptr;
+    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(tampon.data())->User.Sid, &sid)) {
+      sddl = std::wstring(L"D:P(A;;FA;;;") + sid + L")";
+      LocalFree(sid);
+    }
+  }
+  CloseHandle(jeton);
+  return sddl;
 }
 
 std::optional<std::filesystem::path> variable_chemin(const char* nom) {
@@ -104,8 +127,71 @@ std::string lancer_ouvreur(const std::u8string& cible) {
   info.lpVerb = L"open";
   info.lpFile = fichier.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (ShellExecuteExW(&info)) return {};
-  return texte_erreur(static_cast<int>(GetLastError()));
+  // Some shell handlers are COM objects; the thread may already be initialised (any model).
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const bool ok = ShellExecuteExW(&info) != FALSE;
+  const DWORD erreur = GetLastError();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return ok ? std::string() : texte_erreur(static_cast<int>(erreur));
+}
+
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive) {
+  unsigned char alea[6];
+  octets_aleatoires(alea);
+  std::wstring suffixe = L".tmp-";
+  for (unsigned char o : alea) {
+    suffixe += L"0123456789abcdef"[o >> 4];
+    suffixe += L"0123456789abcdef"[o & 15];
+  }
+  std::filesystem::path temporaire = cible;
+  temporaire += suffixe;
+  // Private: a protected access list that grants the current user alone, instead of what
+  // the folder would pass down.
+  SECURITY_ATTRIBUTES attributs{};
+  PSECURITY_DESCRIPTOR descripteur = nullptr;
+  if (prive) {
+    const std::wstring sddl = acces_utilisateur_seul();
+    if (!sddl.empty() &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
+      attributs.nLength = sizeof attributs;
+      attributs.lpSecurityDescriptor = descripteur;
+    }
+  }
+  HANDLE f = CreateFileW(temporaire.c_str(), GENERIC_WRITE, 0, descripteur ? &attributs : nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD erreur_creation = GetLastError();
+  if (descripteur) LocalFree(descripteur);
+  if (f == INVALID_HANDLE_VALUE) return texte_erreur(static_cast<int>(erreur_creation));
+  auto echec = [&](DWORD e) {
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    DeleteFileW(temporaire.c_str());
+    return texte_erreur(static_cast<int>(e));
+  };
+  std::size_t ecrits = 0;
+  while (ecrits < octets.size()) {
+    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size() - ecrits, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(f, octets.data() + ecrits, morceau, &n, nullptr)) return echec(GetLastError());
+    ecrits += n;
+  }
+  if (!FlushFileBuffers(f)) return echec(GetLastError());
+  if (!CloseHandle(f)) {
+    f = INVALID_HANDLE_VALUE;
+    return echec(GetLastError());
+  }
+  f = INVALID_HANDLE_VALUE;
+  // Replaces the target in one step; write-through: the move is on disk when it returns.
+  if (!MoveFileExW(temporaire.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return echec(GetLastError());
+  }
+  return {};
+}
+
+std::string nom_machine() {
+  wchar_t nom[256];
+  DWORD taille = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, nom, &taille)) return {};
+  return utf8_depuis_large(std::wstring_view(nom, taille)).value_or(std::string());
 }
 
 void octets_aleatoires(std::span<unsigned char> tampon) {
@@ -132,13 +218,6 @@ std::string texte_erreur(int code) {
   auto utf8 = utf8_depuis_large(texte);
   if (!utf8 || utf8->empty()) return "erreur " + std::to_string(code);
   return *utf8;
-}
-
-std::string texte_errno(int code) {
-  // The C runtime's own numbers, not the system's (ENOENT, EACCES…).
-  char tampon[256];
-  if (strerror_s(tampon, sizeof tampon, code) != 0) return "erreur " + std::to_string(code);
-  return tampon;
 }
 
 }  // namespace talmeo::platform

@@ -8,14 +8,18 @@
 #endif
 #include <winsock2.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -83,7 +87,6 @@ TEST(PlateformeWindows, TextesDErreurDuSysteme) {
     EXPECT_NE(t.back(), '\n') << t;
     EXPECT_NE(t, "erreur " + std::to_string(code));
   }
-  EXPECT_FALSE(texte_errno(ENOENT).empty());
   // A code the system has no text for still gives something to show.
   EXPECT_EQ(texte_erreur(0x7FFFFF0), "erreur " + std::to_string(0x7FFFFF0));
 }
@@ -91,6 +94,41 @@ TEST(PlateformeWindows, TextesDErreurDuSysteme) {
 TEST(PlateformeWindows, OuvreurSignaleUnFichierAbsent) {
   const auto absent = dossier_temporaire() / platform::chemin_utf8("talmeo-absent-é漢.pdf");
   EXPECT_FALSE(lancer_ouvreur(absent.u8string()).empty());
+}
+
+TEST(PlateformeWindows, EcritureAtomiquePriveeSousUnNomNonAscii) {
+  const auto dossier = dossier_temporaire() / platform::chemin_utf8("talmeo-é漢-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(dossier);
+  const auto cible = dossier / platform::chemin_utf8("état.json");
+  ASSERT_EQ(ecrire_fichier_atomique(cible, "premier", true), "");
+  ASSERT_EQ(ecrire_fichier_atomique(cible, "second", true), "");  // replaces the earlier one
+  std::ifstream f(cible, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "second");
+  f.close();
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dossier)) ++n;
+  EXPECT_EQ(n, 1u);  // no temporary file left
+  // Private: no entry lets everyone, all users or all signed-in users in.
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(cible.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                  nullptr, &sd),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_NE(acl, nullptr);
+  EXPECT_GE(acl->AceCount, 1);
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(GetAce(acl, i, &ace));
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart), &sid));
+    const std::wstring texte = sid;
+    LocalFree(sid);
+    for (const wchar_t* large_groupe : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"}) EXPECT_NE(texte, large_groupe);
+  }
+  LocalFree(sd);
+  // A folder that does not exist: the system's reason, nothing written.
+  EXPECT_NE(ecrire_fichier_atomique(dossier / "absent" / "x.json", "x", false), "");
+  std::filesystem::remove_all(dossier);
 }
 
 TEST(PlateformeWindows, OctetsAleatoires) {
@@ -120,6 +158,7 @@ struct Paire {
     EXPECT_TRUE(attendre_lisible(ecoute, 10000));
     auto a = accepter(ecoute);
     EXPECT_EQ(a.etat, EtatAcceptation::Connexion);
+    EXPECT_EQ(a.adresse, "127.0.0.1");
     serveur = a.socket;
   }
   ~Paire() {
@@ -162,6 +201,55 @@ TEST(SocketsWindows, EnvoiGroupeDemiFermetureEtFinDeFlux) {
   ASSERT_TRUE(envoyer_tout(p.client, {"ok"}));
   regler_delais(p.serveur, 10000);
   EXPECT_EQ(recevoir(p.serveur, tampon, sizeof tampon), 2);
+}
+
+TEST(SocketsWindows, InterrompreReveilleUneReceptionBloquee) {
+  Paire p;
+  ASSERT_NE(p.serveur, kSocketInvalide);
+  regler_delais(p.serveur, 60000);
+  long recu = 1;
+  std::thread lecteur([&] {
+    char tampon[16];
+    recu = recevoir(p.serveur, tampon, sizeof tampon);
+  });
+  // Let the reader block first; whether it has or not, it must return well before its timeout.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto debut = std::chrono::steady_clock::now();
+  interrompre(p.serveur);
+  lecteur.join();
+  EXPECT_LE(recu, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(30));
+}
+
+TEST(SocketsWindows, EnvoiBorneDansLeTempsFaceAUnPairQuiNeLitPas) {
+  Paire p;
+  ASSERT_NE(p.serveur, kSocketInvalide);
+  const std::string gros(64 << 20, 'x');  // far more than the socket buffers hold
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_FALSE(envoyer_tout_avant(p.serveur, {gros}, 1000));
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  EXPECT_GE(duree, std::chrono::milliseconds(900));
+  EXPECT_LT(duree, std::chrono::seconds(30));
+  // Small enough for the buffers: sent at once.
+  Paire q;
+  EXPECT_TRUE(envoyer_tout_avant(q.serveur, {"abc", "def"}, 1000));
+}
+
+TEST(SocketsWindows, ConnexionDepuisUneAutreAdresseDeBouclage) {
+  auto e = ouvrir_ecoute(0, 4);
+  ASSERT_TRUE(e.ok());
+  int erreur = 0;
+  auto port = port_local(e.socket, &erreur);
+  auto c = connecter("127.0.0.1", port.value_or(0), "127.0.0.2");
+  ASSERT_TRUE(c.ok()) << texte_erreur(c.erreur);
+  ASSERT_TRUE(attendre_lisible(e.socket, 10000));
+  auto a = accepter(e.socket);
+  EXPECT_EQ(a.etat, EtatAcceptation::Connexion);
+  EXPECT_EQ(a.adresse, "127.0.0.2");
+  fermer(a.socket);
+  fermer(c.socket);
+  fermer(e.socket);
+  EXPECT_FALSE(connecter("127.0.0.1", 9, "pas une adresse").ok());
 }
 
 TEST(SocketsWindows, UnSeulEcouteurParPort) {

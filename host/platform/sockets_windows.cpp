@@ -10,7 +10,9 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "platform/sockets.h"
@@ -45,6 +47,29 @@ SocketOuErreur nouvelle_socket(int type, int protocole) {
   SOCKET s = WSASocketW(AF_INET, type, protocole, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return {kSocketInvalide, WSAGetLastError()};
   return {large(s), 0};
+}
+
+// The parts as gathered-write buffers. WSABUF lengths are 32-bit: a larger part is sent as
+// several buffers.
+std::vector<WSABUF> decouper(std::initializer_list<std::string_view> parties) {
+  std::vector<WSABUF> tampons;
+  tampons.reserve(parties.size());
+  for (auto p : parties) {
+    for (std::size_t debut = 0; debut < p.size(); debut += ULONG_MAX) {
+      const auto longueur = static_cast<ULONG>(std::min<std::size_t>(p.size() - debut, ULONG_MAX));
+      tampons.push_back({longueur, const_cast<char*>(p.data() + debut)});
+    }
+  }
+  return tampons;
+}
+
+// Moves past `envoyes` bytes: whole buffers are skipped, a partly sent one is shortened.
+void avancer(std::vector<WSABUF>& tampons, std::size_t& i, std::size_t envoyes) {
+  while (i < tampons.size() && envoyes >= tampons[i].len) envoyes -= tampons[i++].len;
+  if (i < tampons.size()) {
+    tampons[i].buf += envoyes;
+    tampons[i].len -= static_cast<ULONG>(envoyes);
+  }
 }
 
 }  // namespace
@@ -95,19 +120,23 @@ bool attendre_lisible(Socket s, int millisecondes) {
 }
 
 Acceptation accepter(Socket ecoute) {
-  SOCKET c = ::accept(natif(ecoute), nullptr, nullptr);
+  sockaddr_in pair{};
+  int n = sizeof pair;
+  SOCKET c = ::accept(natif(ecoute), reinterpret_cast<sockaddr*>(&pair), &n);
   if (c == INVALID_SOCKET) {
-    if (WSAGetLastError() == WSAEWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide};
-    return {EtatAcceptation::Erreur, kSocketInvalide};
+    if (WSAGetLastError() == WSAEWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
+    return {EtatAcceptation::Erreur, kSocketInvalide, {}};
   }
   // A socket accepted from a non-blocking listener is non-blocking too on Windows; the
   // connection code expects blocking reads bounded by the timeouts.
   u_long bloquant = 0;
   if (::ioctlsocket(c, FIONBIO, &bloquant) != 0) {
     ::closesocket(c);
-    return {EtatAcceptation::Erreur, kSocketInvalide};
+    return {EtatAcceptation::Erreur, kSocketInvalide, {}};
   }
-  return {EtatAcceptation::Connexion, large(c)};
+  char texte[INET_ADDRSTRLEN] = {};
+  const bool connue = pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
+  return {EtatAcceptation::Connexion, large(c), connue ? std::string(texte) : std::string()};
 }
 
 bool regler_delais(Socket s, int millisecondes) {
@@ -129,15 +158,7 @@ long recevoir(Socket s, char* tampon, std::size_t taille) {
 }
 
 bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
-  std::vector<WSABUF> tampons;
-  tampons.reserve(parties.size());
-  for (auto p : parties) {
-    // WSABUF lengths are 32-bit: a larger part is sent as several buffers.
-    for (std::size_t debut = 0; debut < p.size(); debut += ULONG_MAX) {
-      const auto longueur = static_cast<ULONG>(std::min<std::size_t>(p.size() - debut, ULONG_MAX));
-      tampons.push_back({longueur, const_cast<char*>(p.data() + debut)});
-    }
-  }
+  auto tampons = decouper(parties);
   std::size_t i = 0;
   while (i < tampons.size()) {
     DWORD envoyes = 0;
@@ -145,14 +166,39 @@ bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
                   nullptr) != 0) {
       return false;
     }
-    std::size_t reste = envoyes;
-    while (i < tampons.size() && reste >= tampons[i].len) reste -= tampons[i++].len;
-    if (i < tampons.size()) {
-      tampons[i].buf += reste;
-      tampons[i].len -= static_cast<ULONG>(reste);
-    }
+    avancer(tampons, i, envoyes);
   }
   return true;
+}
+
+bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> parties, int delai_ms) {
+  using horloge = std::chrono::steady_clock;
+  const auto limite = horloge::now() + std::chrono::milliseconds(delai_ms);
+  auto tampons = decouper(parties);
+  std::size_t i = 0;
+  while (i < tampons.size()) {
+    const auto reste_ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
+    if (reste_ms <= 0) return false;
+    // Each send waits at most for what is left of the whole delay (a DWORD of ms here).
+    const DWORD ms = static_cast<DWORD>(std::min<long long>(reste_ms, 0x7FFFFFFF));
+    ::setsockopt(natif(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    DWORD envoyes = 0;
+    if (::WSASend(natif(s), tampons.data() + i, static_cast<DWORD>(tampons.size() - i), &envoyes, 0, nullptr,
+                  nullptr) != 0) {
+      const int e = WSAGetLastError();
+      if (e == WSAEINTR || e == WSAEWOULDBLOCK) continue;
+      return false;
+    }
+    avancer(tampons, i, envoyes);
+  }
+  return true;
+}
+
+void interrompre(Socket s) {
+  // Both directions shut, and any receive or send in progress on another thread cancelled:
+  // on Windows a shutdown alone does not wake a blocked recv.
+  ::shutdown(natif(s), SD_BOTH);
+  ::CancelIoEx(reinterpret_cast<HANDLE>(natif(s)), nullptr);
 }
 
 void fermer_ecriture(Socket s) { ::shutdown(natif(s), SD_SEND); }
@@ -161,12 +207,22 @@ void fermer(Socket s) {
   if (s != kSocketInvalide) ::closesocket(natif(s));
 }
 
-SocketOuErreur connecter(const char* ip, std::uint16_t port) {
+SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source) {
   if (int e = demarrer_winsock(); e != 0) return {kSocketInvalide, e};
   in_addr hote{};
   if (::inet_pton(AF_INET, ip, &hote) != 1) return {kSocketInvalide, WSAEINVAL};
+  in_addr depuis{};
+  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1) return {kSocketInvalide, WSAEINVAL};
   auto r = nouvelle_socket(SOCK_STREAM, IPPROTO_TCP);
   if (!r.ok()) return r;
+  if (source != nullptr) {
+    sockaddr_in locale = adresse_ipv4(depuis.s_addr, 0);
+    if (::bind(natif(r.socket), reinterpret_cast<sockaddr*>(&locale), sizeof locale) != 0) {
+      int e = WSAGetLastError();
+      ::closesocket(natif(r.socket));
+      return {kSocketInvalide, e};
+    }
+  }
   sockaddr_in a = adresse_ipv4(hote.s_addr, port);
   if (::connect(natif(r.socket), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     int e = WSAGetLastError();

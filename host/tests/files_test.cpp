@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/platform.h"
 #include "tests/environnement_essai.h"
@@ -33,6 +42,16 @@ TEST(NettoyerNom, ExemplesDeReference) {
       {"facture-01_b.pdf", "facture-01_b.pdf"},
       {"\xF0\x9F\x98\x80.pdf", "_.pdf"},  // one scalar value, one "_"
       {"\xFF\xFEz", "__z"},               // stray bytes are replaced one by one
+      // Names Windows keeps for devices, whatever the case and the extension.
+      {"CON", "_CON"},
+      {"nul.pdf", "_nul.pdf"},
+      {"Com1.csv", "_Com1.csv"},
+      {"LPT9", "_LPT9"},
+      {"aux .txt", "_aux .txt"},
+      {"CONSOLE.pdf", "CONSOLE.pdf"},
+      {"COM0", "COM0"},
+      {"com10.pdf", "com10.pdf"},
+      {"prn_x", "prn_x"},
   };
   for (const auto& c : cas) {
     EXPECT_EQ(nettoyer_nom(c.entree, "DEF"), c.attendu) << "entrée: " << c.entree;
@@ -101,9 +120,11 @@ TEST_F(FichiersTest, RegleDuDossierDocuments) {
   EXPECT_EQ(dossier_base_documents(), platform::dossier_temporaire());
 }
 
-#ifndef _WIN32
 // The desktop's own Documents folder (XDG) only exists on Linux desktops.
 TEST_F(FichiersTest, RegleDuDossierDocumentsXdg) {
+#ifdef _WIN32
+  GTEST_SKIP() << "XDG Documents folder: Linux desktops only";
+#endif
   env_.retirer("USERPROFILE");
   env_.retirer("LOCALAPPDATA");
   env_.mettre("HOME", racine_ / "maison");
@@ -118,7 +139,6 @@ TEST_F(FichiersTest, RegleDuDossierDocumentsXdg) {
   env_.mettre("LOCALAPPDATA", racine_ / "local");
   EXPECT_EQ(dossier_base_documents(), racine_ / "local");
 }
-#endif
 
 // A user folder whose name is not ASCII: the path must go through UTF-8 end to end (on
 // Windows a plain std::string path would be read in the ANSI code page and miss the folder).
@@ -162,6 +182,7 @@ TEST_F(FichiersTest, EcritRemplaceEtNettoieLesNoms) {
   EXPECT_EQ(*windows.valeur, texte(racine_ / "Documents" / "C__Windows" / "a.txt"));
 }
 
+#ifndef _WIN32
 // A Documents folder whose name is not valid UTF-8 (user-dirs.dirs written in another encoding):
 // the file is written, the path comes back with U+FFFD, and the answer to the page encodes.
 TEST_F(FichiersTest, CheminNonUtf8RenduAvecCaractereDeRemplacement) {
@@ -187,6 +208,65 @@ TEST_F(FichiersTest, CheminNonUtf8RenduAvecCaractereDeRemplacement) {
     EXPECT_NE(lu["valeur"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos);
   }
 }
+#endif
+
+#ifndef _WIN32
+// POSIX by nature: a file size limit stands for a full disk, and a shell script for the
+// system's opener (xdg-open). The Windows layer's own cases are beside its code.
+TEST_F(FichiersTest, EchecDEcritureLaisseLAncienFichierEntier) {
+  env_.mettre("USERPROFILE", racine_);
+  const auto dossier = racine_ / "Documents" / "TALMEO";
+  ASSERT_TRUE(enregistrer_fichier_local("TALMEO", "rapport.pdf", "SGk=", false).ok);  // "Hi"
+  // Files limited to 4 bytes: writing "TALMEO" (6) fails half-way, as on a full disk.
+  rlimit avant{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &avant), 0);
+  auto ancien_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit petite = avant;
+  petite.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &petite), 0);
+  auto r = enregistrer_fichier_local("TALMEO", "rapport.pdf", "VEFMTUVP", false);
+  setrlimit(RLIMIT_FSIZE, &avant);
+  std::signal(SIGXFSZ, ancien_signal);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.erreur.rfind("Écriture fichier impossible : ", 0), 0u) << r.erreur;
+  EXPECT_EQ(lire(dossier / "rapport.pdf"), "Hi");
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dossier)) ++n;
+  EXPECT_EQ(n, 1u);  // no temporary file left
+}
+
+TEST_F(FichiersTest, SeulsLesGenresEcritsParLApplicationSontOuvertsApresEnregistrement) {
+  env_.mettre("USERPROFILE", racine_);
+  // A stand-in for the system's opener that records what it was given.
+  const auto bin = racine_ / "bin";
+  std::filesystem::create_directories(bin);
+  const auto journal = racine_ / "ouverts.txt";
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << journal.string() << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  env_.mettre_texte("PATH", platform::texte_chemin(bin) + ":/usr/bin:/bin");
+  for (const char* nom : {"lanceur.sh", "x.desktop", "page.html", "outil.exe", "sans-extension", "script.py"}) {
+    ASSERT_TRUE(enregistrer_fichier_local("TALMEO", nom, "VEFMTUVP", true).ok) << nom;
+  }
+  std::vector<std::string> attendus;
+  for (const char* nom : {"a.pdf", "b.CSV", "c.json", "d.png", "e.jpg"}) {
+    auto r = enregistrer_fichier_local("TALMEO", nom, "VEFMTUVP", true);
+    ASSERT_TRUE(r.ok) << nom;
+    attendus.push_back(*r.valeur);
+  }
+  // The opener runs without being waited for: wait (30 s at most) for its five lines.
+  std::vector<std::string> lignes;
+  for (auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       lignes.size() < attendus.size() && std::chrono::steady_clock::now() < fin;) {
+    std::istringstream flux(lire(journal));
+    lignes.clear();
+    for (std::string l; std::getline(flux, l);) lignes.push_back(l);
+    if (lignes.size() < attendus.size()) std::this_thread::yield();
+  }
+  std::sort(lignes.begin(), lignes.end());
+  std::sort(attendus.begin(), attendus.end());
+  EXPECT_EQ(lignes, attendus);
+}
+#endif
 
 TEST_F(FichiersTest, Base64InvalideNEcritRien) {
   env_.mettre("USERPROFILE", racine_);
@@ -208,9 +288,13 @@ TEST_F(FichiersTest, EchecDeCreationDuDossier) {
 TEST(LiensExternes, SeulLePrefixeSecuriseDeWhatsAppEstAccepte) {
   EXPECT_TRUE(url_externe_autorisee("https://wa.me/"));
   EXPECT_TRUE(url_externe_autorisee("https://wa.me/242061234567?text=Bonjour%20%26%20merci"));
+  EXPECT_TRUE(url_externe_autorisee("https://wa.me/242061234567"));
+  EXPECT_TRUE(url_externe_autorisee("https://wa.me/?text=Bonjour"));
   for (const char* refusee : {"http://wa.me/242", "HTTPS://WA.ME/242", "https://Wa.me/", "https://wa.me",
                               "https://wa.me.evil.example/", "https://example.com/", "file:///etc/passwd",
-                              " https://wa.me/", ""}) {
+                              " https://wa.me/", "", "https://wa.me/242/../../x", "https://wa.me/242?texte=x",
+                              "https://wa.me/242?text=a\nb", "https://wa.me/242?text=\x7F", "https://wa.me/+242",
+                              "https://wa.me/242#x", "https://wa.me/@evil.example/"}) {
     EXPECT_FALSE(url_externe_autorisee(refusee)) << refusee;
     auto r = ouvrir_url_externe(refusee);
     EXPECT_FALSE(r.ok);

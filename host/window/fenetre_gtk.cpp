@@ -192,9 +192,13 @@ void sur_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointe
 }  // namespace
 
 std::string politique_securite() {
+  // Scripts only from the embedded files: no inline script and no eval, so that text that
+  // reaches the page (a record, an imported file) can never run as a program with the bridge
+  // in reach. The PDF worker is a file of its own and needs neither.
   return std::string(
-             "default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; img-src 'self' data: blob:; "
-             "font-src 'self' data:; connect-src 'self' ") +
+             "default-src 'self' data: blob:; script-src 'self'; worker-src 'self' blob:; "
+             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+             "object-src 'none'; base-uri 'self'; connect-src 'self' ") +
          kOrigine + " http://127.0.0.1:* http://localhost:*";
 }
 
