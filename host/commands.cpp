@@ -53,7 +53,8 @@ JsonLu lire_json_borne(std::string_view texte, int profondeur_max) {
   };
   try {
     lu.valeur = json::parse(texte.begin(), texte.end(), rappel, true);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // parse_error for a syntax error, out_of_range for a number too large for a double.
     lu.erreur = e.what();
   }
   lu.valide = !lu.trop_profond && lu.erreur.empty() && !lu.valeur.is_discarded();

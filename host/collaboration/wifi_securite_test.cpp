@@ -37,6 +37,10 @@ TEST(JsonBorne, ProfondeurLimiteeAuParsage) {
   EXPECT_FALSE(faux.trop_profond);
   EXPECT_FALSE(faux.erreur.empty());
   EXPECT_EQ(lire_json_borne(R"({"a":[1,{"b":2}]})").valeur, json::parse(R"({"a":[1,{"b":2}]})"));
+  // A number too large for a double is refused, not thrown (found by the body fuzzer).
+  auto enorme = lire_json_borne(R"({"code":1e999})");
+  EXPECT_FALSE(enorme.valide);
+  EXPECT_FALSE(enorme.erreur.empty());
 }
 
 TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore) {
@@ -64,6 +68,7 @@ TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore
     EXPECT_EQ(r.json(), json({{"ok", false}, {"erreur", c.message}})) << c.chemin;
   }
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/info").code, 200);
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/rejoindre", R"({"code":1e999})").code, 404);
   // Below the bound the body is read as usual.
   auto r = requete(banc.port, "POST", "/api/wifi/rejoindre", R"({"code":)" + imbrique(10) + "}");
   EXPECT_EQ(r.code, 404) << r.corps;
