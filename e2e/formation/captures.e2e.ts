@@ -89,6 +89,14 @@ describe('captures de la formation, de l’aide et de l’à-propos', () => {
 
         await ouvrir(page, telephone, 'À propos', 'apropos');
         await deuxThemes('apropos', true);
+
+        // Training mode: the banner over the module screen.
+        await ouvrir(page, telephone, 'Formation', 'formation');
+        await page.locator('.talmeo-carte-formation[data-module="module2"]').getByRole('button', { name: "S'entraîner en mode formation" }).click();
+        await page.locator('.talmeo-espace[data-module="module2"]').waitFor();
+        await page.getByText('Mode formation — Données fictives isolées').waitFor();
+        await page.locator('.talmeo-compte').waitFor({ timeout: 30_000 });
+        await deuxThemes('banniere-module');
         expect(erreurs).toEqual([]);
       } finally {
         await navigateur.fermer();

@@ -177,7 +177,7 @@ export function EcranFormation() {
                 <Badge resultat={r} />
               </div>
               <p className="talmeo-carte-formation-ligne">
-                Exercice guidé sur « {m.objetCentral} » · Fiches d'entraînement créées : <strong>{fichesEntrainement[m.id] ?? 0}</strong>{' '}
+                Exercice guidé sur « {m.objetCentral} » · Fiches d'entraînement créées : <strong>{chargement ? '…' : (fichesEntrainement[m.id] ?? 0)}</strong>{' '}
                 · Note : <strong>{r ? `${r.note}/20` : 'À évaluer'}</strong>
               </p>
               <div className="talmeo-carte-formation-actions">
