@@ -142,6 +142,25 @@ describe('documents depuis l’espace module', () => {
     await page.close();
   });
 
+  it('l’aperçu s’en va avec l’espace : changement de module, puis espace démonté', async () => {
+    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    await semer(page, { exemples: true });
+    await monter(page, { moduleId: 'module2' });
+    const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
+    await page.getByRole('button', { name: 'Aperçu' }).click();
+    await dialogue.waitFor();
+    await page.evaluate("window.essai.changer({ moduleId: 'module1' })");
+    await dialogue.waitFor({ state: 'detached' });
+    await page.getByRole('searchbox', { name: 'Rechercher dans Stock médicaments, lots et péremptions' }).waitFor();
+    await page.getByRole('button', { name: 'Aperçu' }).click();
+    await dialogue.waitFor();
+    await page.evaluate('window.essai.demonter()');
+    await dialogue.waitFor({ state: 'detached' });
+    expect(await page.locator('.talmeo-apercu-hote').count()).toBe(0);
+    expect(erreurs).toEqual([]);
+    await page.close();
+  });
+
   it('au téléphone, « PDF interne » ouvre l’aperçu au lieu d’exporter', async () => {
     const petit = await lancerChromium({ viewport: { width: 360, height: 740 } });
     try {

@@ -149,10 +149,15 @@ export function ouvrirApercu(demande: DemandeDocument): void {
   hote.className = 'talmeo-apercu-hote';
   document.body.appendChild(hote);
   const racine = createRoot(hote);
+  let ferme = false;
   const fermer = () => {
+    if (ferme) return;
+    ferme = true;
     if (apercuOuvert?.hote === hote) apercuOuvert = null;
-    racine.unmount();
+    // Off the page at once; the root itself is unmounted once the current
+    // render is over (the workspace closes the preview while it unmounts).
     hote.remove();
+    queueMicrotask(() => racine.unmount());
   };
   apercuOuvert = { racine, hote, fermer };
   racine.render(<ApercuDemande demande={demande} onFermer={fermer} />);
