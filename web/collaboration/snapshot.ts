@@ -30,14 +30,97 @@ const ACTIONS_SANS_FICHE = new Set([
   'INVITATION_VALIDEE',
 ]);
 
+/** With the journal unchanged, the record counts are checked at every this many builds. */
+const VERIFICATION_NOMBRES = 15;
+
 /** How many journal entries are examined before giving up and reading every table again. */
 const ENTREES_EXAMINEES = 400;
 
-interface TableEnMemoire {
-  fiches: Map<string, Fiche>;
-  /** Stored record count (training records included) when last read. */
-  nombre: number;
-  json: string | null;
+/** Records per slice of a table's JSON text: a change re-encodes one slice only. */
+const TAILLE_TRANCHE = 500;
+
+/** One module table held in memory, with its JSON text kept by slices. */
+class TableEnMemoire {
+  private lignes: (Fiche | null)[] = [];
+  private readonly position = new Map<string, number>();
+  private tranches: (string | null)[] = [];
+  private trous = 0;
+  private texte: string | null = null;
+
+  constructor(
+    fiches: readonly Fiche[],
+    /** Stored record count (training records included) when last checked. */
+    public nombre: number,
+  ) {
+    for (const f of fiches) this.poser(String(f.id), f);
+  }
+
+  get taille(): number {
+    return this.position.size;
+  }
+
+  a(id: string): boolean {
+    return this.position.has(id);
+  }
+
+  private salir(i: number): void {
+    this.tranches[Math.floor(i / TAILLE_TRANCHE)] = null;
+    this.texte = null;
+  }
+
+  poser(id: string, f: Fiche): void {
+    let i = this.position.get(id);
+    if (i === undefined) {
+      i = this.lignes.length;
+      this.lignes.push(f);
+      this.position.set(id, i);
+    } else this.lignes[i] = f;
+    this.salir(i);
+  }
+
+  retirer(id: string): void {
+    const i = this.position.get(id);
+    if (i === undefined) return;
+    this.lignes[i] = null;
+    this.position.delete(id);
+    this.trous += 1;
+    this.salir(i);
+    if (this.trous > 1000 && this.trous * 5 > this.lignes.length) this.compacter();
+  }
+
+  private compacter(): void {
+    const restantes = this.lignes.filter((f): f is Fiche => f !== null);
+    this.lignes = [];
+    this.position.clear();
+    this.tranches = [];
+    this.trous = 0;
+    for (const f of restantes) this.poser(String(f.id), f);
+  }
+
+  json(): string {
+    if (this.texte !== null) return this.texte;
+    const parties: string[] = [];
+    for (let t = 0; t * TAILLE_TRANCHE < this.lignes.length; t++) {
+      let tranche = this.tranches[t];
+      if (tranche === undefined || tranche === null) {
+        const morceaux: string[] = [];
+        for (let i = t * TAILLE_TRANCHE; i < Math.min((t + 1) * TAILLE_TRANCHE, this.lignes.length); i++) {
+          const f = this.lignes[i];
+          if (f !== null) morceaux.push(JSON.stringify(f));
+        }
+        tranche = morceaux.join(',');
+        this.tranches[t] = tranche;
+      }
+      if (tranche !== '') parties.push(tranche);
+    }
+    this.texte = `[${parties.join(',')}]`;
+    return this.texte;
+  }
+
+  /** True when the JSON text must be made again. */
+  get modifiee(): boolean {
+    return this.texte === null;
+  }
 }
 
 /** Changes found in the journal since the last build; null when every table must be read. */
@@ -49,8 +132,13 @@ interface Changements {
 export class CacheTables {
   private tip: string | null = null;
   private readonly tables = new Map<string, TableEnMemoire>();
+  /** The last `tables` text, reused as long as no table changed. */
+  private texte: string | null = null;
+  private constructions = 0;
   /** Number of full table reads done (for measurements and tests). */
   lecturesCompletes = 0;
+  /** The last whole snapshot text and what it was made of, reused when nothing changed. */
+  dernier: { tables: string; reste: string; texte: string } | null = null;
 
   constructor(private readonly store: RecordStore) {}
 
@@ -58,12 +146,13 @@ export class CacheTables {
   oublier(): void {
     this.tip = null;
     this.tables.clear();
+    this.texte = null;
+    this.dernier = null;
   }
 
   private async lireTableComplete(table: string, nombre: number): Promise<void> {
-    const fiches = new Map<string, Fiche>();
-    for (const f of await this.store.lireTable<Fiche>(table)) if (f.est_formation !== true) fiches.set(String(f.id), f);
-    this.tables.set(table, { fiches, nombre, json: null });
+    const fiches = (await this.store.lireTable<Fiche>(table)).filter((f) => f.est_formation !== true);
+    this.tables.set(table, new TableEnMemoire(fiches, nombre));
     this.lecturesCompletes += 1;
   }
 
@@ -93,6 +182,11 @@ export class CacheTables {
   async tablesJson(): Promise<string> {
     const [dernier] = await this.store.lireJournalRecent(1);
     const tip = dernier ? dernier.id : '';
+    // Counting a big table costs tens of milliseconds: with the journal unchanged
+    // the counts (which catch unjournalled writes) are checked only now and then.
+    this.constructions += 1;
+    const inchange = this.tip !== null && tip === this.tip;
+    if (inchange && this.texte !== null && this.constructions % VERIFICATION_NOMBRES !== 0) return this.texte;
     const nombres = new Map<string, number>();
     for (const m of catalogue) nombres.set(m.table, await this.store.compterFiches(m.table));
 
@@ -111,13 +205,12 @@ export class CacheTables {
       let ecartAttendu = 0;
       if (ids) {
         for (const id of ids) {
-          const avant = connue.fiches.has(id);
+          const avant = connue.a(id);
           const f = await this.store.lireFiche<Fiche>(m.table, id);
-          if (f && f.est_formation !== true) connue.fiches.set(id, f);
-          else connue.fiches.delete(id);
-          ecartAttendu += (connue.fiches.has(id) ? 1 : 0) - (avant ? 1 : 0);
+          if (f && f.est_formation !== true) connue.poser(id, f);
+          else connue.retirer(id);
+          ecartAttendu += (connue.a(id) ? 1 : 0) - (avant ? 1 : 0);
         }
-        connue.json = null;
       }
       // Training writes and anything not journalled show up in the count.
       if (nombre - connue.nombre !== ecartAttendu) await this.lireTableComplete(m.table, nombre);
@@ -126,13 +219,15 @@ export class CacheTables {
     this.tip = tip;
 
     const parties: string[] = [];
+    let change = this.texte === null;
     for (const m of catalogue) {
       const t = this.tables.get(m.table);
       if (!t) continue;
-      if (t.json === null) t.json = JSON.stringify([...t.fiches.values()]);
-      parties.push(`${JSON.stringify(m.table)}:${t.json}`);
+      if (t.modifiee) change = true;
+      parties.push(`${JSON.stringify(m.table)}:${t.json()}`);
     }
-    return `{${parties.join(',')}}`;
+    if (change || this.texte === null) this.texte = `{${parties.join(',')}}`;
+    return this.texte;
   }
 }
 
@@ -160,10 +255,16 @@ export async function construireSnapshot(s: SourcesSnapshot): Promise<string> {
   const profil = await s.store.lireParametre(CLE_STRUCTURE);
   const structure = profil !== undefined && profil !== null ? adopterStructure(profil) : s.structurePage();
   const tombstones = await s.store.lireTombstones();
-  return (
+  const debut =
     `{"app_nom":${JSON.stringify(s.identite.nom)},"app_version":${JSON.stringify(s.identite.version)},` +
     `"identifiant_paquet":${JSON.stringify(s.identite.identifiantPaquet)},"structure":${JSON.stringify(structure)},` +
-    `"comptes":${JSON.stringify(comptes)},"invitations":${JSON.stringify(invitations)},` +
-    `"tables":${tables},"tombstones":${JSON.stringify(tombstones)}}`
-  );
+    `"comptes":${JSON.stringify(comptes)},"invitations":${JSON.stringify(invitations)},"tables":`;
+  const fin = `,"tombstones":${JSON.stringify(tombstones)}}`;
+  const reste = debut + '\u0000' + fin;
+  const d = s.cache.dernier;
+  // The same text object when nothing changed: no new 20-50 MB string every 2 s.
+  if (d && d.tables === tables && d.reste === reste) return d.texte;
+  const texte = debut + tables + fin;
+  s.cache.dernier = { tables, reste, texte };
+  return texte;
 }

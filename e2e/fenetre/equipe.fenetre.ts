@@ -1,0 +1,200 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { pbkdf2Sync, randomBytes, randomUUID } from 'node:crypto';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import jsQR from 'jsqr';
+import { PNG } from 'pngjs';
+import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
+
+// The whole Wi-Fi loop in the real window: the owner shares and invites on the team screen; this
+// process plays the collaborator's phone against the host's server on 127.0.0.1; the change
+// reaches the main device's database and journal through the 2-second cycle.
+
+const TROUVER = `
+  const [genre, nom, motif] = arguments;
+  const texte = (e) => (e.getAttribute('aria-label') || e.textContent || '').replace(/\\s+/g, ' ').trim();
+  const correspond = (t) => motif ? new RegExp(nom).test(t) : t === nom;
+  const visible = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
+  if (genre === 'champ') {
+    const l = [...document.querySelectorAll('label')].find((l) => correspond(texte(l)));
+    const champ = l && (l.control || document.getElementById(l.htmlFor));
+    if (champ) return champ;
+    return [...document.querySelectorAll('input,select,textarea')].find((e) => correspond(e.getAttribute('aria-label') || '')) || null;
+  }
+  return [...document.querySelectorAll(genre)].filter(visible).find((e) => correspond(texte(e))) || null;`;
+
+// Reads a table of the page's database; answers through the WebDriver callback.
+const LIRE_TABLE = `
+  const [table, fini] = arguments;
+  const r = indexedDB.open('talmeo_com_talmeo_verolan');
+  r.onsuccess = () => {
+    const db = r.result;
+    const q = db.transaction(table).objectStore(table).getAll();
+    q.onsuccess = () => { db.close(); fini(q.result); };
+    q.onerror = () => { db.close(); fini(null); };
+  };
+  r.onerror = () => fini(null);`;
+
+const ECRIRE_META = `
+  const [cle, valeur, fini] = arguments;
+  const r = indexedDB.open('talmeo_com_talmeo_verolan');
+  r.onsuccess = () => {
+    const db = r.result;
+    const tx = db.transaction('meta', 'readwrite');
+    tx.objectStore('meta').put({ cle, valeur });
+    tx.oncomplete = () => { db.close(); fini(true); };
+    tx.onerror = () => { db.close(); fini(false); };
+  };`;
+
+const SERVEUR = 'http://127.0.0.1:47820';
+
+async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 30000): Promise<T> {
+  const fin = Date.now() + delai;
+  for (;;) {
+    const v = await f().catch(() => null);
+    if (v) return v;
+    if (Date.now() > fin) throw new Error(`Délai dépassé : ${message}`);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+}
+
+async function api(methode: string, chemin: string, corps?: unknown, jeton?: string): Promise<{ statut: number; json: Record<string, unknown> }> {
+  const r = await fetch(`${SERVEUR}${chemin}`, {
+    method: methode,
+    headers: { 'Content-Type': 'application/json', ...(jeton ? { Authorization: `Bearer ${jeton}` } : {}) },
+    body: corps === undefined ? undefined : JSON.stringify(corps),
+  });
+  return { statut: r.status, json: (await r.json()) as Record<string, unknown> };
+}
+
+const empreinte = (secret: string, sel: string) => pbkdf2Sync(secret, Buffer.from(sel, 'hex'), 600_000, 32, 'sha256').toString('hex');
+
+describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
+  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-equipe-'));
+  let pilote: PiloteWebKit;
+  let session: SessionFenetre;
+
+  const element = (genre: string, nom: string, motif = false) =>
+    attendre(() => session.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`);
+  // Centred first: the sticky header must not cover what is clicked.
+  const cliquer = async (genre: string, nom: string, motif = false) => {
+    const e = await element(genre, nom, motif);
+    await session.executer("arguments[0].scrollIntoView({ block: 'center' }); return 1", e);
+    await session.cliquer(e);
+  };
+  const message = () => session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
+  const attendreMessage = (motif: RegExp, delai = 30000) =>
+    attendre(async () => {
+      const t = await message();
+      return t && motif.test(t) ? t : null;
+    }, `message ${motif}`, delai);
+  const lireTable = <T>(table: string) => session.executerAsync<T[] | null>(LIRE_TABLE, table);
+
+  beforeAll(async () => {
+    pilote = await PiloteWebKit.demarrer({
+      ...process.env,
+      USERPROFILE: join(dossier, 'profil'),
+      XDG_DATA_HOME: join(dossier, 'donnees'),
+      HOME: join(dossier, 'maison'),
+      LOCALAPPDATA: join(dossier, 'local'),
+    });
+    session = await pilote.ouvrirSession();
+  });
+  afterAll(async () => {
+    await session?.fermer();
+    await pilote?.arreter();
+    rmSync(dossier, { recursive: true, force: true });
+  });
+
+  it('partage, invitation par QR Code, changement d’un collaborateur reçu et journalisé, révocation, invitation expirée', async () => {
+    await session.saisir(await element('champ', 'Identifiant du Propriétaire *'), 'Proprietaire');
+    await session.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
+    await cliquer('button', 'Créer le compte et démarrer');
+    await element('h1,h2', '^Tableau de bord — ', true);
+    await session.cliquer(
+      await attendre(
+        () => session.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),
+        'entrée Équipe',
+      ),
+    );
+    await cliquer('button', 'Activer le partage Wi-Fi local');
+    const actif = await attendreMessage(/^Partage Wi-Fi local actif sur http:\/\/[^ ]+:47820\./);
+    const base = /sur (http:\/\/[^ ]+:47820)\./.exec(actif)![1];
+
+    await session.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
+    await session.saisir(await element('champ', 'Identifiant *'), 'caisse2');
+    await session.saisir(await element('champ', 'Mot de passe *'), 'secret1');
+    await session.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
+    await session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
+    await cliquer('button', 'Créer le collaborateur');
+    await attendreMessage(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
+    const code = await session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const lien = await session.executer<string>("return document.querySelector('[data-lien]').textContent");
+    expect(lien).toBe(`${base}/rejoindre-equipe?invite=${code}`);
+    await session.executer("document.querySelector('.talmeo-equipe-qr').scrollIntoView({ block: 'center' }); return 1");
+    const png = PNG.sync.read(await session.capture());
+    expect(jsQR(new Uint8ClampedArray(png.data), png.width, png.height)?.data).toBe(lien);
+
+    // The collaborator's phone: join with the code, first access with new secrets.
+    expect((await api('POST', '/api/wifi/rejoindre', { code })).statut).toBe(200);
+    const sel = String((await api('GET', '/api/wifi/salt?identifiant=caisse2')).json.sel_hex);
+    const nouveauSel = randomBytes(16).toString('hex');
+    const connexion = await api('POST', '/api/wifi/login', {
+      identifiant: 'caisse2',
+      pin_hash_hex: empreinte('123456', sel),
+      mot_de_passe_hash_hex: empreinte('secret1', sel),
+      code_invite: code,
+      nouveau_sel_hex: nouveauSel,
+      nouveau_pin_hash_hex: empreinte('654321', nouveauSel),
+      nouveau_mdp_hash_hex: empreinte('motdepasse2', nouveauSel),
+      device_label: 'Téléphone essai',
+    });
+    expect(connexion.statut).toBe(200);
+    const jeton = String(connexion.json.token);
+    for (const id of ['vente-wifi-1', 'vente-wifi-2']) {
+      const r = await api('POST', '/api/wifi/mutate', { type: 'upsert', table: 'ventes_comptoir', op_uuid: randomUUID(), record: { id, quantite: 2 } }, jeton);
+      expect(r.statut).toBe(200);
+    }
+    expect((await api('POST', '/api/wifi/mutate', { type: 'delete', table: 'ventes_comptoir', op_uuid: randomUUID(), id: 'vente-wifi-2' }, jeton)).statut).toBe(200);
+
+    const ventes = await attendre(async () => {
+      const v = await lireTable<{ id: string }>('ventes_comptoir');
+      return v && v.length === 1 ? v : null;
+    }, 'vente reçue sur l’appareil maître', 15000);
+    expect(ventes.map((v) => v.id)).toEqual(['vente-wifi-1']);
+    const journal = (await lireTable<{ utilisateur: string; action: string; cible: string }>('journal'))!;
+    expect(journal.filter((e) => e.cible === 'ventes_comptoir:vente-wifi-1').map((e) => [e.action, e.utilisateur])).toEqual([['CREATION', 'caisse2']]);
+    expect(journal.filter((e) => e.action === 'SUPPRESSION_GROUPEE').map((e) => e.utilisateur)).toEqual(['caisse2']);
+    await attendre(async () => {
+      const c = (await lireTable<{ identifiant: string; premier_acces?: boolean; sel_hex: string }>('comptes'))!.find((x) => x.identifiant === 'caisse2');
+      return c && c.premier_acces === false && c.sel_hex === nouveauSel;
+    }, 'premier accès repris', 15000);
+
+    // Revoking the device: its line goes, and the server refuses its next request.
+    await element('h3', 'Appareils secondaires connectés (1)');
+    await cliquer('button', 'Révoquer cet appareil');
+    await attendreMessage(/^Appareil « caisse2 \(Téléphone essai\) » déconnecté et révoqué immédiatement\.$/);
+    await element('h3', 'Appareils secondaires connectés (0)');
+    const refus = await api('GET', '/api/wifi/snapshot', undefined, jeton);
+    expect(refus.statut).toBe(401);
+
+    // An invitation presented after its 15 minutes reads "expiree" after the next cycle.
+    await cliquer('button', 'Inviter (15 min)');
+    await attendreMessage(/^Nouvelle invitation 15 minutes générée pour Awa Nkounkou : code \d{6}\.$/);
+    const code2 = await session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const stockees = (await session.executerAsync<{ valeur: Record<string, unknown>[] }[]>(LIRE_TABLE, 'meta'))!;
+    const liste = stockees.find((p) => (p as unknown as { cle: string }).cle === 'invitations_equipe')!.valeur;
+    const passees = liste.map((i) => (i.code === code2 ? { ...i, expire_le_ms: Date.now() - 1000, expire_le: new Date(Date.now() - 1000).toISOString() } : i));
+    expect(await session.executerAsync<boolean>(ECRIRE_META, 'invitations_equipe', passees)).toBe(true);
+    // Two publications later the server holds the list as stored now.
+    const revision = Number((await api('GET', '/api/wifi/info')).json.revision);
+    await attendre(async () => Number((await api('GET', '/api/wifi/info')).json.revision) >= revision + 2, 'deux publications', 15000);
+    const expiree = await api('POST', '/api/wifi/rejoindre', { code: code2 });
+    expect(expiree).toEqual({ statut: 400, json: { ok: false, erreur: 'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.' } });
+    await attendre(async () => {
+      const metas = (await session.executerAsync<{ cle: string; valeur: { code: string; statut: string }[] }[]>(LIRE_TABLE, 'meta'))!;
+      return metas.find((p) => p.cle === 'invitations_equipe')?.valeur.find((i) => i.code === code2)?.statut === 'expiree';
+    }, 'statut expiree repris', 15000);
+  });
+});
