@@ -8,6 +8,7 @@
 import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { CAPTURES_DEMANDEES } from './support/captures';
 import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { demarrerServeurDocuments, relirePdf } from './documentsOutils';
@@ -182,7 +183,8 @@ describe("panneau « À surveiller aujourd'hui »", () => {
     }
   });
 
-  it('captures du tableau de bord avec et sans alertes, 360 / 800 / 1280 px, deux thèmes', async () => {
+  // Screenshots for review only: taken with TALMEO_CAPTURES=1, like the other capture suites.
+  it.skipIf(!CAPTURES_DEMANDEES)('captures du tableau de bord avec et sans alertes, 360 / 800 / 1280 px, deux thèmes', async () => {
     for (const taille of [
       { nom: 'telephone', width: 360, height: 740 },
       { nom: 'tablette', width: 800, height: 1000 },
