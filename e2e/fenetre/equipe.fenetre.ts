@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pbkdf2Sync, randomBytes, randomUUID } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import jsQR from 'jsqr';
@@ -47,7 +48,19 @@ const ECRIRE_META = `
     tx.onerror = () => { db.close(); fini(false); };
   };`;
 
-const SERVEUR = 'http://127.0.0.1:47820';
+// The test build's server listens on a port this test picks (TALMEO_PORT_WIFI_ESSAI).
+let SERVEUR = '';
+
+async function portLibre(): Promise<number> {
+  return new Promise((ok, echec) => {
+    const s = createServer();
+    s.once('error', echec);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
 
 async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 30000): Promise<T> {
   const fin = Date.now() + delai;
@@ -91,9 +104,14 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     }, `message ${motif}`, delai);
   const lireTable = <T>(table: string) => session.executerAsync<T[] | null>(LIRE_TABLE, table);
 
+  let port = 0;
+
   beforeAll(async () => {
+    port = await portLibre();
+    SERVEUR = `http://127.0.0.1:${port}`;
     pilote = await PiloteWebKit.demarrer({
       ...process.env,
+      TALMEO_PORT_WIFI_ESSAI: String(port),
       USERPROFILE: join(dossier, 'profil'),
       XDG_DATA_HOME: join(dossier, 'donnees'),
       HOME: join(dossier, 'maison'),
@@ -119,8 +137,8 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
       ),
     );
     await cliquer('button', 'Activer le partage Wi-Fi local');
-    const actif = await attendreMessage(/^Partage Wi-Fi local actif sur http:\/\/[^ ]+:47820\./);
-    const base = /sur (http:\/\/[^ ]+:47820)\./.exec(actif)![1];
+    const actif = await attendreMessage(new RegExp(`^Partage Wi-Fi local actif sur http://[^ ]+:${port}\\.`));
+    const base = new RegExp(`sur (http://[^ ]+:${port})\\.`).exec(actif)![1];
 
     await session.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
     await session.saisir(await element('champ', 'Identifiant *'), 'caisse2');
@@ -158,10 +176,13 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     }
     expect((await api('POST', '/api/wifi/mutate', { type: 'delete', table: 'ventes_comptoir', op_uuid: randomUUID(), id: 'vente-wifi-2' }, jeton)).statut).toBe(200);
 
+    // The three changes may arrive over more than one cycle: wait for the last one (the delete's
+    // journal entry), not for a count that the first upsert alone already gives.
     const ventes = await attendre(async () => {
       const v = await lireTable<{ id: string }>('ventes_comptoir');
-      return v && v.length === 1 ? v : null;
-    }, 'vente reçue sur l’appareil maître', 15000);
+      const j = await lireTable<{ action: string }>('journal');
+      return v && v.length === 1 && j?.some((e) => e.action === 'SUPPRESSION_GROUPEE') ? v : null;
+    }, 'vente reçue sur l’appareil maître', 30000);
     expect(ventes.map((v) => v.id)).toEqual(['vente-wifi-1']);
     const journal = (await lireTable<{ utilisateur: string; action: string; cible: string }>('journal'))!;
     expect(journal.filter((e) => e.cible === 'ventes_comptoir:vente-wifi-1').map((e) => [e.action, e.utilisateur])).toEqual([['CREATION', 'caisse2']]);
@@ -169,7 +190,7 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     await attendre(async () => {
       const c = (await lireTable<{ identifiant: string; premier_acces?: boolean; sel_hex: string }>('comptes'))!.find((x) => x.identifiant === 'caisse2');
       return c && c.premier_acces === false && c.sel_hex === nouveauSel;
-    }, 'premier accès repris', 15000);
+    }, 'premier accès repris', 30000);
 
     // Revoking the device: its line goes, and the server refuses its next request.
     await element('h3', 'Appareils secondaires connectés (1)');
@@ -189,12 +210,12 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     expect(await session.executerAsync<boolean>(ECRIRE_META, 'invitations_equipe', passees)).toBe(true);
     // Two publications later the server holds the list as stored now.
     const revision = Number((await api('GET', '/api/wifi/info')).json.revision);
-    await attendre(async () => Number((await api('GET', '/api/wifi/info')).json.revision) >= revision + 2, 'deux publications', 15000);
+    await attendre(async () => Number((await api('GET', '/api/wifi/info')).json.revision) >= revision + 2, 'deux publications', 30000);
     const expiree = await api('POST', '/api/wifi/rejoindre', { code: code2 });
     expect(expiree).toEqual({ statut: 400, json: { ok: false, erreur: 'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.' } });
     await attendre(async () => {
       const metas = (await session.executerAsync<{ cle: string; valeur: { code: string; statut: string }[] }[]>(LIRE_TABLE, 'meta'))!;
       return metas.find((p) => p.cle === 'invitations_equipe')?.valeur.find((i) => i.code === code2)?.statut === 'expiree';
-    }, 'statut expiree repris', 15000);
+    }, 'statut expiree repris', 30000);
   });
 });

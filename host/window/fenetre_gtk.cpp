@@ -2,6 +2,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -86,6 +87,14 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
     } else {
       nlohmann::json args = nlohmann::json::object();
       if (auto it = message.find("args"); it != message.end()) args = std::move(*it);
+#if TALMEO_AUTOMATION
+      // Test build only: the Wi-Fi server listens on the port the test chose, so no test depends
+      // on the product's fixed port being free on the machine.
+      if (const char* port = g_getenv("TALMEO_PORT_WIFI_ESSAI");
+          port && args.is_object() && message["commande"] == "demarrer_serveur_wifi") {
+        args["port"] = std::atoi(port);
+      }
+#endif
       Resultat r = ctx->registre->executer(message["commande"].get<std::string>(), args);
       if (r.ok) {
         corps = {{"ok", true}, {"valeur", r.valeur ? nlohmann::json(*r.valeur) : nlohmann::json(nullptr)}};
