@@ -1,5 +1,6 @@
-// Wi-Fi collaboration on the main device: invitations, the published snapshot
-// and the controller that pulls, applies and publishes.
+// Wi-Fi collaboration: on the main device invitations, the published
+// snapshot and the controller that pulls, applies and publishes; on a
+// collaborator device the client below.
 
 export * from './invitations';
 export { CacheTables, construireSnapshot, invitationsPubliees, type IdentiteApplication, type SourcesSnapshot } from './snapshot';
@@ -12,3 +13,12 @@ export {
   type PontCollaboration,
   type ResultatAction,
 } from './controleur';
+
+// Collaborator device: storage, requests, detection, the session client,
+// and conflicts with their settlement.
+export * from './stockageCollaborateur';
+export * from './requetesCollaborateur';
+export * from './detection';
+export * from './clientCollaborateur';
+export * from './conflits';
+export * from './resolution';

@@ -165,6 +165,24 @@ export class RecordStore implements StockageFormation {
     return cles.length;
   }
 
+  /**
+   * Conflict settlement: puts the chosen record as it is (no upsert rules, no
+   * tombstone handling), replacing the record with the same `id`, and
+   * appends its journal entry, in one transaction.
+   */
+  async ecrireFicheArbitree(
+    table: string,
+    fiche: Fiche,
+    utilisateur: string,
+    action: 'CONFLIT_RESOLU_LOCAL' | 'CONFLIT_RESOLU_DISTANT',
+  ): Promise<void> {
+    verifierTableModule(table);
+    await enTransaction(this.db, [table, 'journal'], async (tx) => {
+      await tx.objectStore(table).put(fiche);
+      await ajouterJournalDans(tx, this.contexte, utilisateur, action, `${table}:${fiche.id}`, `version=${fiche.version_enregistrement}`);
+    });
+  }
+
   // ---- Tombstones -------------------------------------------------------------
 
   /** The stored tombstone list (empty when absent or not a list). */

@@ -1,0 +1,118 @@
+/**
+ * Collaborator client against the host's real server on the loopback, with
+ * 10 000 and 50 000 published sales: time from the first snapshot read to
+ * the tables the list shows, bytes of one idle refresh, p95 from a save on
+ * one device to its visibility on a second, and flushing 100 queued changes.
+ * TALMEO_BENCH=1 xvfb-run -a npx vitest run --config vitest.fenetre.config.ts bench/collaborateur.bench.fenetre.ts
+ */
+import { afterAll, beforeAll, describe, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { ClientCollaborateur, ecrireFileAttente, type ChangementWifi } from '../web/collaboration';
+import { StockageMemoire } from '../web/collaboration/serveurDeTest';
+import { PiloteWebKit, type SessionFenetre } from '../e2e/fenetre/webdriver';
+
+const APPEL = `
+  const [commande, args, fini] = arguments;
+  window.__TALMEO__.core.invoke(commande, args).then((v) => fini({ ok: true, v }), (e) => fini({ ok: false, e: String(e) }));`;
+
+function portLibre(): Promise<number> {
+  return new Promise((ok) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const p = (s.address() as { port: number }).port;
+      s.close(() => ok(p));
+    });
+  });
+}
+
+const vente = (i: number) => ({
+  id: `v-${i}`, numero_vente: `VTE-${i}`, date_vente: '28/11/2026', code_produit: 'P-001', type_delivrance: 'Vente libre',
+  nom_client: `Client ${i}`, prescripteur: 'Dr Mabiala', quantite: 2, prix_unitaire: 1500, montant_verse: 3000,
+  version_enregistrement: 1, op_uuid: `o-${i}`, cree_le: '2026-11-28T08:00:00.000Z', modifie_le: '2026-11-28T08:00:00.000Z',
+});
+
+describe('collaborateur : banc sur le serveur réel', () => {
+  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-banc-collab-'));
+  let pilote: PiloteWebKit;
+  let session: SessionFenetre;
+  const commande = async (nom: string, args: Record<string, unknown> = {}) => {
+    const r = await session.executerAsync<{ ok: boolean; v?: unknown; e?: string }>(APPEL, nom, args);
+    if (!r.ok) throw new Error(r.e);
+    return (typeof r.v === 'string' && r.v ? JSON.parse(r.v) : r.v) as Record<string, unknown>;
+  };
+
+  beforeAll(async () => {
+    pilote = await PiloteWebKit.demarrer({ ...process.env, HOME: join(dossier, 'maison'), XDG_DATA_HOME: join(dossier, 'donnees') });
+    session = await pilote.ouvrirSession();
+  });
+  afterAll(async () => {
+    await commande('arreter_serveur_wifi').catch(() => undefined);
+    await session?.fermer();
+    await pilote?.arreter();
+    rmSync(dossier, { recursive: true, force: true });
+  });
+
+  for (const nombre of [10_000, 50_000]) {
+    it(`${nombre} ventes`, async () => {
+      const compte = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa', role: 'gestionnaire', sel_hex: '00', pin_hash_hex: 'aa', actif: true };
+      const snapshot = { comptes: [compte], tables: { ventes_comptoir: Array.from({ length: nombre }, (_, i) => vente(i)) } };
+      await commande('arreter_serveur_wifi').catch(() => undefined);
+      const etat = await commande('demarrer_serveur_wifi', { port: await portLibre(), snapshotJson: JSON.stringify(snapshot) });
+      const base = `http://127.0.0.1:${etat.port}`;
+      const connexion = async () => {
+        const r = await fetch(`${base}/api/wifi/login`, { method: 'POST', body: JSON.stringify({ identifiant: 'caisse2', pin_hash_hex: 'aa' }) });
+        return (await r.json()) as Record<string, unknown>;
+      };
+      const nouveauClient = () => new ClientCollaborateur({ base, stockageSession: new StockageMemoire(), stockageLocal: new StockageMemoire() });
+
+      const a = nouveauClient();
+      const t0 = performance.now();
+      await a.ouvrirSession(await connexion());
+      const ouverture = performance.now() - t0;
+
+      let octets = 0;
+      const mesure: typeof fetch = async (e, i) => {
+        const r = await fetch(e, i);
+        const corps = await r.arrayBuffer();
+        octets += corps.byteLength;
+        return new Response(r.status === 304 ? null : corps, { status: r.status, headers: r.headers });
+      };
+      const jeton = a.etat.jeton;
+      const b = new ClientCollaborateur({ base, fetch: mesure, stockageSession: new StockageMemoire(), stockageLocal: new StockageMemoire() });
+      await b.ouvrirSession(await connexion());
+      octets = 0;
+      await b.rafraichirSnapshot();
+      const repos = octets;
+
+      const delais: number[] = [];
+      for (let i = 0; i < 20; i++) {
+        const d = performance.now();
+        await a.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: { ...vente(i), quantite: 3 + i }, base_version: i === 0 ? 1 : undefined });
+        await b.rafraichirSnapshot();
+        if (b.etat.tables.ventes_comptoir.find((f) => f.id === `v-${i}`)?.quantite !== 3 + i) throw new Error('non visible');
+        delais.push(performance.now() - d);
+      }
+      delais.sort((x, y) => x - y);
+
+      const file: ChangementWifi[] = Array.from({ length: 100 }, (_, i) => ({
+        op_uuid: `f-${nombre}-${i}`, type: 'upsert', table: 'ventes_comptoir', record: { ...vente(nombre + i) }, cree_le: '2026-11-28T09:00:00.000Z',
+      }));
+      const local = new StockageMemoire();
+      ecrireFileAttente(file, local);
+      const c = new ClientCollaborateur({ base, stockageSession: new StockageMemoire(), stockageLocal: local });
+      await c.ouvrirSession(await connexion());
+      const f0 = performance.now();
+      await c.viderFileAttente();
+      const vidage = performance.now() - f0;
+
+      console.log(
+        `[collaborateur ${nombre}] ouverture (connexion faite → tables prêtes) ${ouverture.toFixed(0)} ms · ` +
+          `rafraîchissement au repos ${repos} octets · enregistrement → visible sur un 2e appareil p95 ${delais[18].toFixed(0)} ms (médiane ${delais[10].toFixed(0)} ms) · ` +
+          `vidage de 100 changements en file ${vidage.toFixed(0)} ms (jeton ${jeton.length} car.)`,
+      );
+    });
+  }
+});

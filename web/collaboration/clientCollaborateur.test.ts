@@ -1,0 +1,268 @@
+import { describe, expect, it } from 'vitest';
+import type { Fiche } from '../engine';
+import { ClientCollaborateur, superposerFile } from './clientCollaborateur';
+import { depotConflitsLocal, ListeConflits } from './conflits';
+import { fetchScripte, json, StockageMemoire, StockagePlein, type RequeteRecue, type Reponse } from './serveurDeTest';
+import { ecrireFileAttente, ecrireJeton, lireFileAttente, lireJeton, type ChangementWifi } from './stockageCollaborateur';
+
+const JETON = 'ab'.repeat(32);
+const COMPTE = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'gestionnaire' };
+const vente = (id: string, extra: Record<string, unknown> = {}) => ({ id, nom_client: `Client ${id}`, version_enregistrement: 1, ...extra });
+const upsert = (op: string, record: Record<string, unknown>, extra: Partial<ChangementWifi> = {}): ChangementWifi => ({
+  op_uuid: op,
+  type: 'upsert',
+  table: 'ventes_comptoir',
+  record,
+  cree_le: '2026-11-28T09:15:02.417Z',
+  ...extra,
+});
+
+/**
+ * A client over storage in memory and a scripted server whose snapshot holds
+ * `tables`; `mutation` answers each POST /api/wifi/mutate.
+ */
+function preparer(options: {
+  tables?: Record<string, unknown[]>;
+  mutation?: (r: RequeteRecue, rang: number) => Reponse;
+  snapshot?: () => Reponse;
+  file?: ChangementWifi[];
+  stockageLocal?: StockageMemoire;
+}) {
+  const session = new StockageMemoire();
+  const local = options.stockageLocal ?? new StockageMemoire();
+  ecrireJeton(JETON, session);
+  if (options.file) ecrireFileAttente(options.file, local);
+  let rang = 0;
+  const serveur = fetchScripte((r) => {
+    if (r.chemin === '/api/wifi/snapshot') {
+      return options.snapshot?.() ?? json(200, { ok: true, revision: 3, compte: COMPTE, structure: { nomOrganisme: 'Pharmacie du Plateau' }, tables: options.tables ?? {}, tombstones: [] });
+    }
+    if (r.chemin === '/api/wifi/mutate') return options.mutation?.(r, rang++) ?? json(200, { ok: true, record: r.corps?.record, revision: 4 });
+    return json(200, { ok: true });
+  });
+  const conflits = new ListeConflits(depotConflitsLocal(local));
+  let n = 0;
+  const client = new ClientCollaborateur({
+    fetch: serveur.fetch,
+    stockageSession: session,
+    stockageLocal: local,
+    conflits,
+    horloge: () => new Date('2026-11-28T10:00:00.000Z'),
+    uuid: () => `uuid-${++n}`,
+  });
+  const mutations = () => serveur.requetes.filter((r) => r.chemin === '/api/wifi/mutate');
+  return { client, session, local, conflits, requetes: serveur.requetes, mutations };
+}
+
+describe('superposerFile', () => {
+  it('lays the queue over the received tables in order; other tables are not shown', () => {
+    const tables = superposerFile(
+      { ventes_comptoir: [vente('a'), vente('b')], inconnue: [vente('z')], stock_medicaments: 'pas une liste' },
+      [
+        upsert('1', vente('b', { nom_client: 'B modifié' })),
+        upsert('2', vente('n')),
+        { op_uuid: '3', type: 'delete', table: 'ventes_comptoir', id: 'a', cree_le: '' },
+        upsert('4', vente('x'), { table: 'inconnue' }),
+        upsert('5', vente('p'), { table: 'suivi_patients' }),
+      ],
+    );
+    expect(tables.ventes_comptoir.map((f) => [f.id, f.nom_client])).toEqual([['n', 'Client n'], ['b', 'B modifié']]);
+    expect(tables.suivi_patients.map((f) => f.id)).toEqual(['p']);
+    expect(tables.stock_medicaments).toEqual([]);
+    expect(Object.keys(tables)).not.toContain('inconnue');
+    expect(Object.keys(tables)).toHaveLength(5);
+  });
+});
+
+describe('session', () => {
+  it('resumes a stored token, takes the account and structure, and shows the tables', async () => {
+    const { client } = preparer({ tables: { ventes_comptoir: [vente('a')] } });
+    expect(await client.reprendreSession()).toBe(true);
+    expect(client.etat).toMatchObject({ jeton: JETON, enLigne: true, compte: COMPTE, message: '' });
+    expect(client.etat.structure?.nomOrganisme).toBe('Pharmacie du Plateau');
+    expect(client.etat.structure?.villeSignature).toBe('Brazzaville');
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['a']);
+  });
+
+  it('a stored token refused by the server is erased and its message kept for the join screen', async () => {
+    const { client, session } = preparer({ snapshot: () => json(401, { ok: false, erreur: 'Session expirée (durée maximale de 24 heures atteinte).' }) });
+    expect(await client.reprendreSession()).toBe(false);
+    expect(lireJeton(session)).toBe('');
+    expect(client.etat).toMatchObject({ jeton: '', compte: null, message: 'Session expirée (durée maximale de 24 heures atteinte).' });
+  });
+
+  it('revocation during a refresh ends the session and clears account and tables', async () => {
+    let revoque = false;
+    const { client, session } = preparer({
+      tables: { ventes_comptoir: [vente('a')] },
+      snapshot: () => (revoque ? json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }) : undefined) ?? json(200, { ok: true, compte: COMPTE, tables: { ventes_comptoir: [vente('a')] } }),
+    });
+    await client.reprendreSession();
+    revoque = true;
+    await client.rafraichirSnapshot();
+    expect(client.etat).toMatchObject({ jeton: '', compte: null, tables: {}, message: 'Session révoquée par le Propriétaire.' });
+    expect(lireJeton(session)).toBe('');
+  });
+
+  it('a network failure keeps the session and the tables shown, offline', async () => {
+    let coupe = false;
+    const { client } = preparer({ snapshot: () => (coupe ? 'reseau' : json(200, { ok: true, compte: COMPTE, tables: { ventes_comptoir: [vente('a')] } })) });
+    await client.reprendreSession();
+    const avant = client.etat.tables;
+    coupe = true;
+    await client.rafraichirSnapshot();
+    expect(client.etat).toMatchObject({ jeton: JETON, enLigne: false });
+    expect(client.etat.tables).toBe(avant);
+  });
+
+  it('keeps the same tables on a 304 while the queue is unchanged', async () => {
+    let appel = 0;
+    const { client, requetes } = preparer({
+      snapshot: () => (++appel === 1 ? json(200, { ok: true, compte: COMPTE, tables: { ventes_comptoir: [vente('a')] } }, { ETag: '"3"' }) : new Response(null, { status: 304 })),
+    });
+    await client.reprendreSession();
+    const avant = client.etat.tables;
+    await client.rafraichirSnapshot();
+    expect(requetes[1].entetes['if-none-match']).toBe('"3"');
+    expect(client.etat.tables).toBe(avant);
+    expect(client.etat.enLigne).toBe(true);
+  });
+});
+
+describe('envoyerChangement', () => {
+  it('without a session: not sent', async () => {
+    const { client, session, mutations } = preparer({});
+    session.removeItem('talmeo-wifi-secondary-token');
+    const c = new ClientCollaborateur({ stockageSession: session, stockageLocal: new StockageMemoire() });
+    expect(await c.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: vente('a') })).toMatchObject({ ok: false, message: 'Session Wi-Fi non active.' });
+    expect(client).toBeDefined();
+    expect(mutations()).toEqual([]);
+  });
+
+  it('offline: queued, shown at the top at once and counted', async () => {
+    let coupe = false;
+    const { client, local } = preparer({ tables: { ventes_comptoir: [vente('a')] }, mutation: () => (coupe ? 'reseau' : json(200, { ok: true })) });
+    await client.reprendreSession();
+    coupe = true;
+    const r = await client.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: vente('n'), base_version: 0 });
+    expect(r).toEqual({ ok: true, horsLigne: true, record: vente('n'), message: 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.' });
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['n', 'a']);
+    expect(client.etat).toMatchObject({ enLigne: false, enAttente: 1 });
+    expect(lireFileAttente(local)).toEqual([
+      { type: 'upsert', table: 'ventes_comptoir', record: vente('n'), base_version: 0, op_uuid: 'uuid-1', cree_le: '2026-11-28T10:00:00.000Z' },
+    ]);
+  });
+
+  it('offline with storage that refuses the queue: reported as not saved, nothing shown', async () => {
+    const { client } = preparer({ tables: { ventes_comptoir: [vente('a')] }, mutation: () => 'reseau', stockageLocal: new StockagePlein() });
+    await client.reprendreSession();
+    const r = await client.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: vente('n') });
+    expect(r.ok).toBe(false);
+    expect(r.message).toMatch(/n'est pas enregistrée/);
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['a']);
+  });
+
+  it('uses the record op_uuid; accepted changes refresh the copy and return the stored record', async () => {
+    let tables: Record<string, unknown[]> = { ventes_comptoir: [] };
+    const { client, mutations } = preparer({
+      snapshot: () => json(200, { ok: true, compte: COMPTE, tables }),
+      mutation: (r) => {
+        const stocke = { ...(r.corps?.record as object), version_enregistrement: 1 };
+        tables = { ventes_comptoir: [stocke] };
+        return json(200, { ok: true, record: stocke, revision: 4 });
+      },
+    });
+    await client.reprendreSession();
+    const r = await client.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: { id: 'v', op_uuid: 'op-du-record' } });
+    expect(mutations()[0].corps).toMatchObject({ op_uuid: 'op-du-record', force: false, cree_le: '2026-11-28T10:00:00.000Z' });
+    expect(r).toEqual({ ok: true, record: { id: 'v', op_uuid: 'op-du-record', version_enregistrement: 1 } });
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['v']);
+  });
+
+  it.each<[string, Reponse, object, boolean]>([
+    ['a 409 becomes a conflict', json(409, { ok: false, conflit: true, current: vente('a', { version_enregistrement: 5 }), revision: 9 }), { ok: false, conflit: true, message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' }, true],
+    ['a role refusal is reported, the session goes on', json(403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }), { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }, false],
+    ['a 401 ends the session', json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }), { ok: false, erreur: 'Session révoquée par le Propriétaire.' }, false],
+  ])('%s', async (nom, reponse, attendu, conflit) => {
+    const { client, conflits } = preparer({ tables: { ventes_comptoir: [vente('a')] }, mutation: () => reponse });
+    await client.reprendreSession();
+    const envoye = vente('a', { version_enregistrement: 4, nom_client: 'Mien' });
+    expect(await client.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: envoye, base_version: 3 })).toMatchObject(attendu);
+    expect(conflits.liste).toEqual(conflit ? [{ id: 'a', table: 'ventes_comptoir', local: envoye, distant: vente('a', { version_enregistrement: 5 }), source: 'wifi' }] : []);
+    expect(client.etat.jeton).toBe(nom.includes('401') ? '' : JETON);
+  });
+});
+
+describe('viderFileAttente', () => {
+  const trois = [upsert('o1', vente('n1')), upsert('o2', vente('n2')), upsert('o3', vente('n3'))];
+
+  it('sends the queue in order and empties it, then refreshes', async () => {
+    const { client, local, mutations, requetes } = preparer({ file: trois });
+    await client.reprendreSession();
+    expect(client.etat.enAttente).toBe(3);
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['n3', 'n2', 'n1']);
+    await client.tic();
+    expect(mutations().map((r) => r.corps?.op_uuid)).toEqual(['o1', 'o2', 'o3']);
+    expect(lireFileAttente(local)).toEqual([]);
+    expect(client.etat.enAttente).toBe(0);
+    expect(requetes.at(-1)?.chemin).toBe('/api/wifi/snapshot');
+  });
+
+  it('stops at a network failure, keeping the failed change and the later ones', async () => {
+    const { client, local, mutations, requetes } = preparer({ file: trois, mutation: (_r, rang) => (rang === 1 ? 'reseau' : json(200, { ok: true })) });
+    await client.reprendreSession();
+    const lectures = requetes.length;
+    await client.viderFileAttente();
+    expect(mutations().map((r) => r.corps?.op_uuid)).toEqual(['o1', 'o2']);
+    expect(lireFileAttente(local).map((c) => c.op_uuid)).toEqual(['o2', 'o3']);
+    expect(client.etat).toMatchObject({ enLigne: false, enAttente: 2 });
+    expect(requetes.length).toBe(lectures + 2); // no refresh after a failure
+  });
+
+  it('a 409 becomes a deferred conflict and leaves the queue; refusals leave it too and are told', async () => {
+    const { client, local, conflits } = preparer({
+      file: trois,
+      mutation: (_r, rang) =>
+        [
+          json(409, { ok: false, conflit: true, current: vente('n1', { version_enregistrement: 5 }) }),
+          json(403, { ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' }),
+          json(400, { ok: false, erreur: 'Paramètres de mutation incomplets (table/op_uuid).' }),
+        ][rang],
+    });
+    await client.reprendreSession();
+    await client.viderFileAttente();
+    expect(lireFileAttente(local)).toEqual([]);
+    expect(conflits.liste).toEqual([{ id: 'n1', table: 'ventes_comptoir', local: vente('n1'), distant: vente('n1', { version_enregistrement: 5 }), source: 'wifi' }]);
+    expect(client.etat.refusFile).toBe(
+      "2 opération(s) en attente refusée(s) par l'appareil maître : Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire. ; Paramètres de mutation incomplets (table/op_uuid).",
+    );
+    // The conflict survives a reload of the page.
+    const rechargee = new ListeConflits(depotConflitsLocal(local));
+    await rechargee.charger();
+    expect(rechargee.liste).toEqual(conflits.liste);
+  });
+
+  it('revocation while sending ends the session and keeps the whole queue for the next one', async () => {
+    const { client, local } = preparer({ file: trois, mutation: (_r, rang) => (rang === 0 ? json(200, { ok: true }) : json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' })) });
+    await client.reprendreSession();
+    await client.viderFileAttente();
+    expect(client.etat).toMatchObject({ jeton: '', compte: null, message: 'Session révoquée par le Propriétaire.' });
+    expect(lireFileAttente(local).map((c) => c.op_uuid)).toEqual(['o1', 'o2', 'o3']);
+  });
+
+  it('keeps a change queued while the flush runs', async () => {
+    const local = new StockageMemoire();
+    const { client } = preparer({
+      file: [trois[0]],
+      stockageLocal: local,
+      mutation: (r) => {
+        if (r.corps?.op_uuid === 'o1') ecrireFileAttente([...lireFileAttente(local), upsert('tard', vente('t'))], local);
+        return json(200, { ok: true });
+      },
+    });
+    await client.reprendreSession();
+    await client.viderFileAttente();
+    expect(lireFileAttente(local).map((c) => c.op_uuid)).toEqual(['tard']);
+    expect((client.etat.tables.ventes_comptoir as Fiche[]).map((f) => f.id)).toEqual(['t']);
+  });
+});

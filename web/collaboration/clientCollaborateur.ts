@@ -1,0 +1,419 @@
+// A collaborator device's session with the main device: the token, the copy
+// of the tables it shows (the server's copy with the offline queue laid over
+// it), the online flag, the message for the join screen, and the three
+// operations the shell and the workspace call: refresh, flush the queue,
+// send a change. Plain TypeScript: the shell subscribes to its state.
+
+import { adopterStructure, type Structure } from '../access';
+import { catalogue, estTableModule, horodatageIso, nouvelUuid, type Fiche } from '../engine';
+import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
+import {
+  CacheSnapshot,
+  deconnecterCollaborateur,
+  envoyerMutation,
+  erreurOu,
+  lireSnapshot,
+  type OptionsRequete,
+  type ReponseApi,
+  type ResultatMutation,
+} from './requetesCollaborateur';
+import {
+  ajouterFileAttente,
+  ecrireFileAttente,
+  ecrireJeton,
+  lireFileAttente,
+  lireJeton,
+  stockageNavigateur,
+  type ChangementWifi,
+  type Stockage,
+} from './stockageCollaborateur';
+
+export type TablesCollaborateur = Readonly<Record<string, readonly Fiche[]>>;
+
+export const MESSAGE_SESSION_REVOQUEE = 'Votre session a été révoquée ou a expiré.';
+export const MESSAGE_DECONNEXION = "Vous avez été déconnecté de l'équipe.";
+export const MESSAGE_SESSION_INACTIVE = 'Session Wi-Fi non active.';
+export const MESSAGE_CHANGEMENT_REVOQUE = 'Session révoquée ou expirée par le Propriétaire.';
+export const MESSAGE_FILE_REVOQUEE = 'Session révoquée ou expirée.';
+export const MESSAGE_HORS_LIGNE_GARDE =
+  'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
+export const MESSAGE_HORS_LIGNE_PERDU =
+  "Hors ligne et stockage local indisponible ou plein : l'opération n'a pas pu être gardée sur cet appareil. Elle n'est pas enregistrée.";
+export const MESSAGE_CONFLIT =
+  'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
+export const MESSAGE_REFUS = "Action refusée par l'appareil maître.";
+
+export interface EtatClient {
+  jeton: string;
+  enLigne: boolean;
+  /** Why the last session ended, for the join screen. */
+  message: string;
+  /** The signed-in account as the server shows it (no digests); null without session. */
+  compte: Record<string, unknown> | null;
+  structure: Structure | null;
+  tables: TablesCollaborateur;
+  /** Changes waiting in the offline queue. */
+  enAttente: number;
+  /** Queued changes the server refused during the last flush, said in the banner; empty when none. */
+  refusFile: string;
+}
+
+/** A change as the workspace hands it: the client adds `op_uuid` (when missing) and `cree_le`. */
+export type ChangementAEnvoyer = Omit<ChangementWifi, 'op_uuid' | 'cree_le'> & { op_uuid?: string };
+
+export interface ResultatChangement {
+  ok: boolean;
+  message?: string;
+  erreur?: string;
+  horsLigne?: boolean;
+  conflit?: boolean;
+  record?: Record<string, unknown>;
+}
+
+export interface OptionsClient extends OptionsRequete {
+  /** Holds the token (session storage by default). */
+  stockageSession?: Stockage | null;
+  /** Holds the offline queue (local storage by default). */
+  stockageLocal?: Stockage | null;
+  conflits?: ListeConflits | null;
+  horloge?: () => Date;
+  uuid?: () => string;
+}
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+/** Lays one change over the tables: an upsert replaces the row with its `id` or goes first; a delete removes its `id`. */
+export function appliquerChangement(tables: Record<string, Fiche[]>, c: ChangementWifi): void {
+  if (!estTableModule(c.table) || !(c.table in tables)) return;
+  const liste = tables[c.table];
+  if (c.type === 'upsert' && estObjet(c.record)) {
+    const fiche = c.record as Fiche;
+    const i = liste.findIndex((f) => f.id === fiche.id);
+    if (i >= 0) liste[i] = fiche;
+    else liste.unshift(fiche);
+  } else if (c.type === 'delete' && c.id !== undefined) {
+    tables[c.table] = liste.filter((f) => f.id !== c.id);
+  }
+}
+
+/** The module tables of a received copy (empty when absent), with the queue laid over them in order. */
+export function superposerFile(recues: unknown, file: readonly ChangementWifi[]): Record<string, Fiche[]> {
+  const source = estObjet(recues) ? recues : {};
+  const tables: Record<string, Fiche[]> = {};
+  for (const m of catalogue) {
+    const liste = source[m.table];
+    tables[m.table] = Array.isArray(liste) ? (liste.filter(estObjet) as Fiche[]) : [];
+  }
+  for (const c of file) appliquerChangement(tables, c);
+  return tables;
+}
+
+function copierTables(t: TablesCollaborateur): Record<string, Fiche[]> {
+  return Object.fromEntries(Object.entries(t).map(([k, v]) => [k, [...v]]));
+}
+
+export class ClientCollaborateur {
+  private etatCourant: EtatClient;
+  private readonly abonnes = new Set<(e: EtatClient) => void>();
+  private readonly cache = new CacheSnapshot();
+  /** The copy and the queue the shown tables were built from (skips rebuilding on a 304). */
+  private base: { tables: unknown; file: string } | null = null;
+  private rafraichissement: Promise<void> | null = null;
+  private rafraichirEncore = false;
+  private envoiFile: Promise<void> | null = null;
+
+  constructor(private readonly options: OptionsClient = {}) {
+    this.etatCourant = {
+      jeton: lireJeton(this.stockageSession),
+      enLigne: true,
+      message: '',
+      compte: null,
+      structure: null,
+      tables: {},
+      enAttente: lireFileAttente(this.stockageLocal).length,
+      refusFile: '',
+    };
+  }
+
+  private get stockageSession(): Stockage | null {
+    return this.options.stockageSession === undefined ? stockageNavigateur('sessionStorage') : this.options.stockageSession;
+  }
+
+  private get stockageLocal(): Stockage | null {
+    return this.options.stockageLocal === undefined ? stockageNavigateur('localStorage') : this.options.stockageLocal;
+  }
+
+  private maintenant(): string {
+    return horodatageIso(this.options.horloge?.() ?? new Date());
+  }
+
+  get etat(): EtatClient {
+    return this.etatCourant;
+  }
+
+  abonner(f: (e: EtatClient) => void): () => void {
+    this.abonnes.add(f);
+    return () => this.abonnes.delete(f);
+  }
+
+  private changer(partiel: Partial<EtatClient>): void {
+    this.etatCourant = { ...this.etatCourant, ...partiel };
+    for (const f of this.abonnes) f(this.etatCourant);
+  }
+
+  lireFile(): ChangementWifi[] {
+    return lireFileAttente(this.stockageLocal);
+  }
+
+  // ---- Session ------------------------------------------------------------------------
+
+  /**
+   * Start-up with a stored token: the session goes on when the server still
+   * knows it, else the token is erased and its refusal becomes the message.
+   * True when a session is open.
+   */
+  async reprendreSession(): Promise<boolean> {
+    const jeton = lireJeton(this.stockageSession);
+    if (!jeton) return false;
+    const r = await lireSnapshot(jeton, { ...this.options, cache: this.cache });
+    if (r.ok && estObjet(r.compte)) {
+      this.changer({ jeton, message: '', enLigne: true });
+      this.adopter(r);
+      return true;
+    }
+    ecrireJeton(null, this.stockageSession);
+    this.cache.vider();
+    this.changer({ jeton: '', compte: null, tables: {}, message: typeof r.erreur === 'string' ? r.erreur : '' });
+    return false;
+  }
+
+  /** End of the join: the sign-in answer (token, account, structure) opens the working session. */
+  async ouvrirSession(reponse: ReponseApi): Promise<boolean> {
+    if (typeof reponse.token !== 'string' || reponse.token === '' || !estObjet(reponse.compte)) return false;
+    ecrireJeton(reponse.token, this.stockageSession);
+    this.cache.vider();
+    this.base = null;
+    this.changer({
+      jeton: reponse.token,
+      compte: reponse.compte,
+      structure: adopterStructure(reponse.structure),
+      message: '',
+      enLigne: true,
+      refusFile: '',
+    });
+    await this.rafraichirSnapshot();
+    return true;
+  }
+
+  /** Ends the session on this device: token, account and tables cleared, message kept for the join screen. */
+  terminerSession(message: string): void {
+    ecrireJeton(null, this.stockageSession);
+    this.cache.vider();
+    this.base = null;
+    this.changer({ jeton: '', compte: null, tables: {}, message });
+  }
+
+  /** "Déconnexion", the lock button, idle and background ends: tells the server, then ends the session. */
+  async deconnecter(message: string = MESSAGE_DECONNEXION): Promise<void> {
+    const jeton = this.etatCourant.jeton;
+    if (jeton) await deconnecterCollaborateur(jeton, { ...this.options, stockage: this.stockageSession });
+    this.terminerSession(message);
+  }
+
+  // ---- Refresh ----------------------------------------------------------------------------
+
+  /** Reads the server's copy; one read at a time, a request during a read runs once after it. */
+  rafraichirSnapshot(): Promise<void> {
+    if (this.rafraichissement) {
+      this.rafraichirEncore = true;
+      return this.rafraichissement;
+    }
+    this.rafraichissement = (async () => {
+      try {
+        do {
+          this.rafraichirEncore = false;
+          await this.lireUneFois();
+        } while (this.rafraichirEncore && this.etatCourant.jeton);
+      } finally {
+        this.rafraichissement = null;
+      }
+    })();
+    return this.rafraichissement;
+  }
+
+  private async lireUneFois(): Promise<void> {
+    const jeton = this.etatCourant.jeton;
+    if (!jeton) return;
+    const r = await lireSnapshot(jeton, { ...this.options, cache: this.cache });
+    if (jeton !== this.etatCourant.jeton) return; // the session changed meanwhile
+    if (r.revoque) {
+      this.terminerSession(erreurOu(r, MESSAGE_SESSION_REVOQUEE));
+      return;
+    }
+    if (!r.ok) {
+      this.changer({ enLigne: false });
+      return;
+    }
+    this.adopter(r);
+  }
+
+  private adopter(r: ReponseApi): void {
+    const partiel: Partial<EtatClient> = { enLigne: true };
+    if (estObjet(r.structure)) partiel.structure = adopterStructure(r.structure);
+    if (estObjet(r.compte)) partiel.compte = r.compte;
+    if (estObjet(r.tables)) {
+      const file = this.lireFile();
+      const fileJson = JSON.stringify(file);
+      if (!this.base || this.base.tables !== r.tables || this.base.file !== fileJson) {
+        partiel.tables = superposerFile(r.tables, file);
+        this.base = { tables: r.tables, file: fileJson };
+      }
+      partiel.enAttente = file.length;
+    }
+    this.changer(partiel);
+  }
+
+  // ---- Offline queue -------------------------------------------------------------------------
+
+  /** The 4-second tick: flush the queue when it holds changes, else refresh. */
+  async tic(): Promise<void> {
+    if (!this.etatCourant.jeton) return;
+    if (this.lireFile().length > 0) await this.viderFileAttente();
+    else await this.rafraichirSnapshot();
+  }
+
+  /** Sends the queued changes in order; one flush at a time. */
+  viderFileAttente(): Promise<void> {
+    if (!this.envoiFile) {
+      this.envoiFile = this.envoyerFile().finally(() => {
+        this.envoiFile = null;
+      });
+    }
+    return this.envoiFile;
+  }
+
+  private async envoyerFile(): Promise<void> {
+    const jeton = this.etatCourant.jeton;
+    const file = this.lireFile();
+    if (!jeton || file.length === 0) return;
+    const conflits: ConflitSynchronisation[] = [];
+    const refus: string[] = [];
+    let reste: ChangementWifi[] = [];
+    for (let i = 0; i < file.length; i++) {
+      const c = file[i];
+      const r = await envoyerMutation(jeton, c, false, this.options);
+      if (r.revoque) {
+        // The queue stays as it was: the next session sends it.
+        this.terminerSession(erreurOu(r, MESSAGE_FILE_REVOQUEE));
+        return;
+      }
+      if (r.horsLigne) {
+        this.changer({ enLigne: false });
+        reste = file.slice(i);
+        break;
+      }
+      const conflit = this.conflitDe(c, r);
+      if (conflit) conflits.push(conflit);
+      else if (r.ok !== true) refus.push(erreurOu(r, MESSAGE_REFUS));
+    }
+    // Conflicts are kept before their changes leave the queue.
+    if (conflits.length > 0) await this.options.conflits?.ajouter(conflits);
+    // Changes queued while this flush ran stay behind the unsent ones.
+    const envoyes = new Set(file.slice(0, file.length - reste.length).map((c) => c.op_uuid));
+    const nouvelle = [...reste, ...this.lireFile().filter((c) => !envoyes.has(c.op_uuid) && !reste.some((r) => r.op_uuid === c.op_uuid))];
+    ecrireFileAttente(nouvelle, this.stockageLocal);
+    this.changer({ enAttente: nouvelle.length, refusFile: texteRefus(refus) });
+    if (reste.length === 0) await this.rafraichirSnapshot();
+  }
+
+  private conflitDe(c: ChangementWifi, r: ResultatMutation): ConflitSynchronisation | null {
+    if (!r.conflit || c.type !== 'upsert' || !estObjet(r.current) || !estObjet(c.record)) return null;
+    return { id: String(c.record.id ?? ''), table: c.table, local: c.record, distant: r.current, source: 'wifi' };
+  }
+
+  // ---- One change from the workspace -----------------------------------------------------------------
+
+  async envoyerChangement(demande: ChangementAEnvoyer): Promise<ResultatChangement> {
+    const jeton = this.etatCourant.jeton;
+    if (!jeton) return { ok: false, message: MESSAGE_SESSION_INACTIVE, erreur: MESSAGE_SESSION_INACTIVE };
+    const opRecord = estObjet(demande.record) && typeof demande.record.op_uuid === 'string' ? demande.record.op_uuid : '';
+    const changement: ChangementWifi = {
+      ...demande,
+      op_uuid: opRecord || demande.op_uuid || (this.options.uuid ?? nouvelUuid)(),
+      cree_le: this.maintenant(),
+    };
+    const r = await envoyerMutation(jeton, changement, false, this.options);
+    if (r.revoque) {
+      const erreur = erreurOu(r, MESSAGE_CHANGEMENT_REVOQUE);
+      this.terminerSession(erreur);
+      return { ok: false, erreur, message: erreur };
+    }
+    if (r.horsLigne) {
+      const { file, enregistre } = ajouterFileAttente(changement, this.stockageLocal);
+      if (!enregistre) {
+        this.changer({ enLigne: false });
+        return { ok: false, horsLigne: true, message: MESSAGE_HORS_LIGNE_PERDU, erreur: MESSAGE_HORS_LIGNE_PERDU };
+      }
+      const tables = copierTables(this.etatCourant.tables);
+      appliquerChangement(tables, changement);
+      this.changer({ enLigne: false, tables, enAttente: file.length });
+      return { ok: true, horsLigne: true, record: changement.record, message: MESSAGE_HORS_LIGNE_GARDE };
+    }
+    const conflit = this.conflitDe(changement, r);
+    if (conflit) {
+      await this.options.conflits?.ajouter([conflit]);
+      return { ok: false, conflit: true, message: MESSAGE_CONFLIT, erreur: MESSAGE_CONFLIT };
+    }
+    if (r.ok === true) {
+      this.changer({ enLigne: true });
+      await this.rafraichirSnapshot();
+      const record = estObjet(r.record) ? r.record : changement.record;
+      return { ok: true, record };
+    }
+    const erreur = erreurOu(r, MESSAGE_REFUS);
+    return { ok: false, erreur, message: erreur };
+  }
+
+  // ---- Settling a Wi-Fi conflict while the session runs ------------------------------------------
+
+  /**
+   * "local": the local record is sent again with `force`, above the server's
+   * version. Both choices then drop the record's queued changes and refresh.
+   * A send that does not reach the main device leaves everything as it was.
+   */
+  async arbitrerConflitWifi(conflit: ConflitSynchronisation, choix: 'local' | 'distant'): Promise<{ ok: boolean; message?: string }> {
+    const jeton = this.etatCourant.jeton;
+    if (!jeton) return { ok: false, message: MESSAGE_SESSION_INACTIVE };
+    if (choix === 'local') {
+      const changement: ChangementWifi = {
+        op_uuid: (this.options.uuid ?? nouvelUuid)(),
+        type: 'upsert',
+        table: conflit.table,
+        record: conflit.local,
+        base_version: versionDe(conflit.distant),
+        cree_le: this.maintenant(),
+      };
+      const r = await envoyerMutation(jeton, changement, true, this.options);
+      if (r.horsLigne) {
+        this.changer({ enLigne: false });
+        return { ok: false, message: r.erreur };
+      }
+    }
+    const memeFiche = (c: ChangementWifi) =>
+      c.table === conflit.table && estObjet(c.record) && c.record.id === conflit.id;
+    const file = this.lireFile().filter((c) => !memeFiche(c));
+    ecrireFileAttente(file, this.stockageLocal);
+    this.changer({ enAttente: file.length });
+    await this.rafraichirSnapshot();
+    return { ok: true };
+  }
+}
+
+/** "2 opération(s) en attente refusée(s) par l'appareil maître : …", empty when none. */
+export function texteRefus(erreurs: readonly string[]): string {
+  if (erreurs.length === 0) return '';
+  const causes = [...new Set(erreurs)].join(' ; ');
+  return `${erreurs.length} opération(s) en attente refusée(s) par l'appareil maître : ${causes}`;
+}

@@ -1,0 +1,201 @@
+// Synchronisation conflicts: two versions of one record changed on two
+// devices, put side by side so that the user chooses which one to keep.
+// Conflicts waiting for a decision are kept in the device's storage (local
+// storage on a collaborator phone, the `meta` table on the main device): a
+// closed dialog or a reload never drops the local side of a conflict.
+
+import { moduleParTable, type RecordStore } from '../engine';
+import { stockageNavigateur, type Stockage } from './stockageCollaborateur';
+
+export type SourceConflit = 'wifi' | 'paquet';
+
+export interface ConflitSynchronisation {
+  table: string;
+  id: string;
+  /** This device's side: the record sent (Wi-Fi) or the local record (package). */
+  local: Record<string, unknown>;
+  /** The other side: the server's row (Wi-Fi) or the package's record. */
+  distant: Record<string, unknown>;
+  source: SourceConflit;
+}
+
+/** Keys the comparison leaves out: bookkeeping, not content. */
+export const champsIgnores: readonly string[] = Object.freeze([
+  'id',
+  'op_uuid',
+  'cree_le',
+  'modifie_le',
+  'version_enregistrement',
+  'est_exemple',
+  'est_formation',
+]);
+
+/** A side's `version_enregistrement`, 1 when absent or not a number. */
+export function versionDe(record: Record<string, unknown> | null | undefined): number {
+  const v = record?.version_enregistrement;
+  return typeof v === 'number' && Number.isFinite(v) ? v : 1;
+}
+
+/** A value as shown in the comparison table: "—" for absent or null. */
+export function texteValeur(v: unknown): string {
+  if (v === undefined || v === null) return '—';
+  if (typeof v === 'object') return JSON.stringify(v);
+  return String(v);
+}
+
+export interface LigneComparaison {
+  cle: string;
+  libelle: string;
+  local: string;
+  distant: string;
+  /** The two texts differ: the row is highlighted. */
+  differe: boolean;
+}
+
+/** One row per key of either side (local order first), ignored keys left out. */
+export function lignesComparaison(conflit: ConflitSynchronisation): LigneComparaison[] {
+  const cles = [...Object.keys(conflit.local ?? {})];
+  for (const cle of Object.keys(conflit.distant ?? {})) if (!cles.includes(cle)) cles.push(cle);
+  const champs = moduleParTable(conflit.table)?.champs ?? [];
+  return cles
+    .filter((cle) => !champsIgnores.includes(cle))
+    .map((cle) => {
+      const local = texteValeur(conflit.local?.[cle]);
+      const distant = texteValeur(conflit.distant?.[cle]);
+      const libelle = champs.find((c) => c.cle === cle)?.libelle ?? cle;
+      return { cle, libelle, local, distant, differe: local !== distant };
+    });
+}
+
+/** Dialog title: "Conflit de synchronisation (n restant[s])". */
+export function titreConflits(nombre: number): string {
+  return `Conflit de synchronisation (${nombre} restant${nombre > 1 ? 's' : ''})`;
+}
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+/** Keeps the well-formed conflicts of a stored value. */
+export function commeListeConflits(valeur: unknown): ConflitSynchronisation[] {
+  if (!Array.isArray(valeur)) return [];
+  return valeur.filter(
+    (c): c is ConflitSynchronisation =>
+      estObjet(c) &&
+      typeof c.table === 'string' &&
+      typeof c.id === 'string' &&
+      estObjet(c.local) &&
+      estObjet(c.distant) &&
+      (c.source === 'wifi' || c.source === 'paquet'),
+  );
+}
+
+// ---- Where deferred conflicts are kept -----------------------------------------------------------
+
+export interface DepotConflits {
+  lire(): Promise<ConflitSynchronisation[]>;
+  /** False when the list could not be stored. */
+  ecrire(liste: readonly ConflitSynchronisation[]): Promise<boolean>;
+}
+
+/** Local storage key of a collaborator device's deferred conflicts. */
+export const CLE_CONFLITS_LOCAUX = 'talmeo-wifi-conflits';
+/** `meta` key of the main device's deferred conflicts. */
+export const CLE_META_CONFLITS = 'conflits_synchronisation';
+
+export function depotConflitsLocal(stockage: Stockage | null = stockageNavigateur('localStorage')): DepotConflits {
+  return {
+    async lire() {
+      try {
+        return commeListeConflits(JSON.parse(stockage?.getItem(CLE_CONFLITS_LOCAUX) ?? '[]'));
+      } catch {
+        return [];
+      }
+    },
+    async ecrire(liste) {
+      if (!stockage) return false;
+      try {
+        if (liste.length === 0) stockage.removeItem(CLE_CONFLITS_LOCAUX);
+        else stockage.setItem(CLE_CONFLITS_LOCAUX, JSON.stringify(liste));
+        return true;
+      } catch {
+        return false;
+      }
+    },
+  };
+}
+
+export function depotConflitsMeta(store: RecordStore): DepotConflits {
+  return {
+    async lire() {
+      return commeListeConflits(await store.lireMeta(CLE_META_CONFLITS));
+    },
+    async ecrire(liste) {
+      try {
+        await store.ecrireMeta(CLE_META_CONFLITS, [...liste]);
+        return true;
+      } catch {
+        return false;
+      }
+    },
+  };
+}
+
+/**
+ * The ordered conflict list shared by the shell and the dialog: new conflicts
+ * at the end, the dialog works on the first. Every change is stored.
+ */
+export class ListeConflits {
+  private conflits: ConflitSynchronisation[] = [];
+  private readonly abonnes = new Set<(liste: readonly ConflitSynchronisation[]) => void>();
+
+  constructor(private readonly depot: DepotConflits | null = null) {}
+
+  get liste(): readonly ConflitSynchronisation[] {
+    return this.conflits;
+  }
+
+  /** Reads the conflicts kept from before (start-up). */
+  async charger(): Promise<void> {
+    if (!this.depot) return;
+    this.conflits = await this.depot.lire();
+    this.signaler();
+  }
+
+  abonner(f: (liste: readonly ConflitSynchronisation[]) => void): () => void {
+    this.abonnes.add(f);
+    return () => this.abonnes.delete(f);
+  }
+
+  async ajouter(nouveaux: readonly ConflitSynchronisation[]): Promise<boolean> {
+    if (nouveaux.length === 0) return true;
+    this.conflits = [...this.conflits, ...nouveaux];
+    this.signaler();
+    return this.depot ? this.depot.ecrire(this.conflits) : true;
+  }
+
+  /** Removes a settled conflict (the head, in the dialog). */
+  async retirer(conflit: ConflitSynchronisation): Promise<boolean> {
+    const i = this.conflits.indexOf(conflit);
+    if (i < 0) return true;
+    this.conflits = [...this.conflits.slice(0, i), ...this.conflits.slice(i + 1)];
+    this.signaler();
+    return this.depot ? this.depot.ecrire(this.conflits) : true;
+  }
+
+  /** Forgets everything (a collaborator's session data being cleared, tests). */
+  async vider(): Promise<void> {
+    this.conflits = [];
+    this.signaler();
+    if (this.depot) await this.depot.ecrire([]);
+  }
+
+  private signaler(): void {
+    for (const f of this.abonnes) f(this.conflits);
+  }
+}
+
+/** "{n} conflit(s) à arbitrer", for the banner or header while conflicts wait. */
+export function texteConflitsEnAttente(nombre: number): string {
+  return `${nombre} conflit(s) à arbitrer`;
+}

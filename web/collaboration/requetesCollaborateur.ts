@@ -1,0 +1,293 @@
+// Requests of a collaborator device to the main device's server (same origin,
+// "/api/wifi/..."), each turned into a plain result: refusals, conflicts and
+// network failures are values, never exceptions, except where a screen must
+// tell a network failure from a refusal (join and sign-in: `ErreurReseau`).
+
+import { genererSel, hacherSecret } from '../access';
+import { ecrireJeton, stockageNavigateur, type ChangementWifi, type Stockage } from './stockageCollaborateur';
+
+/** An answer body of the API: `ok`, `erreur` and the route's own keys. */
+export type ReponseApi = Record<string, unknown> & { ok?: unknown; erreur?: unknown };
+
+export interface OptionsRequete {
+  /** The fetch to use (the page's by default). */
+  fetch?: typeof fetch;
+  /** Address put before the paths; empty (same origin) in the page. */
+  base?: string;
+}
+
+/** The main device could not be reached (or answered something that is not the API). */
+export class ErreurReseau extends Error {
+  constructor(cause?: unknown) {
+    super('Réseau Wi-Fi injoignable.', { cause });
+    this.name = 'ErreurReseau';
+  }
+}
+
+export const MESSAGE_RESEAU_SNAPSHOT = 'Réseau Wi-Fi temporairement inaccessible.';
+export const MESSAGE_SNAPSHOT_REVOQUE = 'Session expirée ou révoquée par le Propriétaire.';
+export const MESSAGE_MUTATION_REVOQUEE = 'Session révoquée ou expirée.';
+export const MESSAGE_MUTATION_ROLE = 'Action refusée pour votre rôle.';
+export const MESSAGE_MUTATION_CONFLIT = 'Conflit de version.';
+export const MESSAGE_MUTATION_HORS_LIGNE = 'Hors ligne : opération mise en attente de synchronisation.';
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+/** The server's `erreur` when it is a non-empty text, else the fallback. */
+export function erreurOu(reponse: unknown, defaut: string): string {
+  const e = estObjet(reponse) ? reponse.erreur : undefined;
+  return typeof e === 'string' && e !== '' ? e : defaut;
+}
+
+async function appeler(chemin: string, init: RequestInit, options: OptionsRequete): Promise<Response> {
+  const f = options.fetch ?? globalThis.fetch.bind(globalThis);
+  try {
+    return await f(`${options.base ?? ''}${chemin}`, { cache: 'no-store', ...init });
+  } catch (e) {
+    throw new ErreurReseau(e);
+  }
+}
+
+/** The body as a JSON object, or null when it is not one. */
+async function corpsJson(reponse: Response): Promise<ReponseApi | null> {
+  try {
+    const valeur: unknown = JSON.parse(await reponse.text());
+    return estObjet(valeur) ? valeur : null;
+  } catch {
+    return null;
+  }
+}
+
+/** A JSON answer, whatever its status; a body that is not a JSON object counts as a network failure. */
+async function json(chemin: string, init: RequestInit, options: OptionsRequete): Promise<ReponseApi> {
+  const reponse = await appeler(chemin, init, options);
+  const corps = await corpsJson(reponse);
+  if (!corps) throw new ErreurReseau(`réponse non JSON (${reponse.status})`);
+  return corps;
+}
+
+const ENTETES_JSON = { 'Content-Type': 'application/json', Accept: 'application/json' };
+
+function bearer(jeton: string): Record<string, string> {
+  return { Authorization: `Bearer ${jeton}`, Accept: 'application/json' };
+}
+
+// ---- Join and sign-in --------------------------------------------------------------------
+
+/** Presents an invitation code. Throws `ErreurReseau` when the main device cannot be reached. */
+export function rejoindreEquipe(code: string, libelle: string, options: OptionsRequete = {}): Promise<ReponseApi> {
+  return json(
+    '/api/wifi/rejoindre',
+    { method: 'POST', headers: ENTETES_JSON, body: JSON.stringify({ code: String(code ?? '').trim(), device_label: libelle }) },
+    options,
+  );
+}
+
+/** First sign-in step: the account's salt and flags. Throws `ErreurReseau`. */
+export function demanderSel(identifiant: string, options: OptionsRequete = {}): Promise<ReponseApi> {
+  const cle = encodeURIComponent(String(identifiant ?? '').trim().toLowerCase());
+  return json(`/api/wifi/salt?identifiant=${cle}`, { method: 'GET', headers: { Accept: 'application/json' } }, options);
+}
+
+export interface Identifiants {
+  identifiant: string;
+  sel: string;
+  pin: string;
+  /** Only when the account has a password. */
+  motDePasse?: string;
+  /** The invitation code accepted before, if any. */
+  codeInvite?: string;
+  /** First access only. */
+  nouveauPin?: string;
+  nouveauMotDePasse?: string;
+  libelleAppareil: string;
+}
+
+export interface OptionsConnexion extends OptionsRequete {
+  /** Where the received token is kept (session storage by default). */
+  stockage?: Stockage | null;
+  /** Digest function (tests use fewer iterations). */
+  hacher?: (secret: string, selHex: string) => Promise<string>;
+  nouveauSel?: () => string;
+}
+
+/** The sign-in body: current digests with the current salt, new ones with a new salt at first access. */
+export async function corpsConnexion(
+  ids: Identifiants,
+  hacher: (secret: string, selHex: string) => Promise<string> = (s, sel) => hacherSecret(s, sel),
+  nouveauSel: () => string = genererSel,
+): Promise<Record<string, string>> {
+  const pin_hash_hex = await hacher(ids.pin, ids.sel);
+  const mot_de_passe_hash_hex = ids.motDePasse ? await hacher(ids.motDePasse, ids.sel) : '';
+  let nouveau_sel_hex = '';
+  let nouveau_pin_hash_hex = '';
+  let nouveau_mdp_hash_hex = '';
+  if (ids.nouveauPin !== undefined && /^\d{6}$/.test(ids.nouveauPin)) {
+    nouveau_sel_hex = nouveauSel();
+    nouveau_pin_hash_hex = await hacher(ids.nouveauPin, nouveau_sel_hex);
+    if (ids.nouveauMotDePasse !== undefined && ids.nouveauMotDePasse.length >= 6) {
+      nouveau_mdp_hash_hex = await hacher(ids.nouveauMotDePasse, nouveau_sel_hex);
+    }
+  }
+  return {
+    identifiant: String(ids.identifiant ?? '').trim().toLowerCase(),
+    pin_hash_hex,
+    mot_de_passe_hash_hex,
+    code_invite: ids.codeInvite ?? '',
+    nouveau_sel_hex,
+    nouveau_pin_hash_hex,
+    nouveau_mdp_hash_hex,
+    device_label: ids.libelleAppareil,
+  };
+}
+
+/** Signs in; an accepted answer's token is stored. Throws `ErreurReseau`. */
+export async function connecterCollaborateur(ids: Identifiants, options: OptionsConnexion = {}): Promise<ReponseApi> {
+  const corps = await corpsConnexion(ids, options.hacher, options.nouveauSel);
+  const reponse = await json(
+    '/api/wifi/login',
+    { method: 'POST', headers: ENTETES_JSON, body: JSON.stringify(corps) },
+    options,
+  );
+  if (reponse.ok === true && typeof reponse.token === 'string' && reponse.token !== '') {
+    ecrireJeton(reponse.token, options.stockage === undefined ? stockageNavigateur('sessionStorage') : options.stockage);
+  }
+  return reponse;
+}
+
+// ---- Snapshot ---------------------------------------------------------------------------
+
+export interface ResultatSnapshot extends ReponseApi {
+  ok: boolean;
+  /** The session is over (401 or 403). */
+  revoque?: boolean;
+  erreur?: string;
+  /** The server answered 304: this is the copy received before, unchanged. */
+  nonModifie?: boolean;
+}
+
+/**
+ * The last copy received with its `ETag`, so that an idle refresh costs a
+ * 304 instead of the whole copy. Tied to one token.
+ */
+export class CacheSnapshot {
+  jeton = '';
+  etag = '';
+  corps: ReponseApi | null = null;
+
+  vider(): void {
+    this.jeton = '';
+    this.etag = '';
+    this.corps = null;
+  }
+}
+
+const cacheParDefaut = new CacheSnapshot();
+
+export interface OptionsSnapshot extends OptionsRequete {
+  cache?: CacheSnapshot;
+}
+
+/** Reads the server's copy with the session token. */
+export async function lireSnapshot(jeton: string, options: OptionsSnapshot = {}): Promise<ResultatSnapshot> {
+  const cache = options.cache ?? cacheParDefaut;
+  if (cache.jeton !== jeton) cache.vider();
+  const entetes = bearer(jeton);
+  if (cache.etag && cache.corps) entetes['If-None-Match'] = cache.etag;
+  let reponse: Response;
+  try {
+    reponse = await appeler('/api/wifi/snapshot', { method: 'GET', headers: entetes }, options);
+  } catch {
+    return { ok: false, erreur: MESSAGE_RESEAU_SNAPSHOT };
+  }
+  if (reponse.status === 401 || reponse.status === 403) {
+    cache.vider();
+    return { ok: false, revoque: true, erreur: erreurOu(await corpsJson(reponse), MESSAGE_SNAPSHOT_REVOQUE) };
+  }
+  if (reponse.status === 304 && cache.corps) {
+    return { ...cache.corps, ok: cache.corps.ok === true, nonModifie: true } as ResultatSnapshot;
+  }
+  const corps = await corpsJson(reponse);
+  if (!corps) return { ok: false, erreur: MESSAGE_RESEAU_SNAPSHOT };
+  const etag = reponse.headers.get('ETag');
+  if (reponse.ok && corps.ok === true && etag) {
+    cache.jeton = jeton;
+    cache.etag = etag;
+    cache.corps = corps;
+  } else {
+    cache.vider();
+  }
+  return { ...corps, ok: corps.ok === true } as ResultatSnapshot;
+}
+
+// ---- Mutations and logout ---------------------------------------------------------------------
+
+export interface ResultatMutation {
+  ok: boolean;
+  revoque?: boolean;
+  conflit?: boolean;
+  horsLigne?: boolean;
+  idempotent?: boolean;
+  erreur?: string;
+  current?: unknown;
+  record?: unknown;
+  revision?: unknown;
+  [cle: string]: unknown;
+}
+
+/** Sends one change; `force` overwrites despite a version conflict. */
+export async function envoyerMutation(
+  jeton: string,
+  changement: ChangementWifi,
+  force = false,
+  options: OptionsRequete = {},
+): Promise<ResultatMutation> {
+  let reponse: Response;
+  try {
+    reponse = await appeler(
+      '/api/wifi/mutate',
+      {
+        method: 'POST',
+        headers: { ...bearer(jeton), 'Content-Type': 'application/json' },
+        body: JSON.stringify({ ...changement, force }),
+      },
+      options,
+    );
+  } catch {
+    return { ok: false, horsLigne: true, erreur: MESSAGE_MUTATION_HORS_LIGNE };
+  }
+  const corps = await corpsJson(reponse);
+  switch (reponse.status) {
+    case 401:
+      return { ok: false, revoque: true, erreur: erreurOu(corps, MESSAGE_MUTATION_REVOQUEE) };
+    case 403:
+      return { ok: false, erreur: erreurOu(corps, MESSAGE_MUTATION_ROLE) };
+    case 409:
+      return {
+        ok: false,
+        conflit: true,
+        current: corps?.current,
+        revision: corps?.revision,
+        erreur: erreurOu(corps, MESSAGE_MUTATION_CONFLIT),
+      };
+  }
+  if (!corps) return { ok: false, horsLigne: true, erreur: MESSAGE_MUTATION_HORS_LIGNE };
+  return corps as ResultatMutation;
+}
+
+export interface OptionsDeconnexion extends OptionsRequete {
+  stockage?: Stockage | null;
+}
+
+/** Erases the stored token, then tells the server; every error is ignored. */
+export async function deconnecterCollaborateur(jeton: string, options: OptionsDeconnexion = {}): Promise<void> {
+  ecrireJeton(null, options.stockage === undefined ? stockageNavigateur('sessionStorage') : options.stockage);
+  try {
+    const reponse = await appeler('/api/wifi/logout', { method: 'POST', headers: bearer(jeton) }, options);
+    await reponse.body?.cancel();
+  } catch {
+    // The session ends on this device whatever the server says.
+  }
+}

@@ -1,0 +1,80 @@
+// Applying the user's choice on a synchronisation conflict. A Wi-Fi conflict
+// while the session runs is settled on the server; a package conflict (or a
+// Wi-Fi conflict on the main device) is settled by writing the chosen side,
+// one version above both, straight into the local database and the journal.
+
+import { horodatageIso, nouvelUuid, type Fiche, type RecordStore } from '../engine';
+import type { ClientCollaborateur } from './clientCollaborateur';
+import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
+
+export type ChoixConflit = 'local' | 'distant';
+
+export interface ContexteResolution {
+  conflits: ListeConflits;
+  /** The collaborator session (collaborator devices). */
+  client?: ClientCollaborateur | null;
+  /** The local database (main device). */
+  store?: RecordStore | null;
+  /** Signed-in identifier, author of the journal entry. */
+  identifiant?: string;
+  horloge?: () => Date;
+  uuid?: () => string;
+}
+
+export interface ResultatResolution {
+  ok: boolean;
+  /** For the team screen's message box (local settlement) or the dialog (failure). */
+  message?: string;
+}
+
+export const MESSAGE_SESSION_TERMINEE_CONFLIT =
+  'Session Wi-Fi terminée : reconnectez-vous à l’équipe pour arbitrer ce conflit. Il reste conservé sur cet appareil.';
+
+function erreurTexte(e: unknown): string {
+  return e instanceof Error && e.message ? e.message : String(e);
+}
+
+/**
+ * Settles one conflict. On failure the conflict stays in the list (at its
+ * place) so the dialog can offer the choice again.
+ */
+export async function resoudreConflit(
+  conflit: ConflitSynchronisation,
+  choix: ChoixConflit,
+  contexte: ContexteResolution,
+): Promise<ResultatResolution> {
+  const client = contexte.client;
+  if (conflit.source === 'wifi' && client && client.etat.jeton) {
+    const r = await client.arbitrerConflitWifi(conflit, choix);
+    if (!r.ok) return r;
+    await contexte.conflits.retirer(conflit);
+    return { ok: true };
+  }
+  const store = contexte.store;
+  if (!store) {
+    // A collaborator device has no local copy to write to: keep the conflict until a session runs again.
+    return { ok: false, message: MESSAGE_SESSION_TERMINEE_CONFLIT };
+  }
+  const version = Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1;
+  const choisi = choix === 'local' ? conflit.local : conflit.distant;
+  const fiche = {
+    ...choisi,
+    id: conflit.id,
+    version_enregistrement: version,
+    op_uuid: (contexte.uuid ?? nouvelUuid)(),
+    modifie_le: horodatageIso(contexte.horloge?.() ?? new Date()),
+  } as Fiche;
+  try {
+    await store.ecrireFicheArbitree(
+      conflit.table,
+      fiche,
+      contexte.identifiant || 'proprietaire',
+      choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT',
+    );
+  } catch (e) {
+    return { ok: false, message: erreurTexte(e) };
+  }
+  await contexte.conflits.retirer(conflit);
+  const libelle = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
+}
