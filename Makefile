@@ -7,7 +7,7 @@ SHELL := /bin/bash
 
 PAQUETS := build-essential cmake pkg-config clang libgtk-3-dev libwebkit2gtk-4.1-dev \
 	nlohmann-json3-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
-	webkit2gtk-driver poppler-utils fonts-dejavu-core
+	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format
 # Only for the Windows build of the host core and its tests under Wine (make test).
 PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev
 BUILD := build
@@ -61,6 +61,7 @@ $(HOTE)/talmeo-verolan: dist/index.html $(shell find host -type f 2>/dev/null)
 
 lint: npm
 	npx tsc -p tsconfig.json --noEmit
+	clang-format --dry-run -Werror $$(git ls-files 'host/*.cpp' 'host/*.h' 2>/dev/null || find host -name '*.cpp' -o -name '*.h')
 	npx eslint web e2e bench
 
 test-hote: hote

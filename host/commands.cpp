@@ -45,7 +45,8 @@ JsonLu lire_json_borne(std::string_view texte, int profondeur_max) {
   // The parser itself is iterative; the callback stops it from building the deep value.
   // `profondeur` is the number of enclosing arrays/objects of the one being opened.
   auto rappel = [&lu, profondeur_max](int profondeur, json::parse_event_t evenement, json&) {
-    if ((evenement == json::parse_event_t::object_start || evenement == json::parse_event_t::array_start) &&
+    if ((evenement == json::parse_event_t::object_start ||
+         evenement == json::parse_event_t::array_start) &&
         profondeur >= profondeur_max) {
       lu.trop_profond = true;
     }
@@ -64,7 +65,8 @@ JsonLu lire_json_borne(std::string_view texte, int profondeur_max) {
 
 void RegistreCommandes::enregistrer(std::string nom, std::vector<Argument> arguments,
                                     Gestionnaire gestionnaire) {
-  auto [it, nouveau] = commandes_.emplace(std::move(nom), Commande{std::move(arguments), std::move(gestionnaire)});
+  auto [it, nouveau] =
+      commandes_.emplace(std::move(nom), Commande{std::move(arguments), std::move(gestionnaire)});
   if (!nouveau) throw std::logic_error("commande enregistrée deux fois : " + it->first);
 }
 
@@ -104,15 +106,14 @@ void enregistrer_commandes_fichiers(RegistreCommandes& registre) {
                         {"contenuBase64", TypeArgument::Texte},
                         {"ouvrirApres", TypeArgument::Booleen}},
                        [](const nlohmann::json& a) {
-                         return enregistrer_fichier_local(
-                             a.at("dossierApp").get<std::string>(),
-                             a.at("nomFichier").get<std::string>(),
-                             a.at("contenuBase64").get<std::string>(), a.at("ouvrirApres").get<bool>());
+                         return enregistrer_fichier_local(a.at("dossierApp").get<std::string>(),
+                                                          a.at("nomFichier").get<std::string>(),
+                                                          a.at("contenuBase64").get<std::string>(),
+                                                          a.at("ouvrirApres").get<bool>());
                        });
-  registre.enregistrer("ouvrir_url_externe", {{"url", TypeArgument::Texte}},
-                       [](const nlohmann::json& a) {
-                         return ouvrir_url_externe(a.at("url").get<std::string>());
-                       });
+  registre.enregistrer(
+      "ouvrir_url_externe", {{"url", TypeArgument::Texte}},
+      [](const nlohmann::json& a) { return ouvrir_url_externe(a.at("url").get<std::string>()); });
 }
 
 }  // namespace talmeo

@@ -6,12 +6,11 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace talmeo {
 
@@ -69,7 +68,7 @@ std::string verifier_arguments(const std::vector<Argument>& declaration,
 inline constexpr int kProfondeurJsonMax = 64;
 
 struct JsonLu {
-  nlohmann::json valeur;      // discarded unless `valide`
+  nlohmann::json valeur;  // discarded unless `valide`
   bool valide = false;
   bool trop_profond = false;  // arrays/objects nested deeper than the bound
   std::string erreur;         // the parser's message when the text is not JSON

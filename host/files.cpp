@@ -14,7 +14,9 @@ bool caractere_permis(unsigned char c) {
          c == '_' || c == '-' || c == '.';
 }
 
-bool espace_blanc(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool espace_blanc(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Length of the UTF-8 sequence that starts with `c` (1 for an invalid lead byte, so that every
 // stray byte becomes one "_").
@@ -43,7 +45,8 @@ bool nom_reserve_windows(std::string_view nom) {
   std::string haut;
   for (char c : base) haut.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   if (haut == "CON" || haut == "PRN" || haut == "AUX" || haut == "NUL") return true;
-  return haut.size() == 4 && (haut.starts_with("COM") || haut.starts_with("LPT")) && haut[3] >= '1' && haut[3] <= '9';
+  return haut.size() == 4 && (haut.starts_with("COM") || haut.starts_with("LPT")) &&
+         haut[3] >= '1' && haut[3] <= '9';
 }
 
 // The kinds of files the application writes, the only ones handed to the system's opener:
@@ -52,9 +55,10 @@ bool ouvrable_apres_enregistrement(std::string_view nom) {
   const auto point = nom.rfind('.');
   if (point == std::string_view::npos) return false;
   std::string extension;
-  for (char c : nom.substr(point + 1)) extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  return extension == "pdf" || extension == "csv" || extension == "json" || extension == "png" || extension == "jpg" ||
-         extension == "jpeg";
+  for (char c : nom.substr(point + 1))
+    extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return extension == "pdf" || extension == "csv" || extension == "json" || extension == "png" ||
+         extension == "jpg" || extension == "jpeg";
 }
 
 }  // namespace
@@ -138,7 +142,8 @@ Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_vie
   // Through a temporary file and a rename: a failed write leaves an earlier file of the same
   // name whole.
   const std::string erreur = platform::ecrire_fichier_atomique(
-      chemin, std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()), false);
+      chemin, std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()),
+      false);
   if (!erreur.empty()) return Resultat::echec("Écriture fichier impossible : " + erreur);
   // The path as text for the page: bytes that are not valid UTF-8 (a Documents folder named in
   // another encoding) become U+FFFD, so the answer can always be encoded.

@@ -14,7 +14,8 @@
 namespace talmeo {
 
 // Turns a name chosen by the page into a safe single path component, or `defaut`. A name
-// Windows keeps for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any extension) gets a "_" in front.
+// Windows keeps for a device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any extension) gets a "_" in
+// front.
 std::string nettoyer_nom(std::string_view entree, std::string_view defaut);
 
 // Standard-alphabet base64: white space ignored, stops at the first "=", trailing bits dropped.

@@ -53,8 +53,9 @@ std::string_view type_contenu(std::string_view chemin) {
     return "application/octet-stream";
   }
   std::string ext(chemin.substr(point));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
   for (const auto& [e, t] : types) {
     if (e == ext) return t;
   }

@@ -16,9 +16,7 @@ struct Fichier {
   const unsigned char* donnees = nullptr;
   std::size_t taille = 0;
 
-  std::string_view texte() const {
-    return {reinterpret_cast<const char*>(donnees), taille};
-  }
+  std::string_view texte() const { return {reinterpret_cast<const char*>(donnees), taille}; }
 };
 
 // Looks a file up by its relative path (no leading "/"); nullptr when absent.

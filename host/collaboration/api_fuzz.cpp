@@ -18,7 +18,8 @@ WifiState etat_initial() {
     {"id":"c1","identifiant":"g","role":"gestionnaire","actif":true,"pin_hash_hex":"p","premier_acces":true},
     {"id":"c2","identifiant":"o","role":"operateur","actif":true,"pin_hash_hex":"p","mot_de_passe_hash_hex":"m"},
     {"id":"c3","identifiant":"l","actif":false}, 5, "x"])");
-  e.invitations = json::parse(R"([{"code":"1","statut":"active","collaborateur_id":"c1","expire_le_ms":5},
+  e.invitations =
+      json::parse(R"([{"code":"1","statut":"active","collaborateur_id":"c1","expire_le_ms":5},
     {"code":"2","statut":"active","identifiant":"G"}, 3])");
   e.tables = json::parse(R"({"t":[{"id":"a","version_enregistrement":3},{"id":"b"},7],"u":"x"})");
   e.tombstones = json::parse(R"([{"table":"t","id":"z"},1])");
@@ -40,12 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.jeton = (data[0] & 0x10) ? "t2" : "t1";
   ContexteApi c{2000 + (data[0] >> 5) * 200000, [](const WifiState&) {}};
   switch (data[0] % 8) {
-    case 0: api_salt(etat, r, c); break;
-    case 1: api_rejoindre(etat, r, c); break;
-    case 2: api_login(etat, r, c); break;
-    case 3: api_snapshot(etat, r, c); break;
-    case 4: api_mutate(etat, r, c); api_mutate(etat, r, c); break;
-    case 5: api_logout(etat, r, c); break;
+    case 0:
+      api_salt(etat, r, c);
+      break;
+    case 1:
+      api_rejoindre(etat, r, c);
+      break;
+    case 2:
+      api_login(etat, r, c);
+      break;
+    case 3:
+      api_snapshot(etat, r, c);
+      break;
+    case 4:
+      api_mutate(etat, r, c);
+      api_mutate(etat, r, c);
+      break;
+    case 5:
+      api_logout(etat, r, c);
+      break;
     case 6: {
       auto v = json::parse(r.corps, nullptr, false);
       if (!v.is_discarded()) appliquer_snapshot(etat, v);

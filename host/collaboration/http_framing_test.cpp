@@ -30,12 +30,18 @@ SourceFichiers fichiers_essai() {
 class Framing : public ::testing::Test {
  protected:
   Framing() : banc(fichiers_essai()) {
-    banc.demarrer({{"comptes", json::array({{{"id", "c1"}, {"identifiant", "ana"}, {"actif", true},
-                                             {"role", "gestionnaire"}, {"pin_hash_hex", "aa"}}})},
-                   {"invitations", json::array({{{"code", "123456"}, {"statut", "active"}, {"identifiant", "ana"}}})}});
+    banc.demarrer(
+        {{"comptes", json::array({{{"id", "c1"},
+                                   {"identifiant", "ana"},
+                                   {"actif", true},
+                                   {"role", "gestionnaire"},
+                                   {"pin_hash_hex", "aa"}}})},
+         {"invitations",
+          json::array({{{"code", "123456"}, {"statut", "active"}, {"identifiant", "ana"}}})}});
   }
   std::string connecter() {
-    auto r = requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"ana","pin_hash_hex":"aa"})");
+    auto r = requete(banc.port, "POST", "/api/wifi/login",
+                     R"({"identifiant":"ana","pin_hash_hex":"aa"})");
     return r.json().value("token", "");
   }
   Banc banc;
@@ -46,7 +52,8 @@ TEST_F(Framing, EnteteDeReponseExact) {
   EXPECT_EQ(r.brut,
             "HTTP/1.1 204 No Content\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
             "Cache-Control: no-store\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
-            "Content-Security-Policy: " + std::string(kPolitiqueSecurite) + "\r\n\r\n");
+            "Content-Security-Policy: " +
+                std::string(kPolitiqueSecurite) + "\r\n\r\n");
   auto info = requete(banc.port, "GET", "/api/wifi/info");
   EXPECT_EQ(info.code, 200);
   EXPECT_EQ(info.entetes["Content-Type"], "application/json; charset=utf-8");
@@ -58,10 +65,11 @@ TEST_F(Framing, MethodeEnMinusculesEtRequeteIgnoreeParLeRoutage) {
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.json()["mode_principal"], true);
   // Compact JSON, keys in ascending order.
-  EXPECT_EQ(r.corps.rfind(std::string(R"({"app_nom":"TALMEO","app_version":")") + talmeo::kVersionApplication +
-                              R"(","mode_principal":true,"revision":)",
-                          0),
-            0u)
+  EXPECT_EQ(
+      r.corps.rfind(std::string(R"({"app_nom":"TALMEO","app_version":")") +
+                        talmeo::kVersionApplication + R"(","mode_principal":true,"revision":)",
+                    0),
+      0u)
       << r.corps;
 }
 
@@ -74,17 +82,20 @@ TEST_F(Framing, JetonBearer) {
   };
   const Cas cas[] = {
       {"Authorization: Bearer " + jeton, 200},
-      {"authorization:   bearer  " + jeton + " ", 200},  // lower-case word, two spaces, trailing space
-      {"AUTHORIZATION: BEARER " + jeton, 401},             // capital word: no token
+      {"authorization:   bearer  " + jeton + " ",
+       200},                                    // lower-case word, two spaces, trailing space
+      {"AUTHORIZATION: BEARER " + jeton, 401},  // capital word: no token
       {"Authorization: Basic " + jeton, 401},
-      {"Authorization: Bearer " + jeton + "\r\nAuthorization: Bearer autre", 401},  // the last one counts
+      {"Authorization: Bearer " + jeton + "\r\nAuthorization: Bearer autre",
+       401},  // the last one counts
       {"Authorization: Bearer autre\r\nAuthorization: Bearer " + jeton, 200},
   };
   for (const auto& c : cas) {
     auto r = echanger(banc.port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + c.entete + "\r\n\r\n");
     EXPECT_EQ(r.code, c.code) << c.entete;
   }
-  auto r = echanger(banc.port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: BEARER " + jeton + "\r\n\r\n");
+  auto r = echanger(
+      banc.port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: BEARER " + jeton + "\r\n\r\n");
   EXPECT_EQ(r.json()["erreur"], "Jeton de session manquant.");
 }
 
@@ -110,7 +121,8 @@ TEST_F(Framing, LongueurDuCorps) {
       {"Content-Length: " + n + "\r\nTransfer-Encoding: chunked", 501},
   };
   for (const auto& c : cas) {
-    auto r = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\n" + c.entetes + "\r\n\r\n" + corps);
+    auto r = echanger(banc.port,
+                      "POST /api/wifi/rejoindre HTTP/1.1\r\n" + c.entetes + "\r\n\r\n" + corps);
     EXPECT_EQ(r.code, c.code) << c.entetes << " " << r.corps;
     if (c.code != 200) {
       EXPECT_EQ(r.entetes["Content-Type"], "text/plain") << c.entetes;
@@ -118,7 +130,8 @@ TEST_F(Framing, LongueurDuCorps) {
     }
   }
   // Bytes beyond the announced length are dropped: a truncated body is not JSON.
-  auto tronque = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 5\r\n\r\n" + corps);
+  auto tronque =
+      echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 5\r\n\r\n" + corps);
   EXPECT_EQ(tronque.code, 404);
 }
 
@@ -171,9 +184,12 @@ TEST(LectureRequete, CorpsArriveEnMorceauxEtCorpsCourt) {
 TEST_F(Framing, CorpsPlusCourtQueAnnonceRefuseQuandLePairSeTait) {
   // A body that ends before its length is never processed half: 400.
   const std::string corps = R"({"code":"123456"})";
-  auto r = echanger(banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 500\r\n\r\n" + corps, true);
+  auto r = echanger(
+      banc.port, "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 500\r\n\r\n" + corps, true);
   EXPECT_EQ(r.code, 400) << r.brut;
-  EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.invitations[0]["statut"].get<std::string>(); }), "active");
+  EXPECT_EQ(banc.runtime->avec_etat(
+                [](WifiState& e) { return e.invitations[0]["statut"].get<std::string>(); }),
+            "active");
 }
 
 TEST_F(Framing, FermetureSansReponse) {
@@ -215,12 +231,13 @@ TEST_F(Framing, RoutageEtReponsesStatiques) {
       {"GET", "/assets/x..y.js", 404, texte, "Not Found"},
       {"GET", "/assets/../index.html", 404, texte, "Not Found"},
       {"GET", "/assets/%61pp.js", 404, texte, "Not Found"},  // not percent-decoded
-      {"GET", "/assets/app%2Ejs", 200, html, ""},          // no dot in the last segment: the page
+      {"GET", "/assets/app%2Ejs", 200, html, ""},            // no dot in the last segment: the page
       {"POST", "/", 405, texte, "Method Not Allowed"},
       {"DELETE", "/api/wifi/info", 405, texte, "Method Not Allowed"},
       {"OPTIONS", "/api/wifi/mutate", 204, texte, ""},
   };
-  const std::string page = inserer_marqueur("<html><head><title>T</title></head><body>\xC3\xA9\xEF\xBF\xBD</body></html>");
+  const std::string page = inserer_marqueur(
+      "<html><head><title>T</title></head><body>\xC3\xA9\xEF\xBF\xBD</body></html>");
   for (const auto& c : cas) {
     auto r = requete(banc.port, c.methode, c.cible);
     EXPECT_EQ(r.code, c.code) << c.methode << " " << c.cible;
@@ -254,10 +271,14 @@ TEST(PageMarquee, SansIndexOuSansSource) {
 
 TEST(TypesDeContenu, SelonExtension) {
   const std::pair<std::string, std::string> cas[] = {
-      {"a.HTML", "text/html; charset=utf-8"},  {"m.mjs", "application/javascript; charset=utf-8"},
-      {"p.png", "image/png"},                  {"p.JPeG", "image/jpeg"},
-      {"d.json", "application/json; charset=utf-8"}, {"f.woff2", "font/woff2"},
-      {"x.bin", "application/octet-stream"},   {"js", "application/octet-stream"}};
+      {"a.HTML", "text/html; charset=utf-8"},
+      {"m.mjs", "application/javascript; charset=utf-8"},
+      {"p.png", "image/png"},
+      {"p.JPeG", "image/jpeg"},
+      {"d.json", "application/json; charset=utf-8"},
+      {"f.woff2", "font/woff2"},
+      {"x.bin", "application/octet-stream"},
+      {"js", "application/octet-stream"}};
   for (const auto& [nom, type] : cas) EXPECT_EQ(type_selon_extension(nom), type) << nom;
 }
 

@@ -63,7 +63,8 @@ bool hote_autorise(std::string_view hote, std::string_view nom_machine) {
   if (hote.front() == '[') return hote.find(']') != std::string_view::npos;  // IPv6 literal
   if (auto dp = hote.rfind(':'); dp != std::string_view::npos) {
     std::string_view port = hote.substr(dp + 1);
-    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
     hote = hote.substr(0, dp);
   }
   std::string nom = minuscules_ascii(hote);
@@ -85,7 +86,8 @@ std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
   std::size_t debut = 0;
   while (debut <= bloc.size()) {
     std::size_t fin = bloc.find('\n', debut);
-    std::string_view ligne = bloc.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
+    std::string_view ligne =
+        bloc.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
     if (premiere) {
       premiere = false;

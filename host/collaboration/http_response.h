@@ -4,10 +4,9 @@
 // Thread-safe (no shared state).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/sockets.h"
 
@@ -16,10 +15,12 @@ namespace talmeo::collaboration {
 struct Reponse {
   int code = 200;
   std::string type;
-  std::string corps;              // owned body
+  std::string corps;               // owned body
   std::string_view corps_externe;  // body borrowed from storage that outlives the answer
 
-  std::string_view octets() const { return corps_externe.data() ? corps_externe : std::string_view(corps); }
+  std::string_view octets() const {
+    return corps_externe.data() ? corps_externe : std::string_view(corps);
+  }
 };
 
 inline constexpr std::string_view kTypeTexte = "text/plain";
@@ -29,8 +30,10 @@ inline constexpr std::string_view kTypeHtml = "text/html; charset=utf-8";
 // Content security policy of every answer (the page and its workers): everything from the
 // server's own origin, scripts from its files only, no plugin, no framing by another site.
 inline constexpr std::string_view kPolitiqueSecurite =
-    "default-src 'self'; script-src 'self'; worker-src 'self' blob:; style-src 'self' 'unsafe-inline'; "
-    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; frame-src 'self' blob: data:; "
+    "default-src 'self'; script-src 'self'; worker-src 'self' blob:; style-src 'self' "
+    "'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; frame-src 'self' blob: "
+    "data:; "
     "object-src 'none'; base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
 
 // Reason text of a status line ("Internal Server Error" for codes it does not know).

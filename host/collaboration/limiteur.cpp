@@ -36,8 +36,9 @@ void LimiteurTentatives::faire_place(std::int64_t maintenant) {
     return e.second.libre_le <= maintenant && maintenant - e.second.dernier >= kAttenteMax;
   });
   if (suivis_.size() < kClesSuiviesMax) return;
-  auto plus_ancien = std::min_element(suivis_.begin(), suivis_.end(),
-                                      [](const auto& a, const auto& b) { return a.second.dernier < b.second.dernier; });
+  auto plus_ancien = std::min_element(
+      suivis_.begin(), suivis_.end(),
+      [](const auto& a, const auto& b) { return a.second.dernier < b.second.dernier; });
   if (plus_ancien != suivis_.end()) suivis_.erase(plus_ancien);
 }
 

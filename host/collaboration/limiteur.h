@@ -12,10 +12,10 @@
 namespace talmeo::collaboration {
 
 inline constexpr int kEchecsAvantAttente = 5;
-inline constexpr std::int64_t kAttenteInitiale = 30'000;   // ms
-inline constexpr std::int64_t kAttenteMax = 900'000;       // ms, 15 minutes
-inline constexpr std::int64_t kOubliEchecs = 86'400'000;   // failures older than a day are forgotten
-inline constexpr std::size_t kClesSuiviesMax = 10'000;     // keys kept at most
+inline constexpr std::int64_t kAttenteInitiale = 30'000;  // ms
+inline constexpr std::int64_t kAttenteMax = 900'000;      // ms, 15 minutes
+inline constexpr std::int64_t kOubliEchecs = 86'400'000;  // failures older than a day are forgotten
+inline constexpr std::size_t kClesSuiviesMax = 10'000;    // keys kept at most
 
 class LimiteurTentatives {
  public:

@@ -52,7 +52,8 @@ std::string_view type_selon_extension(std::string_view nom) {
   return "application/octet-stream";
 }
 
-std::optional<FichierServi> resoudre_fichier(const SourceFichiers& source, std::string_view chemin) {
+std::optional<FichierServi> resoudre_fichier(const SourceFichiers& source,
+                                             std::string_view chemin) {
   while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
   if (chemin.find("..") != std::string_view::npos || !source) return std::nullopt;
   return source(chemin);
@@ -69,7 +70,8 @@ std::string inserer_marqueur(std::string_view page) {
   }
   out.reserve(page.size() + 2 * kMarqueur.size());
   std::size_t debut = 0;
-  for (std::size_t p; (p = page.find(fin_tete, debut)) != std::string_view::npos; debut = p + fin_tete.size()) {
+  for (std::size_t p; (p = page.find(fin_tete, debut)) != std::string_view::npos;
+       debut = p + fin_tete.size()) {
     out += page.substr(debut, p - debut);
     out += kMarqueur;
     out += fin_tete;
@@ -80,7 +82,8 @@ std::string inserer_marqueur(std::string_view page) {
 
 Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin) {
   if (est_page(chemin)) return page(source);
-  std::string_view dernier = chemin.substr(chemin.rfind('/') == std::string_view::npos ? 0 : chemin.rfind('/') + 1);
+  std::string_view dernier =
+      chemin.substr(chemin.rfind('/') == std::string_view::npos ? 0 : chemin.rfind('/') + 1);
   if (dernier.find('.') == std::string_view::npos) return page(source);
   auto fichier = resoudre_fichier(source, chemin);
   if (!fichier) return reponse_texte(404, "Not Found");

@@ -2,16 +2,16 @@
 // with a test clock, fixture files and a private state folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <string>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "collaboration/wifi_runtime.h"
 #include "platform/platform.h"
@@ -47,8 +47,8 @@ inline ReponseBrute analyser(std::string brut) {
 
 // Sends raw bytes, optionally ends the sending side, and reads until the server closes.
 // `source`: another loopback address (127.0.0.2...) stands for another device.
-inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool fermer_ecriture = false,
-                             const char* source = nullptr) {
+inline ReponseBrute echanger(std::uint16_t port, const std::string& octets,
+                             bool fermer_ecriture = false, const char* source = nullptr) {
   auto c = platform::connecter("127.0.0.1", port, source);
   EXPECT_TRUE(c.ok()) << platform::texte_erreur(c.erreur);
   if (!c.ok()) return {};
@@ -57,17 +57,19 @@ inline ReponseBrute echanger(std::uint16_t port, const std::string& octets, bool
   if (fermer_ecriture) platform::fermer_ecriture(c.socket);
   std::string recu;
   char tampon[65536];
-  for (long n; (n = platform::recevoir(c.socket, tampon, sizeof tampon)) > 0;) recu.append(tampon, n);
+  for (long n; (n = platform::recevoir(c.socket, tampon, sizeof tampon)) > 0;)
+    recu.append(tampon, n);
   platform::fermer(c.socket);
   return analyser(std::move(recu));
 }
 
-inline ReponseBrute requete(std::uint16_t port, const std::string& methode, const std::string& cible,
-                            const std::string& corps = "", const std::string& jeton = "",
-                            const char* source = nullptr) {
+inline ReponseBrute requete(std::uint16_t port, const std::string& methode,
+                            const std::string& cible, const std::string& corps = "",
+                            const std::string& jeton = "", const char* source = nullptr) {
   std::string r = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!jeton.empty()) r += "Authorization: Bearer " + jeton + "\r\n";
-  if (!corps.empty() || methode == "POST") r += "Content-Length: " + std::to_string(corps.size()) + "\r\n";
+  if (!corps.empty() || methode == "POST")
+    r += "Content-Length: " + std::to_string(corps.size()) + "\r\n";
   r += "\r\n" + corps;
   return echanger(port, r, false, source);
 }
@@ -111,7 +113,8 @@ inline SourceFichiers source_essai(std::map<std::string, std::string> fichiers) 
 
 // A runtime with a settable clock and its own state folder; no route probe is made.
 struct Banc {
-  std::shared_ptr<std::atomic<std::int64_t>> horloge = std::make_shared<std::atomic<std::int64_t>>(1'700'000'000'000);
+  std::shared_ptr<std::atomic<std::int64_t>> horloge =
+      std::make_shared<std::atomic<std::int64_t>>(1'700'000'000'000);
   DossierTemporaire dossier;
   std::unique_ptr<WifiRuntime> runtime;
   std::uint16_t port = 0;
@@ -128,7 +131,9 @@ struct Banc {
     o.horloge = [h] { return h->load(); };
     auto base = dossier.chemin;
     o.dossier_base = [base]() -> std::optional<std::filesystem::path> { return base; };
-    o.fichiers = fichiers ? std::move(fichiers) : source_essai({{"index.html", "<html><head></head><body></body></html>"}});
+    o.fichiers = fichiers
+                     ? std::move(fichiers)
+                     : source_essai({{"index.html", "<html><head></head><body></body></html>"}});
     o.sondes = {};
     o.connexions_max = connexions_max;
     o.delai_connexion = delai_connexion;

@@ -5,7 +5,9 @@
 namespace talmeo::collaboration {
 namespace {
 
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool blanc(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 void ajouter_utf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -114,7 +116,8 @@ std::string decoder_valeur(std::string_view v) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '+') {
       octets += ' ';
-    } else if (v[i] == '%' && i + 2 < v.size() && valeur_hex(v[i + 1]) >= 0 && valeur_hex(v[i + 2]) >= 0) {
+    } else if (v[i] == '%' && i + 2 < v.size() && valeur_hex(v[i + 1]) >= 0 &&
+               valeur_hex(v[i + 2]) >= 0) {
       octets += static_cast<char>(valeur_hex(v[i + 1]) * 16 + valeur_hex(v[i + 2]));
       i += 2;
     } else {
@@ -211,11 +214,13 @@ std::string parametre_requete(std::string_view requete, std::string_view nom) {
   std::size_t debut = 0;
   while (debut <= requete.size()) {
     std::size_t fin = requete.find('&', debut);
-    std::string_view partie = requete.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
+    std::string_view partie =
+        requete.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     auto egal = partie.find('=');
     std::string_view cle = partie.substr(0, egal);
     if (cle == nom) {
-      return egal == std::string_view::npos ? std::string() : decoder_valeur(partie.substr(egal + 1));
+      return egal == std::string_view::npos ? std::string()
+                                            : decoder_valeur(partie.substr(egal + 1));
     }
     if (fin == std::string_view::npos) break;
     debut = fin + 1;

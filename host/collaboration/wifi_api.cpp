@@ -28,7 +28,9 @@ constexpr std::array<Route, 7> kRoutes{{
 }};
 
 // Lower-cased identifier of an account ("" when it has none).
-std::string identifiant_minuscule(const json& compte) { return minuscules_unicode(texte_de(compte, "identifiant")); }
+std::string identifiant_minuscule(const json& compte) {
+  return minuscules_unicode(texte_de(compte, "identifiant"));
+}
 
 // First account whose identifier matches `cherche` (already trimmed and lower-cased).
 json* compte_par_identifiant(WifiState& etat, const std::string& cherche) {
@@ -39,7 +41,9 @@ json* compte_par_identifiant(WifiState& etat, const std::string& cherche) {
   return nullptr;
 }
 
-bool a_mot_de_passe(const json& compte) { return !texte_de(compte, "mot_de_passe_hash_hex").empty(); }
+bool a_mot_de_passe(const json& compte) {
+  return !texte_de(compte, "mot_de_passe_hash_hex").empty();
+}
 
 // The first `n` characters (code points) of valid UTF-8 text.
 std::string debut_caracteres(const std::string& s, std::size_t n) {
@@ -115,17 +119,20 @@ std::string nouveau_jeton() {
 }
 
 Reponse api_info(WifiState& etat, const Requete&, const ContexteApi&) {
-  return reponse_json(200, json{{"mode_principal", true},
-                                {"app_nom", etat.app_nom},
-                                {"app_version", etat.app_version},
-                                {"structure_nom", texte_de(etat.structure, "nomOrganisme", "Mon Entreprise")},
-                                {"revision", etat.revision}});
+  return reponse_json(
+      200, json{{"mode_principal", true},
+                {"app_nom", etat.app_nom},
+                {"app_version", etat.app_version},
+                {"structure_nom", texte_de(etat.structure, "nomOrganisme", "Mon Entreprise")},
+                {"revision", etat.revision}});
 }
 
 Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi& c) {
   // Looking up identifiers one by one is a guess like any other: throttled per address.
-  if (auto attente = etat.tentatives.attente(cle_adresse(r), c.maintenant)) return trop_de_tentatives(attente);
-  const std::string cherche = minuscules_unicode(rogner(parametre_requete(r.requete, "identifiant")));
+  if (auto attente = etat.tentatives.attente(cle_adresse(r), c.maintenant))
+    return trop_de_tentatives(attente);
+  const std::string cherche =
+      minuscules_unicode(rogner(parametre_requete(r.requete, "identifiant")));
   const json* compte = compte_par_identifiant(etat, cherche);
   if (compte == nullptr) {
     etat.tentatives.echec(cle_adresse(r), c.maintenant);
@@ -141,11 +148,13 @@ Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi& c) {
 Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
   json local;
   const json& corps = corps_requete(r, c, local);
-  if (auto attente = etat.tentatives.attente(cle_adresse(r), c.maintenant)) return trop_de_tentatives(attente);
+  if (auto attente = etat.tentatives.attente(cle_adresse(r), c.maintenant))
+    return trop_de_tentatives(attente);
   const std::string code(rogner(texte_de(corps, "code")));
   json* invitation = nullptr;
   for (auto& i : etat.invitations) {
-    if (i.is_object() && i.contains("code") && i["code"].is_string() && i["code"].get<std::string>() == code) {
+    if (i.is_object() && i.contains("code") && i["code"].is_string() &&
+        i["code"].get<std::string>() == code) {
       invitation = &i;
       break;
     }
@@ -159,9 +168,11 @@ Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
   if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
   if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
   if (auto expire = entier_positif_ou_nul(invitation->value("expire_le_ms", json()));
-      expire && *expire > 0 && (c.maintenant < 0 || *expire < static_cast<std::uint64_t>(c.maintenant))) {
+      expire && *expire > 0 &&
+      (c.maintenant < 0 || *expire < static_cast<std::uint64_t>(c.maintenant))) {
     changer_statut(etat, *invitation, "expiree", c);
-    return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+    return refus(
+        400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
   }
   const std::string collaborateur_id = texte_de(*invitation, "collaborateur_id");
   const std::string identifiant = minuscules_unicode(texte_de(*invitation, "identifiant"));
@@ -199,7 +210,8 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
   const std::string cherche = minuscules_unicode(identifiant);
   const std::string cle_id = cle_identifiant(cherche);
   const std::string cle_pair = cle_adresse(r);
-  if (auto attente = std::max(etat.tentatives.attente(cle_id, c.maintenant), etat.tentatives.attente(cle_pair, c.maintenant))) {
+  if (auto attente = std::max(etat.tentatives.attente(cle_id, c.maintenant),
+                              etat.tentatives.attente(cle_pair, c.maintenant))) {
     return trop_de_tentatives(attente);
   }
   auto echec = [&](std::string_view message) {
@@ -209,7 +221,8 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
   };
   json* compte = compte_par_identifiant(etat, cherche);
   if (compte == nullptr) return echec("Identifiant introuvable sur l'appareil maître.");
-  if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  if (!vrai_de(*compte, "actif"))
+    return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   if (!egal_temps_constant(texte_de(corps, "pin_hash_hex"), texte_de(*compte, "pin_hash_hex"))) {
     return echec("Code PIN incorrect.");
   }
@@ -225,7 +238,8 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
     const std::string mdp = texte_de(corps, "nouveau_mdp_hash_hex");
     if (sel.empty() || pin.empty() || mdp.empty()) {
       return refus(400,
-                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et "
+                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
+                   "caractères) et "
                    "votre nouveau PIN à 6 chiffres.");
     }
     (*compte)["sel_hex"] = sel;
@@ -236,7 +250,8 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
   }
   if (!code_invite.empty()) {
     for (auto& i : etat.invitations) {
-      if (i.is_object() && i.contains("code") && i["code"].is_string() && i["code"].get<std::string>() == code_invite) {
+      if (i.is_object() && i.contains("code") && i["code"].is_string() &&
+          i["code"].get<std::string>() == code_invite) {
         i["statut"] = "consommee";
         noter_invitation_modifiee(etat, i);
       }
@@ -261,8 +276,8 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
                                 {"revision", etat.revision}});
 }
 
-std::optional<json> verifier_session(WifiState& etat, std::string_view jeton, std::int64_t maintenant,
-                                     std::string& refus_session) {
+std::optional<json> verifier_session(WifiState& etat, std::string_view jeton,
+                                     std::int64_t maintenant, std::string& refus_session) {
   if (jeton.empty()) {
     refus_session = "Jeton de session manquant.";
     return std::nullopt;

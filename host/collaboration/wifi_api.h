@@ -42,8 +42,10 @@ Reponse api_logout(WifiState&, const Requete&, const ContexteApi&);
 // --- Shared by the handlers -----------------------------------------------------------------
 Reponse refus(int code, std::string_view message);
 
-inline constexpr std::string_view kCorpsTropImbrique = "Requête invalide : données JSON trop imbriquées.";
-inline constexpr std::string_view kMutationIncomplete = "Paramètres de mutation incomplets (table/op_uuid).";
+inline constexpr std::string_view kCorpsTropImbrique =
+    "Requête invalide : données JSON trop imbriquées.";
+inline constexpr std::string_view kMutationIncomplete =
+    "Paramètres de mutation incomplets (table/op_uuid).";
 
 // A request body for the handlers: the JSON object it holds, an empty object for anything
 // else; nullopt when it nests arrays/objects deeper than kProfondeurJsonMax (refused, 400).
@@ -61,8 +63,8 @@ const json& corps_requete(const Requete& r, const ContexteApi& c, json& local);
 
 // Checks the bearer token's session; on success refreshes its activity time and returns a
 // copy of its account, else sets `refus_session` to the French refusal (always a 401).
-std::optional<json> verifier_session(WifiState& etat, std::string_view jeton, std::int64_t maintenant,
-                                     std::string& refus_session);
+std::optional<json> verifier_session(WifiState& etat, std::string_view jeton,
+                                     std::int64_t maintenant, std::string& refus_session);
 
 // Session token: 64 lower-case hex characters from the system's cryptographic source.
 std::string nouveau_jeton();

@@ -6,21 +6,24 @@ void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtim
   registre.enregistrer("demarrer_serveur_wifi",
                        {{"port", TypeArgument::Port}, {"snapshotJson", TypeArgument::Texte}},
                        [&runtime](const nlohmann::json& a) {
-                         return runtime.demarrer(static_cast<std::uint16_t>(a.at("port").get<double>()),
-                                                 a.at("snapshotJson").get<std::string>());
+                         return runtime.demarrer(
+                             static_cast<std::uint16_t>(a.at("port").get<double>()),
+                             a.at("snapshotJson").get<std::string>());
                        });
   registre.enregistrer("arreter_serveur_wifi", {}, [&runtime](const nlohmann::json&) {
     runtime.arreter();
     return Resultat::rien();
   });
-  registre.enregistrer("etat_serveur_wifi", {},
-                       [&runtime](const nlohmann::json&) { return Resultat::succes(runtime.etat()); });
+  registre.enregistrer("etat_serveur_wifi", {}, [&runtime](const nlohmann::json&) {
+    return Resultat::succes(runtime.etat());
+  });
   registre.enregistrer("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::Texte}},
                        [&runtime](const nlohmann::json& a) {
                          return runtime.maj_snapshot(a.at("snapshotJson").get<std::string>());
                        });
-  registre.enregistrer("tirer_mutations_wifi", {},
-                       [&runtime](const nlohmann::json&) { return Resultat::succes(runtime.tirer_mutations()); });
+  registre.enregistrer("tirer_mutations_wifi", {}, [&runtime](const nlohmann::json&) {
+    return Resultat::succes(runtime.tirer_mutations());
+  });
   registre.enregistrer("revoquer_session_wifi", {{"token", TypeArgument::Texte}},
                        [&runtime](const nlohmann::json& a) {
                          runtime.revoquer_session(a.at("token").get<std::string>());

@@ -20,7 +20,8 @@ void retirer_tombstones(json& tombstones, const std::string& table, const std::s
   }
   json restants = json::array();
   for (auto& t : tombstones) {
-    if (!(texte_de(t, "table") == table && texte_de(t, "id") == id)) restants.push_back(std::move(t));
+    if (!(texte_de(t, "table") == table && texte_de(t, "id") == id))
+      restants.push_back(std::move(t));
   }
   tombstones = std::move(restants);
 }
@@ -35,9 +36,11 @@ void accepter(WifiState& etat, json changement, const ContexteApi& c) {
 Reponse upsert(WifiState& etat, const json& m, const std::string& table, const std::string& op,
                const std::string& auteur, const ContexteApi& c) {
   auto it_record = m.find("record");
-  if (it_record == m.end() || !it_record->is_object()) return refus(400, "Enregistrement manquant.");
+  if (it_record == m.end() || !it_record->is_object())
+    return refus(400, "Enregistrement manquant.");
   json record = *it_record;
-  if (!record.contains("id") || !record["id"].is_string() || record["id"].get<std::string>().empty()) {
+  if (!record.contains("id") || !record["id"].is_string() ||
+      record["id"].get<std::string>().empty()) {
     return refus(400, "Identifiant d'enregistrement manquant.");
   }
   const std::string id = record["id"];
@@ -49,12 +52,14 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
 
   json& lignes = etat.tables[table];
   if (!lignes.is_array()) lignes = json::array();  // the main device only publishes lists
-  auto ligne = std::find_if(lignes.begin(), lignes.end(), [&](const json& l) { return meme_ligne(l, record["id"]); });
+  auto ligne = std::find_if(lignes.begin(), lignes.end(),
+                            [&](const json& l) { return meme_ligne(l, record["id"]); });
 
   std::uint64_t version = 1;
   std::string cree_le = maintenant;
   if (ligne != lignes.end()) {
-    const auto actuelle = entier_positif_ou_nul(ligne->value("version_enregistrement", json())).value_or(1);
+    const auto actuelle =
+        entier_positif_ou_nul(ligne->value("version_enregistrement", json())).value_or(1);
     if (base_compte && !vrai_de(m, "force") && base < actuelle) {
       return reponse_json(409, json{{"ok", false},
                                     {"conflit", true},
@@ -78,12 +83,19 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
   retirer_tombstones(etat.tombstones, table, id);
   etat.applied_op_uuids.push_back(op);
   if (etat.applied_op_uuids.size() > kOperationsMemorisees) {
-    etat.applied_op_uuids.erase(etat.applied_op_uuids.begin(),
-                                etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(kOperationsMemorisees));
+    etat.applied_op_uuids.erase(
+        etat.applied_op_uuids.begin(),
+        etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(kOperationsMemorisees));
   }
   accepter(etat,
-           json{{"op_uuid", op}, {"type", "upsert"}, {"table", table}, {"record", record}, {"utilisateur", auteur}}, c);
-  return reponse_json(200, json{{"ok", true}, {"record", std::move(record)}, {"revision", etat.revision}});
+           json{{"op_uuid", op},
+                {"type", "upsert"},
+                {"table", table},
+                {"record", record},
+                {"utilisateur", auteur}},
+           c);
+  return reponse_json(
+      200, json{{"ok", true}, {"record", std::move(record)}, {"revision", etat.revision}});
 }
 
 Reponse supprimer(WifiState& etat, const json& m, const std::string& table, const std::string& op,
@@ -99,10 +111,18 @@ Reponse supprimer(WifiState& etat, const json& m, const std::string& table, cons
     *it = std::move(restantes);
   }
   retirer_tombstones(etat.tombstones, table, id);
-  etat.tombstones.push_back(
-      json{{"table", table}, {"id", id}, {"deleted_at", horodatage_iso(c.maintenant)}, {"deleted_by", auteur}});
+  etat.tombstones.push_back(json{{"table", table},
+                                 {"id", id},
+                                 {"deleted_at", horodatage_iso(c.maintenant)},
+                                 {"deleted_by", auteur}});
   etat.applied_op_uuids.push_back(op);
-  accepter(etat, json{{"op_uuid", op}, {"type", "delete"}, {"table", table}, {"id", id}, {"utilisateur", auteur}}, c);
+  accepter(etat,
+           json{{"op_uuid", op},
+                {"type", "delete"},
+                {"table", table},
+                {"id", id},
+                {"utilisateur", auteur}},
+           c);
   return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
 }
 
@@ -147,7 +167,8 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
   const std::string op = texte_de(m, "op_uuid");
   // Only the module tables: accounts, settings or the journal are never a collaborator's to change.
   if (!est_table_module(table) || op.empty()) return refus(400, kMutationIncomplete);
-  if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op) != etat.applied_op_uuids.end()) {
+  if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op) !=
+      etat.applied_op_uuids.end()) {
     return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});
   }
   std::string auteur = texte_de(*compte, "identifiant");

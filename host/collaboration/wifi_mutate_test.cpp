@@ -19,14 +19,25 @@ constexpr std::int64_t kDebut = 1'700'000'000'000;  // 2023-11-14T22:13:20.000Z
 
 json snapshot_essai() {
   auto compte = [](std::string id, std::string identifiant, std::string role) {
-    return json{{"id", id}, {"identifiant", identifiant}, {"role", role}, {"actif", true}, {"pin_hash_hex", "p-" + id}};
+    return json{{"id", id},
+                {"identifiant", identifiant},
+                {"role", role},
+                {"actif", true},
+                {"pin_hash_hex", "p-" + id}};
   };
   json sans_role{{"id", "c4"}, {"identifiant", "sans"}, {"actif", true}, {"pin_hash_hex", "p-c4"}};
-  return {{"comptes", json::array({compte("c1", "gerant", "gestionnaire"), compte("c2", "opera", "operateur"),
-                                   compte("c3", "lecteur", "lecteur"), sans_role})},
-          {"tables", {{"ventes_comptoir", json::array({{{"id", "v1"}, {"version_enregistrement", 5},
-                                               {"cree_le", "2026-01-01T00:00:00.000Z"}, {"montant", 10}}})}}},
-          {"tombstones", json::array({{{"table", "ventes_comptoir"}, {"id", "v9"}, {"deleted_at", "x"}, {"deleted_by", "y"}}})}};
+  return {{"comptes",
+           json::array({compte("c1", "gerant", "gestionnaire"), compte("c2", "opera", "operateur"),
+                        compte("c3", "lecteur", "lecteur"), sans_role})},
+          {"tables",
+           {{"ventes_comptoir", json::array({{{"id", "v1"},
+                                              {"version_enregistrement", 5},
+                                              {"cree_le", "2026-01-01T00:00:00.000Z"},
+                                              {"montant", 10}}})}}},
+          {"tombstones", json::array({{{"table", "ventes_comptoir"},
+                                       {"id", "v9"},
+                                       {"deleted_at", "x"},
+                                       {"deleted_by", "y"}}})}};
 }
 
 class Mutations : public ::testing::Test {
@@ -38,7 +49,8 @@ class Mutations : public ::testing::Test {
     lecteur = connecter("lecteur", "p-c3");
   }
   std::string connecter(const std::string& identifiant, const std::string& pin) {
-    auto r = requete(banc.port, "POST", "/api/wifi/login", json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
+    auto r = requete(banc.port, "POST", "/api/wifi/login",
+                     json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
     EXPECT_EQ(r.code, 200) << r.corps;
     return r.json().value("token", "");
   }
@@ -61,16 +73,20 @@ class Mutations : public ::testing::Test {
 
 TEST_F(Mutations, RefusDansLOrdre) {
   refus(muter("", upsert("o1", {{"id", "a"}})), 401, "Jeton de session manquant.");
-  refus(muter(lecteur, {{"type", "delete"}}), 403, "Rôle Lecteur : accès strictement en lecture seule.");
+  refus(muter(lecteur, {{"type", "delete"}}), 403,
+        "Rôle Lecteur : accès strictement en lecture seule.");
   refus(muter(opera, {{"type", "delete"}, {"id", "v1"}}), 403,
         "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
-  refus(muter(opera, {{"type", "upsert"}, {"op_uuid", "o1"}}), 400, "Paramètres de mutation incomplets (table/op_uuid).");
+  refus(muter(opera, {{"type", "upsert"}, {"op_uuid", "o1"}}), 400,
+        "Paramètres de mutation incomplets (table/op_uuid).");
   refus(muter(opera, {{"type", "upsert"}, {"table", 3}, {"op_uuid", "o1"}}), 400,
         "Paramètres de mutation incomplets (table/op_uuid).");
   refus(requete(banc.port, "POST", "/api/wifi/mutate", "{pas du json", opera), 400,
         "Paramètres de mutation incomplets (table/op_uuid).");
-  refus(muter(opera, {{"type", "renommer"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400, "Type de mutation inconnu.");
-  refus(muter(opera, {{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400, "Enregistrement manquant.");
+  refus(muter(opera, {{"type", "renommer"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400,
+        "Type de mutation inconnu.");
+  refus(muter(opera, {{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}}), 400,
+        "Enregistrement manquant.");
   refus(muter(opera, upsert("o1", "texte")), 400, "Enregistrement manquant.");
   refus(muter(opera, upsert("o1", {{"id", ""}})), 400, "Identifiant d'enregistrement manquant.");
   refus(muter(opera, upsert("o1", {{"id", 7}})), 400, "Identifiant d'enregistrement manquant.");
@@ -84,21 +100,35 @@ TEST_F(Mutations, RefusDansLOrdre) {
 
 TEST_F(Mutations, NouvelleFicheTamponneeEtMiseEnFile) {
   const auto revision = copie()["revision"].get<int>();
-  auto r = muter(opera, upsert("o1", {{"id", "v2"}, {"montant", 3}, {"est_formation", true}, {"base_version", 4}}));
+  auto r = muter(
+      opera,
+      upsert("o1", {{"id", "v2"}, {"montant", 3}, {"est_formation", true}, {"base_version", 4}}));
   ASSERT_EQ(r.code, 200) << r.corps;
-  const json attendu{{"id", "v2"}, {"montant", 3}, {"est_formation", false}, {"base_version", 4},
-                     {"version_enregistrement", 1}, {"op_uuid", "o1"}, {"cree_le", "2023-11-14T22:13:20.000Z"},
+  const json attendu{{"id", "v2"},
+                     {"montant", 3},
+                     {"est_formation", false},
+                     {"base_version", 4},
+                     {"version_enregistrement", 1},
+                     {"op_uuid", "o1"},
+                     {"cree_le", "2023-11-14T22:13:20.000Z"},
                      {"modifie_le", "2023-11-14T22:13:20.000Z"}};
-  EXPECT_EQ(r.corps, json({{"ok", true}, {"record", attendu}, {"revision", revision + 1}}).dump());  // sorted keys
+  EXPECT_EQ(
+      r.corps,
+      json({{"ok", true}, {"record", attendu}, {"revision", revision + 1}}).dump());  // sorted keys
   auto pull = tirer();
-  EXPECT_EQ(pull["mutations"], json::array({{{"op_uuid", "o1"}, {"type", "upsert"}, {"table", "ventes_comptoir"},
-                                             {"record", attendu}, {"utilisateur", "opera"}}}));
+  EXPECT_EQ(pull["mutations"], json::array({{{"op_uuid", "o1"},
+                                             {"type", "upsert"},
+                                             {"table", "ventes_comptoir"},
+                                             {"record", attendu},
+                                             {"utilisateur", "opera"}}}));
   EXPECT_EQ(pull["revision"], revision + 1);
 }
 
 TEST_F(Mutations, Idempotence) {
   ASSERT_EQ(muter(opera, upsert("o1", {{"id", "v2"}})).code, 200);
-  auto r = muter(opera, {{"type", "autre"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}});  // replay: not checked again
+  auto r = muter(opera, {{"type", "autre"},
+                         {"table", "ventes_comptoir"},
+                         {"op_uuid", "o1"}});  // replay: not checked again
   EXPECT_EQ(r.code, 200);
   EXPECT_EQ(r.json()["idempotent"], true);
   EXPECT_EQ(tirer()["mutations"].size(), 1u);
@@ -127,7 +157,8 @@ TEST_F(Mutations, VersionsEtDateDeCreation) {
     int code, version;
   };
   // Row v1 is at version 5 before each case; the banc is rebuilt by hand between cases.
-  const Cas cas[] = {{nullptr, 200, 6}, {3, 409, 0}, {5, 200, 6}, {9, 200, 10}, {-1, 200, 6}, {"8", 200, 6}, {2.5, 200, 6}};
+  const Cas cas[] = {{nullptr, 200, 6}, {3, 409, 0},   {5, 200, 6},  {9, 200, 10},
+                     {-1, 200, 6},      {"8", 200, 6}, {2.5, 200, 6}};
   int op = 0;
   for (const auto& c : cas) {
     banc.runtime->maj_snapshot(snapshot_essai().dump());
@@ -145,16 +176,28 @@ TEST_F(Mutations, VersionsEtDateDeCreation) {
 
 TEST_F(Mutations, SuppressionEtPierresTombales) {
   // A table absent from the copy: the tombstone is recorded and the change queued anyway.
-  auto r = muter(gerant, {{"type", "delete"}, {"table", "commandes_grossistes"}, {"op_uuid", "d1"}, {"id", "k1"}});
+  auto r = muter(
+      gerant,
+      {{"type", "delete"}, {"table", "commandes_grossistes"}, {"op_uuid", "d1"}, {"id", "k1"}});
   ASSERT_EQ(r.code, 200) << r.corps;
   EXPECT_EQ(r.json().size(), 2u);  // ok and revision
   auto c = copie();
   EXPECT_FALSE(c["tables"].contains("commandes_grossistes"));
-  EXPECT_EQ(c["tombstones"][1], json({{"table", "commandes_grossistes"}, {"id", "k1"}, {"deleted_at", "2023-11-14T22:13:20.000Z"},
+  EXPECT_EQ(c["tombstones"][1], json({{"table", "commandes_grossistes"},
+                                      {"id", "k1"},
+                                      {"deleted_at", "2023-11-14T22:13:20.000Z"},
                                       {"deleted_by", "gerant"}}));
   // An existing row: removed, and one tombstone per record.
-  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d2"}, {"id", "v1"}}).code, 200);
-  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d3"}, {"id", "v1"}}).code, 200);
+  ASSERT_EQ(
+      muter(gerant,
+            {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d2"}, {"id", "v1"}})
+          .code,
+      200);
+  ASSERT_EQ(
+      muter(gerant,
+            {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d3"}, {"id", "v1"}})
+          .code,
+      200);
   c = copie();
   EXPECT_EQ(c["tables"]["ventes_comptoir"], json::array());
   EXPECT_EQ(c["tombstones"].size(), 3u);
@@ -163,7 +206,10 @@ TEST_F(Mutations, SuppressionEtPierresTombales) {
   c = copie();
   for (const auto& t : c["tombstones"]) EXPECT_NE(t["id"], "v9");
   auto pull = tirer();
-  EXPECT_EQ(pull["mutations"][0], json({{"op_uuid", "d1"}, {"type", "delete"}, {"table", "commandes_grossistes"}, {"id", "k1"},
+  EXPECT_EQ(pull["mutations"][0], json({{"op_uuid", "d1"},
+                                        {"type", "delete"},
+                                        {"table", "commandes_grossistes"},
+                                        {"id", "k1"},
                                         {"utilisateur", "gerant"}}));
   EXPECT_EQ(pull["mutations"].size(), 4u);
 }
@@ -171,7 +217,11 @@ TEST_F(Mutations, SuppressionEtPierresTombales) {
 TEST_F(Mutations, PublicationAvantTirageGardeLesChangementsEnAttente) {
   ASSERT_EQ(muter(gerant, upsert("o1", {{"id", "v1"}, {"montant", 50}})).code, 200);
   ASSERT_EQ(muter(gerant, upsert("o2", {{"id", "v2"}, {"montant", 2}})).code, 200);
-  ASSERT_EQ(muter(gerant, {{"type", "delete"}, {"table", "stock_medicaments"}, {"op_uuid", "o3"}, {"id", "s1"}}).code, 200);
+  ASSERT_EQ(
+      muter(gerant,
+            {{"type", "delete"}, {"table", "stock_medicaments"}, {"op_uuid", "o3"}, {"id", "s1"}})
+          .code,
+      200);
   json publication = snapshot_essai();
   publication["tables"]["stock_medicaments"] = json::array({{{"id", "s1"}}, {{"id", "s2"}}});
   auto maj = json::parse(banc.runtime->maj_snapshot(publication.dump()).valeur.value());
@@ -237,13 +287,21 @@ TEST_F(Mutations, ChangementsConcurrentsPendantLesTirages) {
 
 TEST(MutationsMemoire, MilleOperationsRetenues) {
   WifiState etat;
-  etat.comptes = json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true}}});
-  etat.sessions = json::array({{{"token", "t"}, {"compte_id", "c1"}, {"expire_le_ms", 10'000'000}, {"derniere_activite_ms", 0}}});
+  etat.comptes = json::array(
+      {{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true}}});
+  etat.sessions = json::array({{{"token", "t"},
+                                {"compte_id", "c1"},
+                                {"expire_le_ms", 10'000'000},
+                                {"derniere_activite_ms", 0}}});
   ContexteApi contexte{1000, {}};
   Requete r;
   r.jeton = "t";
   auto envoyer = [&](int i) {
-    r.corps = json{{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "op" + std::to_string(i)}, {"record", {{"id", "x"}}}}.dump();
+    r.corps = json{{"type", "upsert"},
+                   {"table", "ventes_comptoir"},
+                   {"op_uuid", "op" + std::to_string(i)},
+                   {"record", {{"id", "x"}}}}
+                  .dump();
     return api_mutate(etat, r, contexte).corps;
   };
   for (int i = 0; i <= 1000; ++i) ASSERT_EQ(envoyer(i).find("idempotent"), std::string::npos);

@@ -52,7 +52,8 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
     }
     if (!ecoute.ok()) ecoute = platform::ouvrir_ecoute(0, kFileAttente);
     if (!ecoute.ok()) {
-      return Resultat::echec("Impossible d'ouvrir le port Wi-Fi local : " + platform::texte_erreur(ecoute.erreur));
+      return Resultat::echec("Impossible d'ouvrir le port Wi-Fi local : " +
+                             platform::texte_erreur(ecoute.erreur));
     }
     int erreur = 0;
     auto port_reel = platform::port_local(ecoute.socket, &erreur);
@@ -80,7 +81,8 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
     }
   }
   std::lock_guard verrou(coeur_->mutex);
-  return Resultat::succes(texte_json(collaboration::document_etat(coeur_->etat, true, coeur_->maintenant())));
+  return Resultat::succes(
+      texte_json(collaboration::document_etat(coeur_->etat, true, coeur_->maintenant())));
 }
 
 void WifiRuntime::arreter() {
@@ -98,7 +100,8 @@ bool WifiRuntime::attendre_connexions(std::size_t n, std::chrono::milliseconds d
 
 std::string WifiRuntime::etat() {
   std::lock_guard verrou(coeur_->mutex);
-  return texte_json(collaboration::document_etat(coeur_->etat, coeur_->actif.load(), coeur_->maintenant()));
+  return texte_json(
+      collaboration::document_etat(coeur_->etat, coeur_->actif.load(), coeur_->maintenant()));
 }
 
 Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
@@ -116,8 +119,9 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
 std::string WifiRuntime::tirer_mutations() {
   std::lock_guard verrou(coeur_->mutex);
   const auto& e = coeur_->etat;
-  const bool a_remettre = !e.mutations_en_attente.empty() || e.comptes_modifies || e.invitations_modifiees ||
-                          !e.changements_comptes.empty() || !e.changements_invitations.empty();
+  const bool a_remettre = !e.mutations_en_attente.empty() || e.comptes_modifies ||
+                          e.invitations_modifiees || !e.changements_comptes.empty() ||
+                          !e.changements_invitations.empty();
   json r = collaboration::tirer_mutations(coeur_->etat, coeur_->maintenant());
   // The queue and the server's account/invitation changes are kept in the state file:
   // once handed over they must not come back at the next start.

@@ -20,13 +20,15 @@ TEST(Ports, CandidatsAvantLeChoixDuSysteme) {
   ASSERT_EQ(p.size(), 10u);
   EXPECT_EQ(p.front(), 47820);
   EXPECT_EQ(p.back(), 47829);
-  EXPECT_EQ(ports_candidats(65530), (std::vector<std::uint16_t>{65530, 65531, 65532, 65533, 65534}));
+  EXPECT_EQ(ports_candidats(65530),
+            (std::vector<std::uint16_t>{65530, 65531, 65532, 65533, 65534}));
   EXPECT_TRUE(ports_candidats(65535).empty());
 }
 
 TEST(Adresse, SondesSansReseauDonnentLaBoucleLocale) {
   EXPECT_EQ(trouver_adresse_locale({}), "127.0.0.1");
-  EXPECT_EQ(trouver_adresse_locale({"127.0.0.1:80", "0.0.0.0:80", "pas-une-ip:80", "1.2.3.4"}), "127.0.0.1");
+  EXPECT_EQ(trouver_adresse_locale({"127.0.0.1:80", "0.0.0.0:80", "pas-une-ip:80", "1.2.3.4"}),
+            "127.0.0.1");
   // The real probes (a UDP connect sends nothing): a dotted address, never link-local.
   const std::string a = trouver_adresse_locale(kSondesAdresse);
   EXPECT_EQ(std::count(a.begin(), a.end(), '.'), 3) << a;
@@ -36,7 +38,9 @@ TEST(Adresse, SondesSansReseauDonnentLaBoucleLocale) {
 class Commandes : public ::testing::Test {
  protected:
   Commandes() { enregistrer_commandes_wifi(registre, *banc.runtime); }
-  Resultat appeler(const std::string& nom, json arguments = json::object()) { return registre.executer(nom, arguments); }
+  Resultat appeler(const std::string& nom, json arguments = json::object()) {
+    return registre.executer(nom, arguments);
+  }
   json appeler_json(const std::string& nom, json arguments = json::object()) {
     auto r = appeler(nom, std::move(arguments));
     EXPECT_TRUE(r.ok) << r.erreur;
@@ -48,17 +52,26 @@ class Commandes : public ::testing::Test {
 
 TEST_F(Commandes, DemarrerArreterEtat) {
   auto inactif = appeler_json("etat_serveur_wifi");
-  EXPECT_EQ(inactif, json({{"actif", false}, {"ip", "127.0.0.1"}, {"port", 47820}, {"url_base", ""},
-                           {"sessions", json::array()}, {"revision", 1}}));
+  EXPECT_EQ(inactif, json({{"actif", false},
+                           {"ip", "127.0.0.1"},
+                           {"port", 47820},
+                           {"url_base", ""},
+                           {"sessions", json::array()},
+                           {"revision", 1}}));
   const auto port = essai::port_libre();
   // A snapshot that is not JSON is ignored; the start goes on.
-  auto doc = appeler_json("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", "pas du json"}});
-  EXPECT_EQ(doc, json({{"actif", true}, {"ip", "127.0.0.1"}, {"port", port},
-                       {"url_base", "http://127.0.0.1:" + std::to_string(port)}, {"sessions", json::array()},
+  auto doc =
+      appeler_json("demarrer_serveur_wifi", {{"port", port}, {"snapshotJson", "pas du json"}});
+  EXPECT_EQ(doc, json({{"actif", true},
+                       {"ip", "127.0.0.1"},
+                       {"port", port},
+                       {"url_base", "http://127.0.0.1:" + std::to_string(port)},
+                       {"sessions", json::array()},
                        {"revision", 1}}));
   EXPECT_EQ(requete(port, "GET", "/api/wifi/info").code, 200);
   // A start while running keeps the listener and still merges the snapshot.
-  auto encore = appeler_json("demarrer_serveur_wifi", {{"port", 0}, {"snapshotJson", R"({"app_nom":"X"})"}});
+  auto encore =
+      appeler_json("demarrer_serveur_wifi", {{"port", 0}, {"snapshotJson", R"({"app_nom":"X"})"}});
   EXPECT_EQ(encore["port"], port);
   EXPECT_EQ(encore["revision"], 2);
   EXPECT_EQ(requete(port, "GET", "/api/wifi/info").json()["app_nom"], "X");
@@ -114,16 +127,24 @@ TEST_F(Commandes, InstantaneTirageRevocation) {
   EXPECT_FALSE(refus.ok);
   EXPECT_EQ(refus.erreur.rfind("Snapshot JSON invalide : ", 0), 0u) << refus.erreur;
   EXPECT_GT(refus.erreur.size(), std::string("Snapshot JSON invalide : ").size());
-  EXPECT_EQ(appeler("maj_snapshot_wifi", {{"snapshotJson", R"({"comptes":[{"id":"c","identifiant":"g","actif":true,
-      "role":"gestionnaire","pin_hash_hex":"p"}]})"}}).valeur, R"({"ok":true,"revision":2})");
-  EXPECT_EQ(appeler("maj_snapshot_wifi", {{"snapshotJson", "[]"}}).valeur, R"({"ok":true,"revision":3})");
+  EXPECT_EQ(appeler("maj_snapshot_wifi",
+                    {{"snapshotJson", R"({"comptes":[{"id":"c","identifiant":"g","actif":true,
+      "role":"gestionnaire","pin_hash_hex":"p"}]})"}})
+                .valeur,
+            R"({"ok":true,"revision":2})");
+  EXPECT_EQ(appeler("maj_snapshot_wifi", {{"snapshotJson", "[]"}}).valeur,
+            R"({"ok":true,"revision":3})");
 
   banc.demarrer();
   const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})").json()["token"];
+      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
+          .json()["token"];
   auto pull = appeler_json("tirer_mutations_wifi");
-  EXPECT_EQ(pull, json({{"mutations", json::array()}, {"comptes_maj", nullptr}, {"invitations_maj", nullptr},
-                        {"sessions", json::parse(banc.runtime->etat())["sessions"]}, {"revision", 4}}));
+  EXPECT_EQ(pull, json({{"mutations", json::array()},
+                        {"comptes_maj", nullptr},
+                        {"invitations_maj", nullptr},
+                        {"sessions", json::parse(banc.runtime->etat())["sessions"]},
+                        {"revision", 4}}));
   EXPECT_EQ(pull["sessions"].size(), 1u);
   auto r = appeler("revoquer_session_wifi", {{"token", jeton}});
   EXPECT_TRUE(r.ok);

@@ -24,7 +24,9 @@ using essai::Banc;
 using essai::requete;
 using nlohmann::json;
 
-std::string imbrique(std::size_t niveaux) { return std::string(niveaux, '[') + std::string(niveaux, ']'); }
+std::string imbrique(std::size_t niveaux) {
+  return std::string(niveaux, '[') + std::string(niveaux, ']');
+}
 
 TEST(JsonBorne, ProfondeurLimiteeAuParsage) {
   EXPECT_TRUE(lire_json_borne(imbrique(kProfondeurJsonMax)).valide);
@@ -45,10 +47,14 @@ TEST(JsonBorne, ProfondeurLimiteeAuParsage) {
 
 TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore) {
   Banc banc;
-  banc.demarrer({{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"},
-                                           {"actif", true}, {"pin_hash_hex", "p"}}})}});
+  banc.demarrer({{"comptes", json::array({{{"id", "c1"},
+                                           {"identifiant", "g"},
+                                           {"role", "gestionnaire"},
+                                           {"actif", true},
+                                           {"pin_hash_hex", "p"}}})}});
   const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})").json()["token"];
+      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
+          .json()["token"];
   const std::string profond = imbrique(100000);  // 200 KB
   const std::string dans_un_objet = R"({"code":)" + profond + "}";
   struct Cas {
@@ -58,8 +64,9 @@ TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore
       {"/api/wifi/rejoindre", profond, std::string(kCorpsTropImbrique)},
       {"/api/wifi/rejoindre", dans_un_objet, std::string(kCorpsTropImbrique)},
       {"/api/wifi/login", dans_un_objet, std::string(kCorpsTropImbrique)},
-      {"/api/wifi/mutate", R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o","record":{"id":"a","x":)" +
-                               profond + "}}",
+      {"/api/wifi/mutate",
+       R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o","record":{"id":"a","x":)" +
+           profond + "}}",
        std::string(kMutationIncomplete)},
   };
   for (const auto& c : cas) {
@@ -81,7 +88,6 @@ TEST(CorpsImbrique, InstantaneTropProfondRefuseParLaCommande) {
   EXPECT_EQ(r.erreur.rfind("Snapshot JSON invalide : ", 0), 0u) << r.erreur;
   EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.revision; }), 1u);
 }
-
 
 TEST(Limiteur, CinqEchecsPuisAttenteQuiDoubleJusquAQuinzeMinutes) {
   LimiteurTentatives l;
@@ -109,24 +115,31 @@ TEST(Limiteur, CinqEchecsPuisAttenteQuiDoubleJusquAQuinzeMinutes) {
 
 TEST(Limiteur, TableBornee) {
   LimiteurTentatives l;
-  for (std::size_t i = 0; i < kClesSuiviesMax + 50; ++i) l.echec("k" + std::to_string(i), static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < kClesSuiviesMax + 50; ++i)
+    l.echec("k" + std::to_string(i), static_cast<std::int64_t>(i));
   EXPECT_LE(l.taille(), kClesSuiviesMax);
 }
 
 json compte_essai(std::string id, std::string identifiant, std::string role, std::string pin) {
-  return {{"id", id}, {"identifiant", identifiant}, {"nom_complet", "N"}, {"role", role},
-          {"actif", true}, {"sel_hex", "s"}, {"pin_hash_hex", pin}};
+  return {{"id", id},           {"identifiant", identifiant},
+          {"nom_complet", "N"}, {"role", role},
+          {"actif", true},      {"sel_hex", "s"},
+          {"pin_hash_hex", pin}};
 }
 
 class Devinettes : public ::testing::Test {
  protected:
   Devinettes() {
-    banc.demarrer({{"comptes", json::array({compte_essai("c1", "ana", "gestionnaire", "bon"),
-                                            compte_essai("c2", "bob", "operateur", "bon2")})},
-                   {"invitations", json::array({{{"code", "123456"}, {"statut", "active"}, {"collaborateur_id", "c2"},
-                                                  {"expire_le_ms", banc.horloge->load() + 900'000}}})}});
+    banc.demarrer(
+        {{"comptes", json::array({compte_essai("c1", "ana", "gestionnaire", "bon"),
+                                  compte_essai("c2", "bob", "operateur", "bon2")})},
+         {"invitations", json::array({{{"code", "123456"},
+                                       {"statut", "active"},
+                                       {"collaborateur_id", "c2"},
+                                       {"expire_le_ms", banc.horloge->load() + 900'000}}})}});
   }
-  essai::ReponseBrute login(const std::string& identifiant, const std::string& pin, const char* source = nullptr) {
+  essai::ReponseBrute login(const std::string& identifiant, const std::string& pin,
+                            const char* source = nullptr) {
     return requete(banc.port, "POST", "/api/wifi/login",
                    json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump(), "", source);
   }
@@ -138,7 +151,8 @@ TEST_F(Devinettes, ConnexionBloqueeApresCinqPinFauxPuisLibereeParLHorloge) {
   // Even the right PIN waits now: the attacker cannot tell which guess would have worked.
   auto bloque = login("ana", "bon");
   EXPECT_EQ(bloque.code, 429);
-  EXPECT_EQ(bloque.json(), json({{"ok", false}, {"erreur", "Trop de tentatives. Réessayez dans 30 s."}}));
+  EXPECT_EQ(bloque.json(),
+            json({{"ok", false}, {"erreur", "Trop de tentatives. Réessayez dans 30 s."}}));
   EXPECT_EQ(bloque.entetes["Content-Type"], "application/json; charset=utf-8");
   banc.avancer(12'500);
   EXPECT_EQ(login("ana", "bon").json()["erreur"], "Trop de tentatives. Réessayez dans 18 s.");
@@ -162,66 +176,94 @@ TEST_F(Devinettes, ParIdentifiantDepuisPlusieursAppareilsEtParAdresse) {
   // Unknown identifiers from one address: that address waits, whatever it tries next.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(login("x" + std::to_string(i), "p", "127.0.0.9").code, 401);
   EXPECT_EQ(login("bob", "bon2", "127.0.0.9").code, 429);
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=bob", "", "", "127.0.0.9").code, 429);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=bob", "", "", "127.0.0.9").code,
+            429);
   EXPECT_EQ(login("bob", "bon2", "127.0.0.10").code, 200);
 }
 
 TEST_F(Devinettes, CodesDInvitationEtIdentifiantsDevinesParAdresse) {
   for (int i = 0; i < 5; ++i) {
-    auto r = requete(banc.port, "POST", "/api/wifi/rejoindre", json{{"code", std::to_string(100000 + i)}}.dump());
+    auto r = requete(banc.port, "POST", "/api/wifi/rejoindre",
+                     json{{"code", std::to_string(100000 + i)}}.dump());
     EXPECT_EQ(r.code, 404);
   }
   auto r = requete(banc.port, "POST", "/api/wifi/rejoindre", R"({"code":"123456"})");
   EXPECT_EQ(r.code, 429);
   EXPECT_EQ(r.json()["erreur"], "Trop de tentatives. Réessayez dans 30 s.");
   // Another device presents the right code.
-  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/rejoindre", R"({"code":"123456"})", "", "127.0.0.2").code, 200);
+  EXPECT_EQ(
+      requete(banc.port, "POST", "/api/wifi/rejoindre", R"({"code":"123456"})", "", "127.0.0.2")
+          .code,
+      200);
   // Salt lookups of unknown identifiers count too.
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=z" + std::to_string(i), "", "", "127.0.0.3").code, 404);
+    EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=z" + std::to_string(i), "", "",
+                      "127.0.0.3")
+                  .code,
+              404);
   }
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=ana", "", "", "127.0.0.3").code, 429);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=ana", "", "", "127.0.0.3").code,
+            429);
   banc.avancer(30'000);
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=ana", "", "", "127.0.0.3").code, 200);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=ana", "", "", "127.0.0.3").code,
+            200);
 }
 
 TEST(RolesEtTables, RoleInconnuLitSeulementEtSeulesLesTablesDesModulesChangent) {
   Banc banc;
   const char* roles[] = {"", "Lecteur", "gestionaire", "admin", "Proprietaire"};
   json comptes = json::array({compte_essai("g", "gerant", "gestionnaire", "p")});
-  for (int i = 0; i < 5; ++i) comptes.push_back(compte_essai("r" + std::to_string(i), "r" + std::to_string(i), roles[i], "p"));
+  for (int i = 0; i < 5; ++i)
+    comptes.push_back(
+        compte_essai("r" + std::to_string(i), "r" + std::to_string(i), roles[i], "p"));
   banc.demarrer({{"comptes", comptes}, {"tables", {{"comptes", json::array()}}}});
   auto jeton = [&](const std::string& identifiant) {
-    return requete(banc.port, "POST", "/api/wifi/login", json{{"identifiant", identifiant}, {"pin_hash_hex", "p"}}.dump())
+    return requete(banc.port, "POST", "/api/wifi/login",
+                   json{{"identifiant", identifiant}, {"pin_hash_hex", "p"}}.dump())
         .json()
         .value("token", "");
   };
-  auto muter = [&](const std::string& j, const json& m) { return requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), j); };
+  auto muter = [&](const std::string& j, const json& m) {
+    return requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), j);
+  };
   for (int i = 0; i < 5; ++i) {
     const std::string j = jeton("r" + std::to_string(i));
     for (const char* type : {"upsert", "delete"}) {
-      auto r = muter(j, {{"type", type}, {"table", "ventes_comptoir"}, {"op_uuid", "o"}, {"id", "a"}, {"record", {{"id", "a"}}}});
+      auto r = muter(j, {{"type", type},
+                         {"table", "ventes_comptoir"},
+                         {"op_uuid", "o"},
+                         {"id", "a"},
+                         {"record", {{"id", "a"}}}});
       EXPECT_EQ(r.code, 403) << roles[i];
-      EXPECT_EQ(r.json()["erreur"], "Rôle Lecteur : accès strictement en lecture seule.") << roles[i];
+      EXPECT_EQ(r.json()["erreur"], "Rôle Lecteur : accès strictement en lecture seule.")
+          << roles[i];
     }
   }
   const std::string gerant = jeton("gerant");
-  for (const char* table : {"comptes", "journal", "parametres", "Ventes_comptoir", "ventes_comptoir "}) {
+  for (const char* table :
+       {"comptes", "journal", "parametres", "Ventes_comptoir", "ventes_comptoir "}) {
     for (const char* type : {"upsert", "delete"}) {
-      auto r = muter(gerant, {{"type", type}, {"table", table}, {"op_uuid", std::string("o-") + table + type},
-                              {"id", "c1"}, {"record", {{"id", "c1"}}}});
+      auto r = muter(gerant, {{"type", type},
+                              {"table", table},
+                              {"op_uuid", std::string("o-") + table + type},
+                              {"id", "c1"},
+                              {"record", {{"id", "c1"}}}});
       EXPECT_EQ(r.code, 400) << table;
       EXPECT_EQ(r.json()["erreur"], std::string(kMutationIncomplete)) << table;
     }
   }
   int n = 0;
   for (auto table : kTablesModules) {
-    auto r = muter(gerant, {{"type", "upsert"}, {"table", table}, {"op_uuid", "ok" + std::to_string(n++)}, {"record", {{"id", "a"}}}});
+    auto r = muter(gerant, {{"type", "upsert"},
+                            {"table", table},
+                            {"op_uuid", "ok" + std::to_string(n++)},
+                            {"record", {{"id", "a"}}}});
     EXPECT_EQ(r.code, 200) << table;
   }
   auto pull = json::parse(banc.runtime->tirer_mutations());
   EXPECT_EQ(pull["mutations"].size(), kTablesModules.size());
-  for (const auto& m : pull["mutations"]) EXPECT_TRUE(est_table_module(m["table"].get<std::string>()));
+  for (const auto& m : pull["mutations"])
+    EXPECT_TRUE(est_table_module(m["table"].get<std::string>()));
 }
 
 // --- Slow and greedy clients -------------------------------------------------------------------
@@ -229,7 +271,8 @@ TEST(RolesEtTables, RoleInconnuLitSeulementEtSeulesLesTablesDesModulesChangent) 
 using Horloge = std::chrono::steady_clock;
 
 // Receives until the server closes; false when `delai` passed first.
-bool attendre_fermeture(platform::Socket s, std::chrono::seconds delai, std::string* recu = nullptr) {
+bool attendre_fermeture(platform::Socket s, std::chrono::seconds delai,
+                        std::string* recu = nullptr) {
   const auto fin = Horloge::now() + delai;
   char t[65536];
   while (Horloge::now() < fin) {
@@ -263,9 +306,11 @@ TEST(ClientsLents, UnOctetToutesLes100msNeGardePasLaConnexionAuDelaDuDelai) {
 }
 
 TEST(ClientsLents, LecteurQuiNeLitPasEtBavardApresLaReponseLiberentLeurPlace) {
-  // A 16 MB file: more than the socket buffers hold, so the write blocks on a peer that never reads.
-  Banc banc(essai::source_essai({{"index.html", "<html></html>"}, {"gros.js", std::string(16 << 20, 'x')}}), 64,
-            std::chrono::milliseconds(1500));
+  // A 16 MB file: more than the socket buffers hold, so the write blocks on a peer that never
+  // reads.
+  Banc banc(essai::source_essai(
+                {{"index.html", "<html></html>"}, {"gros.js", std::string(16 << 20, 'x')}}),
+            64, std::chrono::milliseconds(1500));
   banc.demarrer();
   auto muet = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(muet.ok());
@@ -286,8 +331,10 @@ TEST(ClientsLents, LecteurQuiNeLitPasEtBavardApresLaReponseLiberentLeurPlace) {
     char t[4096];
     if (platform::attendre_lisible(bavard.socket, 100)) {
       long n = platform::recevoir(bavard.socket, t, sizeof t);
-      if (n <= 0) ferme = true;
-      else recu.append(t, static_cast<std::size_t>(n));
+      if (n <= 0)
+        ferme = true;
+      else
+        recu.append(t, static_cast<std::size_t>(n));
     }
   }
   EXPECT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
@@ -318,7 +365,9 @@ TEST(ClientsGourmands, HuitConnexionsServiesParAdresseLesAutresAttendentLeurTour
     ASSERT_TRUE(c.ok());
     en_trop.push_back(c.socket);
   }
-  EXPECT_EQ(essai::echanger(banc.port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", false, "127.0.0.2").brut, "");
+  EXPECT_EQ(
+      essai::echanger(banc.port, "GET /api/wifi/info HTTP/1.1\r\n\r\n", false, "127.0.0.2").brut,
+      "");
   // One of the eight ends: the ninth is served.
   platform::fermer(tenues.back());
   tenues.pop_back();
@@ -335,16 +384,20 @@ TEST(ClientsGourmands, HuitConnexionsServiesParAdresseLesAutresAttendentLeurTour
 TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
   Banc banc({}, 1);
   banc.demarrer({{"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}});
-  const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})").json()["token"];
+  const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
+                                    R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+                                .json()["token"];
   ASSERT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
-  const std::string corps = R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o1","record":{"id":"a"}})";
+  const std::string corps =
+      R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o1","record":{"id":"a"}})";
   const std::string mutation = "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
-                               "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps;
+                               "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" +
+                               corps;
   // In flight: the headers arrived, the body has not. Queued: a whole change behind it.
   auto en_cours = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(en_cours.ok());
-  platform::envoyer_tout(en_cours.socket, {std::string_view(mutation).substr(0, mutation.size() - 5)});
+  platform::envoyer_tout(en_cours.socket,
+                         {std::string_view(mutation).substr(0, mutation.size() - 5)});
   ASSERT_TRUE(banc.runtime->attendre_connexions(1, std::chrono::seconds(30)));
   auto en_attente = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(en_attente.ok());
@@ -377,20 +430,23 @@ TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
   // The corrupt file was kept aside, as it was.
   std::vector<std::filesystem::path> a_cote;
   for (const auto& e : std::filesystem::directory_iterator(dossier)) {
-    if (e.path().filename().string().rfind("wifi_state.json.corrompu-", 0) == 0) a_cote.push_back(e.path());
+    if (e.path().filename().string().rfind("wifi_state.json.corrompu-", 0) == 0)
+      a_cote.push_back(e.path());
   }
   ASSERT_EQ(a_cote.size(), 1u);
   std::ifstream garde(a_cote[0]);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(garde), {}), "{pas du json");
 
-  const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})").json()["token"];
+  const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
+                                    R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+                                .json()["token"];
   ASSERT_TRUE(std::filesystem::exists(fichier));
 #ifndef _WIN32
   // Mode bits; Windows has access lists instead (checked beside the Windows platform code).
   using std::filesystem::perms;
   EXPECT_EQ(std::filesystem::status(dossier).permissions() & perms::all, perms::owner_all);
-  EXPECT_EQ(std::filesystem::status(fichier).permissions() & perms::all, perms::owner_read | perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(fichier).permissions() & perms::all,
+            perms::owner_read | perms::owner_write);
 #endif
   for (const auto& e : std::filesystem::directory_iterator(dossier)) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
@@ -409,10 +465,12 @@ TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
 
 TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
   Banc banc;
-  const json publication{{"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}};
+  const json publication{
+      {"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}};
   banc.demarrer(publication);
   auto connecter = [&] {
-    return requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+    return requete(banc.port, "POST", "/api/wifi/login",
+                   R"({"identifiant":"gerant","pin_hash_hex":"p"})")
         .json()["token"]
         .get<std::string>();
   };
@@ -427,7 +485,8 @@ TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
   EXPECT_EQ(r.json()["erreur"], "Session révoquée par le Propriétaire.");
   // Past its 24 hours it is first refused as expired, as usual...
   banc.avancer(kDureeSession + 1);
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"],
+            "Session révoquée par le Propriétaire.");
   // ...and a day later dropped from memory and from the file, with every other one as old.
   banc.avancer(kDureeSession);
   const std::string recent = connecter();
@@ -436,18 +495,26 @@ TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
   const json stocke = json::parse(std::string(std::istreambuf_iterator<char>(f), {}));
   ASSERT_EQ(stocke["sessions"].size(), 1u);
   EXPECT_EQ(stocke["sessions"][0]["token"], recent);
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"], "Session inconnue ou expirée.");
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", revoque).json()["erreur"],
+            "Session inconnue ou expirée.");
 }
 
 // --- Headers and Host ----------------------------------------------------------------------------
 
 TEST(Hote, NomsDuReseauLocalAcceptesDomainesPublicsRefuses) {
-  const char* acceptes[] = {"", "192.168.1.20:47820", "127.0.0.1", "[::1]:47820", "localhost:47820", "LOCALHOST",
-                            "talmeo.lan:47820", "caisse.local", "pharmacie.home.arpa", "poste.internal", "pharmacie",
-                            "ma-machine", "MA-MACHINE:80", "talmeo.lan."};
+  const char* acceptes[] = {
+      "",          "192.168.1.20:47820", "127.0.0.1",     "[::1]:47820",         "localhost:47820",
+      "LOCALHOST", "talmeo.lan:47820",   "caisse.local",  "pharmacie.home.arpa", "poste.internal",
+      "pharmacie", "ma-machine",         "MA-MACHINE:80", "talmeo.lan."};
   for (const char* h : acceptes) EXPECT_TRUE(hote_autorise(h, "ma-machine")) << h;
-  const char* refuses[] = {"evil.example", "talmeo.lan.evil.example", "192.168.1.20.nip.io", "attaque.com:47820",
-                           "1.2.3", "localhost.evil.example", "a.b:x", ":80"};
+  const char* refuses[] = {"evil.example",
+                           "talmeo.lan.evil.example",
+                           "192.168.1.20.nip.io",
+                           "attaque.com:47820",
+                           "1.2.3",
+                           "localhost.evil.example",
+                           "a.b:x",
+                           ":80"};
   for (const char* h : refuses) EXPECT_FALSE(hote_autorise(h, "ma-machine")) << h;
 }
 

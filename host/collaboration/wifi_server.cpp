@@ -45,7 +45,8 @@ void CoeurWifi::enregistrer_etat(const WifiState& e) const {
 std::vector<std::uint16_t> ports_candidats(std::uint16_t port) {
   const int debut = port != 0 ? port : 47820;
   std::vector<std::uint16_t> ports;
-  for (int p = debut; p < debut + 10 && p <= 65534; ++p) ports.push_back(static_cast<std::uint16_t>(p));
+  for (int p = debut; p < debut + 10 && p <= 65534; ++p)
+    ports.push_back(static_cast<std::uint16_t>(p));
   return ports;
 }
 
@@ -66,7 +67,9 @@ std::string trouver_adresse_locale(const std::vector<std::string>& sondes) {
     auto a = platform::adresse_source_vers(ip.c_str(), static_cast<std::uint16_t>(port));
     if (!a) continue;
     const auto& o = *a;
-    if (o[0] == 127 || (o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0) || (o[0] == 169 && o[1] == 254)) continue;
+    if (o[0] == 127 || (o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0) ||
+        (o[0] == 169 && o[1] == 254))
+      continue;
     return std::to_string(o[0]) + "." + std::to_string(o[1]) + "." + std::to_string(o[2]) + "." +
            std::to_string(o[3]);
   }
@@ -87,11 +90,13 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
     }
     std::lock_guard verrou(coeur.mutex);
     purger_sessions(coeur.etat, coeur.maintenant());
-    ContexteApi contexte{coeur.maintenant(), [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
+    ContexteApi contexte{coeur.maintenant(),
+                         [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
                          corps ? &*corps : nullptr};
     return gestionnaire(coeur.etat, r, contexte);
   }
-  if (r.methode == "GET" || r.methode == "HEAD") return reponse_statique(coeur.options.fichiers, r.chemin);
+  if (r.methode == "GET" || r.methode == "HEAD")
+    return reponse_statique(coeur.options.fichiers, r.chemin);
   return reponse_texte(405, "Method Not Allowed");
 }
 
@@ -106,7 +111,8 @@ void fermer_proprement(platform::Socket s, std::chrono::steady_clock::time_point
   char poubelle[kTailleMorceau];
   std::size_t lus = 0;
   while (lus < kLimiteEntete) {
-    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
     if (reste.count() <= 0) break;
     platform::regler_delais(s, static_cast<int>(std::min<std::int64_t>(reste.count(), 500)));
     long n = platform::recevoir(s, poubelle, sizeof poubelle);
@@ -116,35 +122,40 @@ void fermer_proprement(platform::Socket s, std::chrono::steady_clock::time_point
 }
 
 int millisecondes_restantes(std::chrono::steady_clock::time_point limite) {
-  const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+  const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+      limite - std::chrono::steady_clock::now());
   return static_cast<int>(std::max<std::int64_t>(0, reste.count()));
 }
 
 // Serves one request on a connection, without closing it.
-void servir(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion, const std::string& adresse) {
+void servir(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion,
+            const std::string& adresse) {
   // One deadline for the whole connection: reading the request, writing the answer and the
   // drain after it. Each receive also waits at most 5 seconds.
   const auto limite = std::chrono::steady_clock::now() + coeur->options.delai_connexion;
   try {
-    auto requete = lire_requete([&coeur, connexion, limite](char* tampon, std::size_t taille) -> long {
-      const int reste = millisecondes_restantes(limite);
-      if (reste <= 0 || !coeur->actif.load()) return -1;
-      platform::regler_delais(connexion, std::min(reste, kDelaiReceptionMs));
-      return platform::recevoir(connexion, tampon, taille);
-    });
+    auto requete =
+        lire_requete([&coeur, connexion, limite](char* tampon, std::size_t taille) -> long {
+          const int reste = millisecondes_restantes(limite);
+          if (reste <= 0 || !coeur->actif.load()) return -1;
+          platform::regler_delais(connexion, std::min(reste, kDelaiReceptionMs));
+          return platform::recevoir(connexion, tampon, taille);
+        });
     // A stop that came while the request was read: it is not served.
     if (requete && coeur->actif.load()) {
       requete->pair = adresse;
       Reponse reponse;
       try {
-        reponse = requete->refus != 0 ? reponse_texte(requete->refus, std::string(raison(requete->refus)))
-                                      : router(*coeur, *requete);
+        reponse = requete->refus != 0
+                      ? reponse_texte(requete->refus, std::string(raison(requete->refus)))
+                      : router(*coeur, *requete);
       } catch (const std::exception&) {
         reponse = reponse_texte(500, "Internal Server Error");
       }
       // Written after the state lock is released, so a slow peer holds no other request.
       const std::string entete = entete_reponse(reponse);
-      const std::string_view corps = requete->methode == "HEAD" ? std::string_view() : reponse.octets();
+      const std::string_view corps =
+          requete->methode == "HEAD" ? std::string_view() : reponse.octets();
       platform::envoyer_tout_avant(connexion, {entete, corps}, millisecondes_restantes(limite));
       fermer_proprement(connexion, limite);
     }
@@ -154,7 +165,8 @@ void servir(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion,
 
 }  // namespace
 
-void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion, const std::string& adresse) {
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion,
+                       const std::string& adresse) {
   servir(coeur, connexion, adresse);
   platform::fermer(connexion);
 }
@@ -176,7 +188,8 @@ void compter_fermeture(CoeurWifi& coeur, const std::string& adresse) {
     coeur.travail.notify_one();
     return;
   }
-  if (auto it = coeur.par_adresse.find(adresse); it != coeur.par_adresse.end() && --it->second == 0) {
+  if (auto it = coeur.par_adresse.find(adresse);
+      it != coeur.par_adresse.end() && --it->second == 0) {
     coeur.par_adresse.erase(it);
   }
 }
@@ -227,7 +240,8 @@ void joindre_finis(CoeurWifi& coeur) {
 }
 
 // Hands an accepted connection to a waiting worker, or to a new one while below the bound.
-void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion, std::string adresse) {
+void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion,
+             std::string adresse) {
   joindre_finis(*coeur);
   std::unique_lock verrou(coeur->mutex_connexions);
   std::size_t& de_ce_pair = coeur->par_adresse[adresse];
@@ -245,7 +259,8 @@ void confier(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion
   ++coeur->connexions;
   coeur->connexion_finie.notify_all();
   coeur->en_attente.push_back({connexion, std::move(adresse)});
-  if (coeur->en_attente.size() > coeur->libres && coeur->travailleurs < coeur->options.connexions_max) {
+  if (coeur->en_attente.size() > coeur->libres &&
+      coeur->travailleurs < coeur->options.connexions_max) {
     try {
       // Made under the lock: the worker waits for it, so it is in `fils` before it can end.
       std::thread t(travailleur, coeur);

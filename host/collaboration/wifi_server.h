@@ -6,9 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -74,13 +74,15 @@ struct CoeurWifi {
     platform::Socket socket;
     std::string adresse;  // the peer's address
   };
-  std::deque<Entrante> en_attente;          // guarded by mutex_connexions
-  std::size_t connexions = 0;               // accepted, not yet closed; guarded by mutex_connexions
-  std::size_t travailleurs = 0;             // worker threads alive; guarded by mutex_connexions
-  std::size_t libres = 0;                   // workers waiting for a connection; guarded by mutex_connexions
-  std::map<std::string, std::size_t> par_adresse;  // open connections per peer; guarded by mutex_connexions
-  std::map<std::string, std::deque<platform::Socket>> differees;  // over a peer's bound; guarded by mutex_connexions
-  std::set<platform::Socket> en_cours;      // connections being served; guarded by mutex_connexions
+  std::deque<Entrante> en_attente;  // guarded by mutex_connexions
+  std::size_t connexions = 0;       // accepted, not yet closed; guarded by mutex_connexions
+  std::size_t travailleurs = 0;     // worker threads alive; guarded by mutex_connexions
+  std::size_t libres = 0;           // workers waiting for a connection; guarded by mutex_connexions
+  std::map<std::string, std::size_t>
+      par_adresse;  // open connections per peer; guarded by mutex_connexions
+  std::map<std::string, std::deque<platform::Socket>>
+      differees;                        // over a peer's bound; guarded by mutex_connexions
+  std::set<platform::Socket> en_cours;  // connections being served; guarded by mutex_connexions
   // Every worker thread, joined when it has ended (fils_finis) or at the stop; guarded by
   // mutex_connexions.
   std::map<std::thread::id, std::thread> fils;
@@ -108,7 +110,8 @@ void boucle_acceptation(std::shared_ptr<CoeurWifi> coeur, platform::Socket ecout
 
 // Serves one request on a connection and closes it. Never throws.
 // `adresse` is the peer's address (the throttle of failed guesses counts per address).
-void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion, const std::string& adresse = {});
+void traiter_connexion(std::shared_ptr<CoeurWifi> coeur, platform::Socket connexion,
+                       const std::string& adresse = {});
 
 // The answer to a parsed request. API routes take the state lock only while they build
 // their answer; static answers and OPTIONS take no lock.

@@ -16,21 +16,25 @@ bool dans_ses_24_heures(const json& s, std::int64_t maintenant) {
   if (!s.is_object()) return false;
   auto it = s.find("expire_le_ms");
   if (it == s.end() || !it->is_number_integer()) return false;
-  if (it->is_number_unsigned()) return maintenant < 0 || it->get<std::uint64_t>() > static_cast<std::uint64_t>(maintenant);
+  if (it->is_number_unsigned())
+    return maintenant < 0 || it->get<std::uint64_t>() > static_cast<std::uint64_t>(maintenant);
   return it->get<std::int64_t>() > maintenant;
 }
 
 // Not revoked and within its 24 hours.
-bool restaurable(const json& s, std::int64_t maintenant) { return !vrai_de(s, "revoquee") && dans_ses_24_heures(s, maintenant); }
+bool restaurable(const json& s, std::int64_t maintenant) {
+  return !vrai_de(s, "revoquee") && dans_ses_24_heures(s, maintenant);
+}
 
 // The account fields that a first access sets on the server.
-constexpr std::array<std::string_view, 4> kChampsPremierAcces{"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex",
-                                                              "premier_acces"};
+constexpr std::array<std::string_view, 4> kChampsPremierAcces{
+    "sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"};
 
 // An account and a recorded account change (or two changes) name the same account: by id
 // when the change has one, else by lower-cased identifier as the sign-in looks it up.
 bool meme_compte(const json& compte, const json& changement) {
-  if (const std::string id = texte_de(changement, "id"); !id.empty()) return texte_de(compte, "id") == id;
+  if (const std::string id = texte_de(changement, "id"); !id.empty())
+    return texte_de(compte, "id") == id;
   const std::string identifiant = minuscules_unicode(texte_de(changement, "identifiant"));
   return !identifiant.empty() && minuscules_unicode(texte_de(compte, "identifiant")) == identifiant;
 }
@@ -72,13 +76,15 @@ bool est_table_module(std::string_view table) {
 }
 
 std::string role_effectif(std::string_view role) {
-  if (role == "proprietaire" || role == "gestionnaire" || role == "operateur") return std::string(role);
+  if (role == "proprietaire" || role == "gestionnaire" || role == "operateur")
+    return std::string(role);
   return "lecteur";
 }
 
 std::optional<std::uint64_t> entier_positif_ou_nul(const json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(v.get<std::int64_t>());
   return std::nullopt;
 }
 
@@ -103,10 +109,11 @@ std::string horodatage_iso(std::int64_t millisecondes) {
   const year_month_day ymd{jour};
   const hh_mm_ss<milliseconds> h{t - jour};
   char tampon[40];
-  std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(h.hours().count()), static_cast<int>(h.minutes().count()),
-                static_cast<int>(h.seconds().count()), static_cast<int>(h.subseconds().count()));
+  std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()), static_cast<int>(h.hours().count()),
+                static_cast<int>(h.minutes().count()), static_cast<int>(h.seconds().count()),
+                static_cast<int>(h.subseconds().count()));
   return tampon;
 }
 
@@ -129,7 +136,8 @@ std::int64_t inactivite(const json& session, std::int64_t maintenant) {
   if (derniere == nullptr) return maintenant;
   if (derniere->is_number_unsigned()) {
     auto d = derniere->get<std::uint64_t>();
-    if (d > static_cast<std::uint64_t>(INT64_MAX) || static_cast<std::int64_t>(d) > maintenant) return 0;
+    if (d > static_cast<std::uint64_t>(INT64_MAX) || static_cast<std::int64_t>(d) > maintenant)
+      return 0;
     return maintenant - static_cast<std::int64_t>(d);
   }
   auto d = derniere->get<std::int64_t>();
@@ -141,18 +149,20 @@ std::int64_t inactivite(const json& session, std::int64_t maintenant) {
 json sessions_actives(const WifiState& etat, std::int64_t maintenant) {
   json actives = json::array();
   for (const auto& s : etat.sessions) {
-    if (restaurable(s, maintenant) && inactivite(s, maintenant) < kInactiviteMax) actives.push_back(s);
+    if (restaurable(s, maintenant) && inactivite(s, maintenant) < kInactiviteMax)
+      actives.push_back(s);
   }
   return actives;
 }
 
 json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant) {
-  return json{{"actif", actif},
-              {"ip", etat.ip},
-              {"port", etat.port},
-              {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string()},
-              {"sessions", sessions_actives(etat, maintenant)},
-              {"revision", etat.revision}};
+  return json{
+      {"actif", actif},
+      {"ip", etat.ip},
+      {"port", etat.port},
+      {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string()},
+      {"sessions", sessions_actives(etat, maintenant)},
+      {"revision", etat.revision}};
 }
 
 void poser_mutations(json& tables, const json& mutations) {
@@ -180,7 +190,8 @@ void poser_mutations(json& tables, const json& mutations) {
       const json id = m.contains("id") ? m["id"] : json();
       json restantes = json::array();
       for (auto& ligne : lignes) {
-        if (!(ligne.is_object() && ligne.contains("id") && ligne["id"] == id)) restantes.push_back(std::move(ligne));
+        if (!(ligne.is_object() && ligne.contains("id") && ligne["id"] == id))
+          restantes.push_back(std::move(ligne));
       }
       lignes = std::move(restantes);
     }
@@ -191,15 +202,18 @@ void appliquer_snapshot(WifiState& etat, json s) {
   if (s.is_object()) {
     if (auto it = s.find("app_nom"); it != s.end() && it->is_string()) etat.app_nom = *it;
     if (auto it = s.find("app_version"); it != s.end() && it->is_string()) etat.app_version = *it;
-    if (auto it = s.find("identifiant_paquet"); it != s.end() && it->is_string()) etat.identifiant_paquet = *it;
-    if (auto it = s.find("structure"); it != s.end() && it->is_object()) etat.structure = std::move(*it);
+    if (auto it = s.find("identifiant_paquet"); it != s.end() && it->is_string())
+      etat.identifiant_paquet = *it;
+    if (auto it = s.find("structure"); it != s.end() && it->is_object())
+      etat.structure = std::move(*it);
     if (auto it = s.find("comptes"); !etat.comptes_modifies && it != s.end() && it->is_array()) {
       etat.comptes = std::move(*it);
       for (auto& session : etat.sessions) {
         const std::string compte_id = texte_de(session, "compte_id");
         bool actif = false;
         for (const auto& c : etat.comptes) {
-          if (c.is_object() && c.contains("id") && c["id"].is_string() && c["id"] == compte_id && vrai_de(c, "actif")) {
+          if (c.is_object() && c.contains("id") && c["id"].is_string() && c["id"] == compte_id &&
+              vrai_de(c, "actif")) {
             actif = true;
             break;
           }
@@ -207,7 +221,8 @@ void appliquer_snapshot(WifiState& etat, json s) {
         if (!actif && session.is_object()) session["revoquee"] = true;
       }
     }
-    if (auto it = s.find("invitations"); !etat.invitations_modifiees && it != s.end() && it->is_array()) {
+    if (auto it = s.find("invitations");
+        !etat.invitations_modifiees && it != s.end() && it->is_array()) {
       etat.invitations = std::move(*it);
     }
     if (auto it = s.find("tables"); it != s.end() && it->is_object()) {
@@ -215,7 +230,8 @@ void appliquer_snapshot(WifiState& etat, json s) {
       poser_mutations(tables, etat.mutations_en_attente);
       etat.tables = std::move(tables);
     }
-    if (auto it = s.find("tombstones"); it != s.end() && it->is_array()) etat.tombstones = std::move(*it);
+    if (auto it = s.find("tombstones"); it != s.end() && it->is_array())
+      etat.tombstones = std::move(*it);
   }
   ++etat.revision;
 }
@@ -228,8 +244,10 @@ void noter_compte_modifie(WifiState& etat, const json& compte) {
 
 void noter_invitation_modifiee(WifiState& etat, const json& invitation) {
   etat.invitations_modifiees = true;
-  if (!invitation.is_object() || !invitation.contains("code") || !invitation["code"].is_string()) return;
-  retenir(etat.changements_invitations, json{{"code", invitation["code"]}, {"statut", texte_de(invitation, "statut")}},
+  if (!invitation.is_object() || !invitation.contains("code") || !invitation["code"].is_string())
+    return;
+  retenir(etat.changements_invitations,
+          json{{"code", invitation["code"]}, {"statut", texte_de(invitation, "statut")}},
           meme_code);
 }
 
@@ -266,7 +284,8 @@ bool purger_sessions(WifiState& etat, std::int64_t maintenant) {
   const std::size_t avant = etat.sessions.size();
   // Kept one more day after their expiry, so that the phone is first told "Session expirée
   // (durée maximale de 24 heures atteinte)." and then why it is refused, not "inconnue".
-  const std::int64_t seuil = maintenant > INT64_MIN + kDureeSession ? maintenant - kDureeSession : INT64_MIN;
+  const std::int64_t seuil =
+      maintenant > INT64_MIN + kDureeSession ? maintenant - kDureeSession : INT64_MIN;
   json gardees = json::array();
   for (auto& s : etat.sessions) {
     if (dans_ses_24_heures(s, seuil)) gardees.push_back(std::move(s));
@@ -321,7 +340,8 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
       if (!m.is_object()) continue;
       const std::string op = texte_de(m, "op_uuid");
       bool deja = false;
-      for (const auto& presente : etat.mutations_en_attente) deja = deja || texte_de(presente, "op_uuid") == op;
+      for (const auto& presente : etat.mutations_en_attente)
+        deja = deja || texte_de(presente, "op_uuid") == op;
       if (!deja) nouvelles.push_back(m);
     }
     poser_mutations(etat.tables, nouvelles);
@@ -334,7 +354,8 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
     for (const auto& stocke : *it) {
       if (!stocke.is_object()) continue;
       json changement = changement_compte(stocke);
-      if (texte_de(changement, "id").empty() && texte_de(changement, "identifiant").empty()) continue;
+      if (texte_de(changement, "id").empty() && texte_de(changement, "identifiant").empty())
+        continue;
       if (std::any_of(etat.changements_comptes.begin(), etat.changements_comptes.end(),
                       [&](const json& c) { return meme_compte(c, changement); })) {
         continue;
@@ -353,8 +374,8 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
   if (vrai_de(f, "comptes_modifies")) etat.comptes_modifies = true;
   if (auto it = f.find("changements_invitations"); it != f.end() && it->is_array()) {
     for (const auto& stocke : *it) {
-      if (!stocke.is_object() || !stocke.contains("code") || !stocke["code"].is_string() || !stocke.contains("statut") ||
-          !stocke["statut"].is_string()) {
+      if (!stocke.is_object() || !stocke.contains("code") || !stocke["code"].is_string() ||
+          !stocke.contains("statut") || !stocke["statut"].is_string()) {
         continue;
       }
       json changement{{"code", stocke["code"]}, {"statut", stocke["statut"]}};
@@ -363,8 +384,8 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
         continue;
       }
       for (auto& invitation : etat.invitations) {
-        if (invitation.is_object() && invitation.contains("code") && invitation["code"] == changement["code"] &&
-            !statut_final(invitation)) {
+        if (invitation.is_object() && invitation.contains("code") &&
+            invitation["code"] == changement["code"] && !statut_final(invitation)) {
           invitation["statut"] = changement["statut"];
         }
       }

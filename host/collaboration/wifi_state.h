@@ -6,12 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "collaboration/limiteur.h"
 #include "talmeo_identite.h"
@@ -20,13 +19,14 @@ namespace talmeo::collaboration {
 
 using json = nlohmann::json;
 
-inline constexpr std::int64_t kDureeSession = 86400000;      // 24 hours
-inline constexpr std::int64_t kInactiviteMax = 300001;       // idle time that ends a session
-inline constexpr std::size_t kOperationsMemorisees = 1000;   // applied op_uuids kept
+inline constexpr std::int64_t kDureeSession = 86400000;     // 24 hours
+inline constexpr std::int64_t kInactiviteMax = 300001;      // idle time that ends a session
+inline constexpr std::size_t kOperationsMemorisees = 1000;  // applied op_uuids kept
 
 // The module tables: the only ones a collaborator may change.
 inline constexpr std::array<std::string_view, 5> kTablesModules{
-    "stock_medicaments", "ventes_comptoir", "commandes_grossistes", "suivi_patients", "caisse_pharmacie"};
+    "stock_medicaments", "ventes_comptoir", "commandes_grossistes", "suivi_patients",
+    "caisse_pharmacie"};
 bool est_table_module(std::string_view table);
 
 // The four roles; any other text, an empty one included, is read as "lecteur" (read only).

@@ -14,12 +14,15 @@
 namespace talmeo::collaboration {
 
 std::optional<std::filesystem::path> base_donnees_par_defaut() {
-  if (auto local = platform::variable_environnement("LOCALAPPDATA")) return std::filesystem::path(*local);
+  if (auto local = platform::variable_environnement("LOCALAPPDATA"))
+    return std::filesystem::path(*local);
   return platform::dossier_donnees_local();
 }
 
-std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base, std::string_view identifiant_paquet) {
-  return base / "TALMEO" / platform::chemin_utf8(nettoyer_nom(identifiant_paquet, talmeo::kIdentifiantPaquet));
+std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base,
+                                           std::string_view identifiant_paquet) {
+  return base / "TALMEO" /
+         platform::chemin_utf8(nettoyer_nom(identifiant_paquet, talmeo::kIdentifiantPaquet));
 }
 
 bool ecrire_fichier_etat(const std::filesystem::path& dossier, const nlohmann::json& contenu) {
@@ -28,7 +31,8 @@ bool ecrire_fichier_etat(const std::filesystem::path& dossier, const nlohmann::j
     std::filesystem::create_directories(dossier, ec);
     if (ec) return false;
     // It holds live session tokens: the folder is the owner's alone, the file too (0600).
-    std::filesystem::permissions(dossier, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(dossier, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
     if (ec) return false;
     const auto cible = dossier / platform::chemin_utf8(kNomFichierEtat);
     return platform::ecrire_fichier_atomique(cible, json_compact(contenu), true).empty();

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace talmeo::collaboration {
 
@@ -17,7 +16,8 @@ inline constexpr std::string_view kNomFichierEtat = "wifi_state.json";
 std::optional<std::filesystem::path> base_donnees_par_defaut();
 
 // base / "TALMEO" / the cleaned package identifier (the application's own when unusable).
-std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base, std::string_view identifiant_paquet);
+std::filesystem::path dossier_fichier_etat(const std::filesystem::path& base,
+                                           std::string_view identifiant_paquet);
 
 // Creates the folder (0700) and replaces the file (0600) through a temporary file flushed to
 // disk and a rename, so a crash never leaves a half-written file.

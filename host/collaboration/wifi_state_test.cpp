@@ -1,14 +1,15 @@
 // Server state without HTTP: snapshot merge, queue overlay, active sessions, times, and the
 // state file with its restore.
+#include "collaboration/wifi_state.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "collaboration/test_support.h"
-#include "collaboration/wifi_state.h"
 #include "collaboration/wifi_state_file.h"
-#include "tests/environnement_essai.h"
 #include "talmeo_identite.h"
+#include "tests/environnement_essai.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -25,8 +26,12 @@ TEST(Horodatage, FormatDuNavigateur) {
 
 TEST(Snapshot, SeulesLesClesDuBonTypeChangent) {
   WifiState e;
-  appliquer_snapshot(e, json{{"app_nom", 3}, {"structure", json::array()}, {"comptes", "x"}, {"tables", json::array()},
-                             {"identifiant_paquet", "com.x"}, {"invitations", json::array({{{"code", "1"}}})}});
+  appliquer_snapshot(e, json{{"app_nom", 3},
+                             {"structure", json::array()},
+                             {"comptes", "x"},
+                             {"tables", json::array()},
+                             {"identifiant_paquet", "com.x"},
+                             {"invitations", json::array({{{"code", "1"}}})}});
   EXPECT_EQ(e.app_nom, "TALMEO");
   EXPECT_EQ(e.identifiant_paquet, "com.x");
   EXPECT_EQ(e.structure, json::object());
@@ -41,13 +46,16 @@ TEST(Snapshot, SeulesLesClesDuBonTypeChangent) {
 }
 
 TEST(Snapshot, ChangementsEnAttentePosesDessus) {
-  json tables{{"a", json::array({{{"id", "1"}, {"v", 1}}, {{"id", "2"}}, {{"id", "1"}, {"v", 9}}})}, {"b", "pas une liste"}};
+  json tables{{"a", json::array({{{"id", "1"}, {"v", 1}}, {{"id", "2"}}, {{"id", "1"}, {"v", 9}}})},
+              {"b", "pas une liste"}};
   json file = json::array({
-      {{"type", "upsert"}, {"table", "a"}, {"record", {{"id", "1"}, {"v", 2}}}},  // first match only
-      {{"type", "upsert"}, {"table", "n"}, {"record", {{"id", "3"}}}},            // table created
+      {{"type", "upsert"},
+       {"table", "a"},
+       {"record", {{"id", "1"}, {"v", 2}}}},                            // first match only
+      {{"type", "upsert"}, {"table", "n"}, {"record", {{"id", "3"}}}},  // table created
       {{"type", "delete"}, {"table", "a"}, {"id", "2"}},
       {{"type", "delete"}, {"table", "b"}, {"id", "2"}},  // not a list: unchanged
-      {{"type", "autre"}, {"table", "z"}},                 // table created, nothing else
+      {{"type", "autre"}, {"table", "z"}},                // table created, nothing else
       {{"type", "upsert"}, {"table", ""}, {"record", {{"id", "4"}}}},
   });
   poser_mutations(tables, file);
@@ -65,8 +73,9 @@ TEST(Sessions, ActivesSelonRevocationDureeEtInactivite) {
     if (!derniere.is_null()) j["derniere_activite_ms"] = derniere;
     return j;
   };
-  e.sessions = json::array({s("ok", t + 1, t - 300000, false), s("inactive", t + 1, t - 300001, false),
-                            s("revoquee", t + 1, t, true), s("expiree", t, t, false), s("sans-activite", t + 1, nullptr, false),
+  e.sessions = json::array({s("ok", t + 1, t - 300000, false),
+                            s("inactive", t + 1, t - 300001, false), s("revoquee", t + 1, t, true),
+                            s("expiree", t, t, false), s("sans-activite", t + 1, nullptr, false),
                             s("future", t + 1, t + 5000, false), s("texte", "x", t, false)});
   json actives = sessions_actives(e, t);
   std::vector<std::string> jetons;
@@ -76,15 +85,19 @@ TEST(Sessions, ActivesSelonRevocationDureeEtInactivite) {
 
 TEST(FichierEtat, DossierEtEcritureAtomique) {
   essai::DossierTemporaire d;
-  EXPECT_EQ(dossier_fichier_etat(d.chemin, talmeo::kIdentifiantPaquet), d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
-  EXPECT_EQ(dossier_fichier_etat(d.chemin, "../.."), d.chemin / "TALMEO" / "_");  // never leaves the folder
-  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"), d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, talmeo::kIdentifiantPaquet),
+            d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "../.."),
+            d.chemin / "TALMEO" / "_");  // never leaves the folder
+  EXPECT_EQ(dossier_fichier_etat(d.chemin, "a..b"),
+            d.chemin / "TALMEO" / talmeo::kIdentifiantPaquet);
   const auto dossier = dossier_fichier_etat(d.chemin, talmeo::kIdentifiantPaquet);
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 4}}));
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 5}}));
   EXPECT_EQ(lire_fichier_etat(dossier), json({{"revision", 5}}));
   int fichiers = 0;
-  for (const auto& f : std::filesystem::directory_iterator(dossier)) fichiers += f.is_regular_file();
+  for (const auto& f : std::filesystem::directory_iterator(dossier))
+    fichiers += f.is_regular_file();
   EXPECT_EQ(fichiers, 1);  // no temporary file left behind
   std::ofstream(dossier / "wifi_state.json", std::ios::binary) << "{tronqu";
   EXPECT_EQ(lire_fichier_etat(dossier), std::nullopt);
@@ -97,7 +110,8 @@ TEST(FichierEtat, LocalAppDataPuisDossierDeDonnees) {
   const auto local = d.chemin / platform::chemin_utf8("Données é 漢");
   env.mettre("LOCALAPPDATA", local);
   EXPECT_EQ(base_donnees_par_defaut(), local);
-  EXPECT_EQ(dossier_fichier_etat(local, "com.talmeo.verolan"), local / "TALMEO" / "com.talmeo.verolan");
+  EXPECT_EQ(dossier_fichier_etat(local, "com.talmeo.verolan"),
+            local / "TALMEO" / "com.talmeo.verolan");
   // The state file goes into a folder whose name is not ASCII, and reads back.
   const auto dossier = dossier_fichier_etat(*base_donnees_par_defaut(), "com.talmeo.verolan");
   ASSERT_TRUE(ecrire_fichier_etat(dossier, json{{"revision", 3}}));
@@ -107,13 +121,19 @@ TEST(FichierEtat, LocalAppDataPuisDossierDeDonnees) {
 }
 
 json snapshot_essai() {
-  return {{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true},
+  return {{"comptes", json::array({{{"id", "c1"},
+                                    {"identifiant", "g"},
+                                    {"role", "gestionnaire"},
+                                    {"actif", true},
                                     {"pin_hash_hex", "p"}}})},
-          {"tables", {{"ventes_comptoir", json::array({{{"id", "v1"}, {"version_enregistrement", 2}}})}}}};
+          {"tables",
+           {{"ventes_comptoir", json::array({{{"id", "v1"}, {"version_enregistrement", 2}}})}}}};
 }
 
 std::string connecter(const Banc& banc) {
-  return requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})").json().value("token", "");
+  return requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
+      .json()
+      .value("token", "");
 }
 
 TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
@@ -121,8 +141,12 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   banc.demarrer(snapshot_essai());
   const std::string garde = connecter(banc), partie = connecter(banc), expiree = connecter(banc);
   requete(banc.port, "POST", "/api/wifi/logout", "", partie);
-  banc.runtime->avec_etat([&](WifiState& e) { e.sessions[2]["expire_le_ms"] = banc.horloge->load(); });
-  const json m{{"type", "upsert"}, {"table", "ventes_comptoir"}, {"op_uuid", "o1"}, {"record", {{"id", "v1"}, {"montant", 7}}}};
+  banc.runtime->avec_etat(
+      [&](WifiState& e) { e.sessions[2]["expire_le_ms"] = banc.horloge->load(); });
+  const json m{{"type", "upsert"},
+               {"table", "ventes_comptoir"},
+               {"op_uuid", "o1"},
+               {"record", {{"id", "v1"}, {"montant", 7}}}};
   auto accepte = requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde);
   ASSERT_EQ(accepte.code, 200);
   const auto revision = accepte.json()["revision"].get<std::uint64_t>();
@@ -135,8 +159,10 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   ASSERT_EQ(doc["sessions"].size(), 1u);
   EXPECT_EQ(doc["sessions"][0]["token"], garde);
   auto copie = requete(banc.port, "GET", "/api/wifi/snapshot", "", garde).json();
-  EXPECT_EQ(copie["tables"]["ventes_comptoir"][0]["montant"], 7);  // the pending change is laid over
-  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde).json()["idempotent"], true);
+  EXPECT_EQ(copie["tables"]["ventes_comptoir"][0]["montant"],
+            7);  // the pending change is laid over
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde).json()["idempotent"],
+            true);
   auto pull = json::parse(banc.runtime->tirer_mutations());
   ASSERT_EQ(pull["mutations"].size(), 1u);
   EXPECT_EQ(pull["mutations"][0]["record"]["montant"], 7);
@@ -175,22 +201,32 @@ TEST(FichierEtat, EcritAuxEvenementsPrevus) {
 // What the main device publishes until it has pulled: "neo" at its first access, invited by
 // "111111"; "222222" reserved later, "333333" presented later.
 json publication_equipe() {
-  return {{"comptes", json::array({{{"id", "c1"}, {"identifiant", "g"}, {"role", "gestionnaire"}, {"actif", true},
+  return {{"comptes", json::array({{{"id", "c1"},
+                                    {"identifiant", "g"},
+                                    {"role", "gestionnaire"},
+                                    {"actif", true},
                                     {"pin_hash_hex", "p"}},
-                                   {{"id", "c5"}, {"identifiant", "neo"}, {"role", "operateur"}, {"actif", true},
-                                    {"premier_acces", true}, {"sel_hex", "sel-0"}, {"pin_hash_hex", "p5"},
+                                   {{"id", "c5"},
+                                    {"identifiant", "neo"},
+                                    {"role", "operateur"},
+                                    {"actif", true},
+                                    {"premier_acces", true},
+                                    {"sel_hex", "sel-0"},
+                                    {"pin_hash_hex", "p5"},
                                     {"mot_de_passe_hash_hex", "m5"}}})},
-          {"invitations", json::array({{{"code", "111111"}, {"statut", "active"}, {"collaborateur_id", "c5"}},
-                                       {{"code", "222222"}, {"statut", "active"}, {"collaborateur_id", "c5"}},
-                                       {{"code", "333333"}, {"statut", "active"}, {"collaborateur_id", "c5"}}})}};
+          {"invitations",
+           json::array({{{"code", "111111"}, {"statut", "active"}, {"collaborateur_id", "c5"}},
+                        {{"code", "222222"}, {"statut", "active"}, {"collaborateur_id", "c5"}},
+                        {{"code", "333333"}, {"statut", "active"}, {"collaborateur_id", "c5"}}})}};
 }
 
 essai::ReponseBrute poster(const Banc& banc, const std::string& chemin, const json& corps) {
   return requete(banc.port, "POST", chemin, corps.dump());
 }
 
-const json kPremierAcces{{"identifiant", "neo"},       {"pin_hash_hex", "p5"},          {"mot_de_passe_hash_hex", "m5"},
-                         {"code_invite", "111111"},    {"nouveau_sel_hex", "sel-1"},    {"nouveau_pin_hash_hex", "p9"},
+const json kPremierAcces{{"identifiant", "neo"},          {"pin_hash_hex", "p5"},
+                         {"mot_de_passe_hash_hex", "m5"}, {"code_invite", "111111"},
+                         {"nouveau_sel_hex", "sel-1"},    {"nouveau_pin_hash_hex", "p9"},
                          {"nouveau_mdp_hash_hex", "m9"}};
 
 void redemarrer(Banc& banc, const json& publication) {
@@ -209,12 +245,16 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   auto sel = requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json();
   EXPECT_EQ(sel["sel_hex"], "sel-1");
   EXPECT_EQ(sel["premier_acces"], false);
-  EXPECT_EQ(poster(banc, "/api/wifi/login", {{"identifiant", "neo"}, {"pin_hash_hex", "p5"}, {"mot_de_passe_hash_hex", "m5"}})
-                .json()["erreur"],
-            "Code PIN incorrect.");
-  EXPECT_EQ(poster(banc, "/api/wifi/login", {{"identifiant", "neo"}, {"pin_hash_hex", "p9"}, {"mot_de_passe_hash_hex", "m9"}})
-                .code,
-            200);
+  EXPECT_EQ(
+      poster(banc, "/api/wifi/login",
+             {{"identifiant", "neo"}, {"pin_hash_hex", "p5"}, {"mot_de_passe_hash_hex", "m5"}})
+          .json()["erreur"],
+      "Code PIN incorrect.");
+  EXPECT_EQ(
+      poster(banc, "/api/wifi/login",
+             {{"identifiant", "neo"}, {"pin_hash_hex", "p9"}, {"mot_de_passe_hash_hex", "m9"}})
+          .code,
+      200);
   EXPECT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "111111"}}).json()["erreur"],
             "Cette invitation a déjà été utilisée.");
   // Neither a publication nor a start while running puts the old credentials back.
@@ -227,7 +267,10 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   ASSERT_EQ(pull["comptes_maj"].size(), 2u);
   EXPECT_EQ(pull["comptes_maj"][0], publication_equipe()["comptes"][0]);
   json neo = publication_equipe()["comptes"][1];
-  neo.update(json{{"premier_acces", false}, {"sel_hex", "sel-1"}, {"pin_hash_hex", "p9"}, {"mot_de_passe_hash_hex", "m9"}});
+  neo.update(json{{"premier_acces", false},
+                  {"sel_hex", "sel-1"},
+                  {"pin_hash_hex", "p9"},
+                  {"mot_de_passe_hash_hex", "m9"}});
   EXPECT_EQ(pull["comptes_maj"][1], neo);
   ASSERT_TRUE(pull["invitations_maj"].is_array());
   EXPECT_EQ(pull["invitations_maj"][0]["statut"], "consommee");
@@ -238,7 +281,8 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   pull = json::parse(banc.runtime->tirer_mutations());
   EXPECT_EQ(pull["comptes_maj"], nullptr);
   EXPECT_EQ(pull["invitations_maj"], nullptr);
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["premier_acces"], true);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["premier_acces"],
+            true);
   EXPECT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "111111"}}).code, 200);
 }
 
@@ -253,7 +297,8 @@ TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
   // Meanwhile the owner revoked "g", added an account and closed "222222" by hand.
   json publication = publication_equipe();
   publication["comptes"][0]["actif"] = false;
-  publication["comptes"].push_back({{"id", "c7"}, {"identifiant", "eva"}, {"actif", true}, {"pin_hash_hex", "p7"}});
+  publication["comptes"].push_back(
+      {{"id", "c7"}, {"identifiant", "eva"}, {"actif", true}, {"pin_hash_hex", "p7"}});
   publication["invitations"][1]["statut"] = "consommee";
   redemarrer(banc, publication);
 
@@ -271,16 +316,21 @@ TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
 
 TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {
   Banc banc;
-  ASSERT_TRUE(ecrire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet),
-                                  json{{"sessions", json::array()}, {"applied_op_uuids", {"o1"}}, {"revision", 9},
-                                       {"mutations_en_attente", json::array()}}));
+  ASSERT_TRUE(
+      ecrire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet),
+                          json{{"sessions", json::array()},
+                               {"applied_op_uuids", {"o1"}},
+                               {"revision", 9},
+                               {"mutations_en_attente", json::array()}}));
   EXPECT_EQ(banc.demarrer(publication_equipe())["revision"], 9);
   auto pull = json::parse(banc.runtime->tirer_mutations());
   EXPECT_EQ(pull["comptes_maj"], nullptr);
   EXPECT_EQ(pull["invitations_maj"], nullptr);
   // And what the server now writes is still read by the older rules (same keys, same types).
   ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
-  auto fichier = lire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet)).value_or(json());
+  auto fichier =
+      lire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet))
+          .value_or(json());
   EXPECT_TRUE(fichier["sessions"].is_array() && fichier["applied_op_uuids"] == json({"o1"}) &&
               fichier["revision"] == 9 && fichier["mutations_en_attente"] == json::array());
 }

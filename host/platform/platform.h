@@ -43,7 +43,8 @@ std::string lancer_ouvreur(const std::u8string& cible);
 // disk before it is renamed over the target, so that a failed or interrupted write never
 // destroys the earlier file. `prive`: the file is created readable by its owner only (0600).
 // Returns an empty string on success, else the system's reason.
-std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive);
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
+                                    bool prive);
 
 // The machine's own network name (as the system reports it); empty when unknown.
 std::string nom_machine();

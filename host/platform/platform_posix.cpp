@@ -23,7 +23,11 @@ bool utf8_valide(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    std::size_t n = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -150,7 +154,8 @@ std::string texte_erreur(int code) {
   return m ? std::string(m) : std::string("erreur ") + std::to_string(code);
 }
 
-std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive) {
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
+                                    bool prive) {
   unsigned char alea[6];
   octets_aleatoires(alea);
   std::string suffixe = ".tmp-";
@@ -188,7 +193,8 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
     return texte_erreur(e);
   }
   // The rename itself reaches the disk with the folder's entry.
-  int d = ::open(cible.parent_path().empty() ? "." : cible.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int d = ::open(cible.parent_path().empty() ? "." : cible.parent_path().c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d >= 0) {
     ::fsync(d);
     ::close(d);

@@ -1,16 +1,19 @@
 // Windows side of the platform layer: wide-character system calls, with UTF-8 at the
 // boundary so that no text ever goes through the ANSI code page.
+// clang-format off: <winsock2.h> must come before <windows.h>, and both before the other system
+// headers.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <bcrypt.h>
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <windows.h>
+// clang-format on
 
 #include <algorithm>
 #include <climits>
@@ -35,12 +38,12 @@ std::wstring large_depuis_utf8(std::string_view texte) {
 // UTF-16 to UTF-8; nullopt when the text holds a lone surrogate.
 std::optional<std::string> utf8_depuis_large(std::wstring_view large) {
   if (large.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(), static_cast<int>(large.size()), nullptr,
-                              0, nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(),
+                              static_cast<int>(large.size()), nullptr, 0, nullptr, nullptr);
   if (n == 0) return std::nullopt;
   std::string texte(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(), static_cast<int>(large.size()), texte.data(), n,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, large.data(), static_cast<int>(large.size()),
+                      texte.data(), n, nullptr, nullptr);
   return texte;
 }
 
@@ -77,7 +80,8 @@ std::optional<std::u8string> variable_environnement(const char* nom) {
   std::wstring valeur(256, L'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    DWORD n = GetEnvironmentVariableW(nom_large.c_str(), valeur.data(), static_cast<DWORD>(valeur.size()));
+    DWORD n = GetEnvironmentVariableW(nom_large.c_str(), valeur.data(),
+                                      static_cast<DWORD>(valeur.size()));
     if (n == 0) return std::nullopt;  // unset, or set to the empty string
     if (n < valeur.size()) {
       valeur.resize(n);
@@ -94,7 +98,8 @@ std::optional<std::u8string> variable_environnement(const char* nom) {
 bool definir_variable_environnement(const char* nom, const std::optional<std::u8string>& valeur) {
   const std::wstring nom_large = large_depuis_utf8(nom);
   if (!valeur) return SetEnvironmentVariableW(nom_large.c_str(), nullptr) != 0;
-  const std::wstring v = large_depuis_utf8(std::string_view(reinterpret_cast<const char*>(valeur->data()), valeur->size()));
+  const std::wstring v = large_depuis_utf8(
+      std::string_view(reinterpret_cast<const char*>(valeur->data()), valeur->size()));
   return SetEnvironmentVariableW(nom_large.c_str(), v.c_str()) != 0;
 }
 
@@ -114,11 +119,13 @@ std::optional<std::filesystem::path> dossier_documents_bureau() {
   return *profil / "Documents";
 }
 
-std::optional<std::filesystem::path> dossier_donnees_local() { return variable_chemin("LOCALAPPDATA"); }
+std::optional<std::filesystem::path> dossier_donnees_local() {
+  return variable_chemin("LOCALAPPDATA");
+}
 
 std::string lancer_ouvreur(const std::u8string& cible) {
-  const std::wstring fichier =
-      large_depuis_utf8(std::string_view(reinterpret_cast<const char*>(cible.data()), cible.size()));
+  const std::wstring fichier = large_depuis_utf8(
+      std::string_view(reinterpret_cast<const char*>(cible.data()), cible.size()));
   // The path or URL is handed to the shell's association as one item: no command line is
   // built, so nothing in it can be read as an option or a second command.
   SHELLEXECUTEINFOW info{};
@@ -135,7 +142,8 @@ std::string lancer_ouvreur(const std::u8string& cible) {
   return ok ? std::string() : texte_erreur(static_cast<int>(erreur));
 }
 
-std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets, bool prive) {
+std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
+                                    bool prive) {
   unsigned char alea[6];
   octets_aleatoires(alea);
   std::wstring suffixe = L".tmp-";
@@ -151,14 +159,14 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
   PSECURITY_DESCRIPTOR descripteur = nullptr;
   if (prive) {
     const std::wstring sddl = acces_utilisateur_seul();
-    if (!sddl.empty() &&
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
+    if (!sddl.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                             sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
       attributs.nLength = sizeof attributs;
       attributs.lpSecurityDescriptor = descripteur;
     }
   }
-  HANDLE f = CreateFileW(temporaire.c_str(), GENERIC_WRITE, 0, descripteur ? &attributs : nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(temporaire.c_str(), GENERIC_WRITE, 0, descripteur ? &attributs : nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD erreur_creation = GetLastError();
   if (descripteur) LocalFree(descripteur);
   if (f == INVALID_HANDLE_VALUE) return texte_erreur(static_cast<int>(erreur_creation));
@@ -169,7 +177,8 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
   };
   std::size_t ecrits = 0;
   while (ecrits < octets.size()) {
-    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size() - ecrits, 1u << 30));
+    const DWORD morceau =
+        static_cast<DWORD>(std::min<std::size_t>(octets.size() - ecrits, 1u << 30));
     DWORD n = 0;
     if (!WriteFile(f, octets.data() + ecrits, morceau, &n, nullptr)) return echec(GetLastError());
     ecrits += n;
@@ -181,7 +190,8 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
   }
   f = INVALID_HANDLE_VALUE;
   // Replaces the target in one step; write-through: the move is on disk when it returns.
-  if (!MoveFileExW(temporaire.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temporaire.c_str(), cible.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return echec(GetLastError());
   }
   return {};
@@ -197,10 +207,13 @@ std::string nom_machine() {
 void octets_aleatoires(std::span<unsigned char> tampon) {
   std::size_t fait = 0;
   while (fait < tampon.size()) {
-    const ULONG morceau = static_cast<ULONG>(std::min<std::size_t>(tampon.size() - fait, ULONG_MAX));
-    NTSTATUS statut = BCryptGenRandom(nullptr, tampon.data() + fait, morceau, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const ULONG morceau =
+        static_cast<ULONG>(std::min<std::size_t>(tampon.size() - fait, ULONG_MAX));
+    NTSTATUS statut =
+        BCryptGenRandom(nullptr, tampon.data() + fait, morceau, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (statut < 0) {
-      throw std::runtime_error("Source aléatoire indisponible : NTSTATUS " + std::to_string(statut));
+      throw std::runtime_error("Source aléatoire indisponible : NTSTATUS " +
+                               std::to_string(statut));
     }
     fait += morceau;
   }
@@ -208,13 +221,15 @@ void octets_aleatoires(std::span<unsigned char> tampon) {
 
 std::string texte_erreur(int code) {
   wchar_t* message = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   std::wstring texte;
   if (n != 0 && message != nullptr) texte.assign(message, n);
   if (message != nullptr) LocalFree(message);
   // System messages end with ".\r\n"; the caller puts them inside its own sentence.
-  while (!texte.empty() && (texte.back() == L'\r' || texte.back() == L'\n' || texte.back() == L' ')) texte.pop_back();
+  while (!texte.empty() && (texte.back() == L'\r' || texte.back() == L'\n' || texte.back() == L' '))
+    texte.pop_back();
   auto utf8 = utf8_depuis_large(texte);
   if (!utf8 || utf8->empty()) return "erreur " + std::to_string(code);
   return *utf8;

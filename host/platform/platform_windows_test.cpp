@@ -1,15 +1,18 @@
 // Windows-only behaviour of the platform layer: UTF-16 environment, Winsock timeouts and
 // blocking mode, exclusive listeners, system error texts, and the executable's resources.
+// clang-format off: <winsock2.h> must come before <windows.h>, and both before the other system
+// headers.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <winsock2.h>
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
+#include <winsock2.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -73,8 +76,10 @@ TEST(PlateformeWindows, VariablesEnUtf8DepuisUtf16) {
 TEST(PlateformeWindows, DossiersDuProfil) {
   VariableLarge profil(L"USERPROFILE", L"C:\\Users\\\u00e9\u6f22");
   VariableLarge local(L"LOCALAPPDATA", L"C:\\Users\\\u00e9\u6f22\\AppData\\Local");
-  EXPECT_EQ(dossier_documents_bureau(), std::filesystem::path(L"C:\\Users\\\u00e9\u6f22\\Documents"));
-  EXPECT_EQ(dossier_donnees_local(), std::filesystem::path(L"C:\\Users\\\u00e9\u6f22\\AppData\\Local"));
+  EXPECT_EQ(dossier_documents_bureau(),
+            std::filesystem::path(L"C:\\Users\\\u00e9\u6f22\\Documents"));
+  EXPECT_EQ(dossier_donnees_local(),
+            std::filesystem::path(L"C:\\Users\\\u00e9\u6f22\\AppData\\Local"));
   auto temp = dossier_temporaire();
   EXPECT_TRUE(temp.has_filename()) << texte_chemin(temp);
   EXPECT_TRUE(std::filesystem::is_directory(temp)) << texte_chemin(temp);
@@ -97,7 +102,8 @@ TEST(PlateformeWindows, OuvreurSignaleUnFichierAbsent) {
 }
 
 TEST(PlateformeWindows, EcritureAtomiquePriveeSousUnNomNonAscii) {
-  const auto dossier = dossier_temporaire() / platform::chemin_utf8("talmeo-é漢-" + std::to_string(GetCurrentProcessId()));
+  const auto dossier = dossier_temporaire() /
+                       platform::chemin_utf8("talmeo-é漢-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(dossier);
   const auto cible = dossier / platform::chemin_utf8("état.json");
   ASSERT_EQ(ecrire_fichier_atomique(cible, "premier", true), "");
@@ -111,8 +117,8 @@ TEST(PlateformeWindows, EcritureAtomiquePriveeSousUnNomNonAscii) {
   // Private: no entry lets everyone, all users or all signed-in users in.
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_EQ(GetNamedSecurityInfoW(cible.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
-                                  nullptr, &sd),
+  ASSERT_EQ(GetNamedSecurityInfoW(cible.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &acl, nullptr, &sd),
             static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_NE(acl, nullptr);
   EXPECT_GE(acl->AceCount, 1);
@@ -120,10 +126,12 @@ TEST(PlateformeWindows, EcritureAtomiquePriveeSousUnNomNonAscii) {
     void* ace = nullptr;
     ASSERT_TRUE(GetAce(acl, i, &ace));
     wchar_t* sid = nullptr;
-    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart), &sid));
+    ASSERT_TRUE(ConvertSidToStringSidW(
+        reinterpret_cast<PSID>(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart), &sid));
     const std::wstring texte = sid;
     LocalFree(sid);
-    for (const wchar_t* large_groupe : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"}) EXPECT_NE(texte, large_groupe);
+    for (const wchar_t* large_groupe : {L"S-1-1-0", L"S-1-5-32-545", L"S-1-5-11"})
+      EXPECT_NE(texte, large_groupe);
   }
   LocalFree(sd);
   // A folder that does not exist: the system's reason, nothing written.
@@ -174,7 +182,8 @@ TEST(SocketsWindows, DelaiEnMillisecondesEtSocketAccepteeBloquante) {
   ASSERT_TRUE(regler_delais(p.serveur, 1500));
   DWORD lu = 0;
   int taille = sizeof lu;
-  ASSERT_EQ(getsockopt(static_cast<SOCKET>(p.serveur), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&lu), &taille),
+  ASSERT_EQ(getsockopt(static_cast<SOCKET>(p.serveur), SOL_SOCKET, SO_RCVTIMEO,
+                       reinterpret_cast<char*>(&lu), &taille),
             0);
   EXPECT_EQ(lu, 1500u);
   // Blocking despite the non-blocking listener, and for the whole timeout: a timeval read
@@ -295,7 +304,8 @@ TEST(RessourcesWindows, BlocDeVersionEtIcone) {
   EXPECT_EQ(valeur_version(bloc, L"ProductVersion"), L"1.0.1");
   EXPECT_EQ(valeur_version(bloc, L"FileVersion"), L"1.0.1.0");
   EXPECT_EQ(valeur_version(bloc, L"CompanyName"), L"talmeo");
-  EXPECT_EQ(valeur_version(bloc, L"FileDescription"), L"TALMEO Verolan \u2014 Application hors ligne Windows");
+  EXPECT_EQ(valeur_version(bloc, L"FileDescription"),
+            L"TALMEO Verolan \u2014 Application hors ligne Windows");
   VS_FIXEDFILEINFO* fixe = nullptr;
   UINT longueur = 0;
   ASSERT_TRUE(VerQueryValueW(bloc.data(), L"\\", reinterpret_cast<void**>(&fixe), &longueur));
@@ -303,7 +313,8 @@ TEST(RessourcesWindows, BlocDeVersionEtIcone) {
   EXPECT_EQ(fixe->dwFileVersionLS, (1u << 16) | 0u);
   EXPECT_EQ(fixe->dwProductVersionMS, (1u << 16) | 0u);
 
-  HRSRC icone = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+  HRSRC icone =
+      FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
   ASSERT_NE(icone, nullptr);
   EXPECT_GT(SizeofResource(nullptr, icone), 6u);
 }

@@ -76,10 +76,12 @@ Acceptation accepter(Socket ecoute) {
   int c = ::accept4(natif(ecoute), reinterpret_cast<sockaddr*>(&pair), &n, SOCK_CLOEXEC);
   if (c >= 0) {
     char texte[INET_ADDRSTRLEN] = {};
-    const bool connue = pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
+    const bool connue =
+        pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
     return {EtatAcceptation::Connexion, c, connue ? std::string(texte) : std::string()};
   }
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
+  if (errno == EAGAIN || errno == EWOULDBLOCK)
+    return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
   return {EtatAcceptation::Erreur, kSocketInvalide, {}};
 }
 
@@ -141,7 +143,8 @@ bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> partie
   }
   std::size_t i = 0;
   while (i < iov.size()) {
-    const auto reste_ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
+    const auto reste_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
     if (reste_ms <= 0) return false;
     // Each send waits at most for what is left of the whole delay.
     timeval tv{};
@@ -178,7 +181,8 @@ SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source)
   in_addr hote{};
   if (::inet_pton(AF_INET, ip, &hote) != 1) return {kSocketInvalide, EINVAL};
   in_addr depuis{};
-  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1) return {kSocketInvalide, EINVAL};
+  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1)
+    return {kSocketInvalide, EINVAL};
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return {kSocketInvalide, errno};
   if (source != nullptr) {
@@ -212,10 +216,9 @@ std::optional<std::array<std::uint8_t, 4>> adresse_source_vers(const char* ip, s
     socklen_t n = sizeof lue;
     if (::getsockname(s, reinterpret_cast<sockaddr*>(&lue), &n) == 0 && lue.sin_family == AF_INET) {
       std::uint32_t h = ntohl(lue.sin_addr.s_addr);
-      resultat = std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(h >> 24),
-                                             static_cast<std::uint8_t>(h >> 16),
-                                             static_cast<std::uint8_t>(h >> 8),
-                                             static_cast<std::uint8_t>(h)};
+      resultat = std::array<std::uint8_t, 4>{
+          static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+          static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)};
     }
   }
   ::close(s);

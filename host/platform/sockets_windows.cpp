@@ -1,5 +1,7 @@
 // Windows side of the socket layer, on Winsock 2. Error codes are WSAGetLastError() values,
 // which texte_erreur() turns into the system's text.
+// clang-format off: <winsock2.h> must come before <windows.h>, and both before the other system
+// headers.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,6 +10,7 @@
 #endif
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// clang-format on
 
 #include <algorithm>
 #include <chrono>
@@ -44,7 +47,8 @@ sockaddr_in adresse_ipv4(std::uint32_t hote_ordre_reseau, std::uint16_t port) {
 // A socket that child processes do not inherit (the opener is such a child).
 SocketOuErreur nouvelle_socket(int type, int protocole) {
   if (int e = demarrer_winsock(); e != 0) return {kSocketInvalide, e};
-  SOCKET s = WSASocketW(AF_INET, type, protocole, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  SOCKET s = WSASocketW(AF_INET, type, protocole, nullptr, 0,
+                        WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return {kSocketInvalide, WSAGetLastError()};
   return {large(s), 0};
 }
@@ -124,7 +128,8 @@ Acceptation accepter(Socket ecoute) {
   int n = sizeof pair;
   SOCKET c = ::accept(natif(ecoute), reinterpret_cast<sockaddr*>(&pair), &n);
   if (c == INVALID_SOCKET) {
-    if (WSAGetLastError() == WSAEWOULDBLOCK) return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
+    if (WSAGetLastError() == WSAEWOULDBLOCK)
+      return {EtatAcceptation::RienEnAttente, kSocketInvalide, {}};
     return {EtatAcceptation::Erreur, kSocketInvalide, {}};
   }
   // A socket accepted from a non-blocking listener is non-blocking too on Windows; the
@@ -135,15 +140,19 @@ Acceptation accepter(Socket ecoute) {
     return {EtatAcceptation::Erreur, kSocketInvalide, {}};
   }
   char texte[INET_ADDRSTRLEN] = {};
-  const bool connue = pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
+  const bool connue =
+      pair.sin_family == AF_INET && ::inet_ntop(AF_INET, &pair.sin_addr, texte, sizeof texte);
   return {EtatAcceptation::Connexion, large(c), connue ? std::string(texte) : std::string()};
 }
 
 bool regler_delais(Socket s, int millisecondes) {
   // A DWORD of milliseconds here: a timeval would be read as its first bytes, a few ms.
   DWORD ms = static_cast<DWORD>(std::max(millisecondes, 0));
-  bool ok = ::setsockopt(natif(s), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) == 0;
-  ok = ::setsockopt(natif(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms) == 0 && ok;
+  bool ok = ::setsockopt(natif(s), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms),
+                         sizeof ms) == 0;
+  ok = ::setsockopt(natif(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms),
+                    sizeof ms) == 0 &&
+       ok;
   return ok;
 }
 
@@ -153,7 +162,8 @@ void envoyer_sans_delai(Socket s) {
 }
 
 long recevoir(Socket s, char* tampon, std::size_t taille) {
-  const int n = ::recv(natif(s), tampon, static_cast<int>(std::min<std::size_t>(taille, INT_MAX)), 0);
+  const int n =
+      ::recv(natif(s), tampon, static_cast<int>(std::min<std::size_t>(taille, INT_MAX)), 0);
   return n == SOCKET_ERROR ? -1 : static_cast<long>(n);
 }
 
@@ -162,8 +172,8 @@ bool envoyer_tout(Socket s, std::initializer_list<std::string_view> parties) {
   std::size_t i = 0;
   while (i < tampons.size()) {
     DWORD envoyes = 0;
-    if (::WSASend(natif(s), tampons.data() + i, static_cast<DWORD>(tampons.size() - i), &envoyes, 0, nullptr,
-                  nullptr) != 0) {
+    if (::WSASend(natif(s), tampons.data() + i, static_cast<DWORD>(tampons.size() - i), &envoyes, 0,
+                  nullptr, nullptr) != 0) {
       return false;
     }
     avancer(tampons, i, envoyes);
@@ -177,14 +187,15 @@ bool envoyer_tout_avant(Socket s, std::initializer_list<std::string_view> partie
   auto tampons = decouper(parties);
   std::size_t i = 0;
   while (i < tampons.size()) {
-    const auto reste_ms = std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
+    const auto reste_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limite - horloge::now()).count();
     if (reste_ms <= 0) return false;
     // Each send waits at most for what is left of the whole delay (a DWORD of ms here).
     const DWORD ms = static_cast<DWORD>(std::min<long long>(reste_ms, 0x7FFFFFFF));
     ::setsockopt(natif(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
     DWORD envoyes = 0;
-    if (::WSASend(natif(s), tampons.data() + i, static_cast<DWORD>(tampons.size() - i), &envoyes, 0, nullptr,
-                  nullptr) != 0) {
+    if (::WSASend(natif(s), tampons.data() + i, static_cast<DWORD>(tampons.size() - i), &envoyes, 0,
+                  nullptr, nullptr) != 0) {
       const int e = WSAGetLastError();
       if (e == WSAEINTR || e == WSAEWOULDBLOCK) continue;
       return false;
@@ -212,7 +223,8 @@ SocketOuErreur connecter(const char* ip, std::uint16_t port, const char* source)
   in_addr hote{};
   if (::inet_pton(AF_INET, ip, &hote) != 1) return {kSocketInvalide, WSAEINVAL};
   in_addr depuis{};
-  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1) return {kSocketInvalide, WSAEINVAL};
+  if (source != nullptr && ::inet_pton(AF_INET, source, &depuis) != 1)
+    return {kSocketInvalide, WSAEINVAL};
   auto r = nouvelle_socket(SOCK_STREAM, IPPROTO_TCP);
   if (!r.ok()) return r;
   if (source != nullptr) {
@@ -248,10 +260,9 @@ std::optional<std::array<std::uint8_t, 4>> adresse_source_vers(const char* ip, s
     int n = sizeof lue;
     if (::getsockname(s, reinterpret_cast<sockaddr*>(&lue), &n) == 0 && lue.sin_family == AF_INET) {
       std::uint32_t h = ntohl(lue.sin_addr.s_addr);
-      resultat = std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(h >> 24),
-                                             static_cast<std::uint8_t>(h >> 16),
-                                             static_cast<std::uint8_t>(h >> 8),
-                                             static_cast<std::uint8_t>(h)};
+      resultat = std::array<std::uint8_t, 4>{
+          static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+          static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)};
     }
   }
   ::closesocket(s);

@@ -14,10 +14,10 @@ TEST(RegistreCommandes, LesHuitCommandesSontEnregistrees) {
   WifiRuntime runtime;
   enregistrer_commandes_fichiers(registre);
   enregistrer_commandes_wifi(registre, runtime);
-  std::vector<std::string> attendu{"arreter_serveur_wifi",  "demarrer_serveur_wifi",
+  std::vector<std::string> attendu{"arreter_serveur_wifi",      "demarrer_serveur_wifi",
                                    "enregistrer_fichier_local", "etat_serveur_wifi",
-                                   "maj_snapshot_wifi",     "ouvrir_url_externe",
-                                   "revoquer_session_wifi", "tirer_mutations_wifi"};
+                                   "maj_snapshot_wifi",         "ouvrir_url_externe",
+                                   "revoquer_session_wifi",     "tirer_mutations_wifi"};
   EXPECT_EQ(registre.noms(), attendu);
   EXPECT_THROW(enregistrer_commandes_fichiers(registre), std::logic_error);
 }
@@ -26,7 +26,8 @@ TEST(RegistreCommandes, ArgumentsManquantsOuMalTypesSontRefusesAvantLaCommande) 
   RegistreCommandes registre;
   int appels = 0;
   registre.enregistrer("essai",
-                       {{"nom", TypeArgument::Texte}, {"ouvrir", TypeArgument::Booleen},
+                       {{"nom", TypeArgument::Texte},
+                        {"ouvrir", TypeArgument::Booleen},
                         {"port", TypeArgument::Port}},
                        [&](const json&) {
                          ++appels;
@@ -51,7 +52,8 @@ TEST(RegistreCommandes, ArgumentsManquantsOuMalTypesSontRefusesAvantLaCommande) 
   }
   EXPECT_EQ(appels, 0);
   EXPECT_TRUE(registre.executer("essai", {{"nom", "a"}, {"ouvrir", false}, {"port", 65535}}).ok);
-  EXPECT_TRUE(registre.executer("essai", {{"nom", ""}, {"ouvrir", false}, {"port", 0}, {"en_trop", 1}}).ok);
+  EXPECT_TRUE(
+      registre.executer("essai", {{"nom", ""}, {"ouvrir", false}, {"port", 0}, {"en_trop", 1}}).ok);
   EXPECT_EQ(appels, 2);
   auto inconnue = registre.executer("inconnue", json::object());
   EXPECT_FALSE(inconnue.ok);
@@ -59,7 +61,8 @@ TEST(RegistreCommandes, ArgumentsManquantsOuMalTypesSontRefusesAvantLaCommande) 
 
 TEST(RegistreCommandes, UneExceptionDevientUneErreur) {
   RegistreCommandes registre;
-  registre.enregistrer("casse", {}, [](const json&) -> Resultat { throw std::runtime_error("boum"); });
+  registre.enregistrer("casse", {},
+                       [](const json&) -> Resultat { throw std::runtime_error("boum"); });
   auto r = registre.executer("casse", json::object());
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.erreur.find("boum"), std::string::npos);
@@ -68,8 +71,9 @@ TEST(RegistreCommandes, UneExceptionDevientUneErreur) {
 TEST(RegistreCommandes, EnregistrerSansDossierAppNEcritRien) {
   RegistreCommandes registre;
   enregistrer_commandes_fichiers(registre);
-  auto r = registre.executer("enregistrer_fichier_local",
-                             {{"nomFichier", "a.pdf"}, {"contenuBase64", "SGk="}, {"ouvrirApres", false}});
+  auto r = registre.executer(
+      "enregistrer_fichier_local",
+      {{"nomFichier", "a.pdf"}, {"contenuBase64", "SGk="}, {"ouvrirApres", false}});
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.erreur, "Argument manquant : dossierApp");
 }

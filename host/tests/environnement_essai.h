@@ -3,14 +3,14 @@
 // library's copy). Not thread-safe: tests that use it start no thread reading the environment.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 
@@ -25,9 +25,13 @@ class Environnement {
   // `valeur` is UTF-8 text, or raw bytes on POSIX to try values that are not valid Unicode.
   void mettre_texte(const char* nom, std::string_view valeur) {
     sauver(nom);
-    EXPECT_TRUE(platform::definir_variable_environnement(nom, std::u8string(valeur.begin(), valeur.end()))) << nom;
+    EXPECT_TRUE(
+        platform::definir_variable_environnement(nom, std::u8string(valeur.begin(), valeur.end())))
+        << nom;
   }
-  void mettre(const char* nom, const std::filesystem::path& chemin) { mettre_texte(nom, platform::texte_chemin(chemin)); }
+  void mettre(const char* nom, const std::filesystem::path& chemin) {
+    mettre_texte(nom, platform::texte_chemin(chemin));
+  }
   void retirer(const char* nom) {
     sauver(nom);
     platform::definir_variable_environnement(nom, std::nullopt);
@@ -39,7 +43,9 @@ class Environnement {
   }
 
  private:
-  void sauver(const char* nom) { anciens_.emplace_back(nom, platform::variable_environnement(nom)); }
+  void sauver(const char* nom) {
+    anciens_.emplace_back(nom, platform::variable_environnement(nom));
+  }
   std::vector<std::pair<std::string, std::optional<std::u8string>>> anciens_;
 };
 

@@ -131,7 +131,8 @@ TEST_F(FichiersTest, RegleDuDossierDocumentsXdg) {
   env_.mettre("XDG_CONFIG_HOME", racine_ / "config");
   EXPECT_EQ(dossier_base_documents(), racine_ / "maison" / "Documents");
   std::filesystem::create_directories(racine_ / "config");
-  std::ofstream(racine_ / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+  std::ofstream(racine_ / "config" / "user-dirs.dirs")
+      << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
   EXPECT_EQ(dossier_base_documents(), racine_ / "maison" / "Mes documents");
   // A value that is not valid Unicode counts as not set (Windows variables are UTF-16 and
   // have their own case beside the Windows platform code).
@@ -192,7 +193,8 @@ TEST_F(FichiersTest, CheminNonUtf8RenduAvecCaractereDeRemplacement) {
   env_.mettre("XDG_CONFIG_HOME", (racine_ / "config").string());
   std::filesystem::create_directories(racine_ / "config");
   const std::string documents = (racine_ / "Docs\xE9").string();  // "Docsé" in Latin-1
-  std::ofstream(racine_ / "config" / "user-dirs.dirs", std::ios::binary) << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
+  std::ofstream(racine_ / "config" / "user-dirs.dirs", std::ios::binary)
+      << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
 
   auto r = enregistrer_fichier_local("TALMEO Verolan", "a.pdf", "SGk=", false);
   ASSERT_TRUE(r.ok) << r.erreur;
@@ -241,10 +243,12 @@ TEST_F(FichiersTest, SeulsLesGenresEcritsParLApplicationSontOuvertsApresEnregist
   const auto bin = racine_ / "bin";
   std::filesystem::create_directories(bin);
   const auto journal = racine_ / "ouverts.txt";
-  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << journal.string() << "'\n";
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << journal.string()
+                                  << "'\n";
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   env_.mettre_texte("PATH", platform::texte_chemin(bin) + ":/usr/bin:/bin");
-  for (const char* nom : {"lanceur.sh", "x.desktop", "page.html", "outil.exe", "sans-extension", "script.py"}) {
+  for (const char* nom :
+       {"lanceur.sh", "x.desktop", "page.html", "outil.exe", "sans-extension", "script.py"}) {
     ASSERT_TRUE(enregistrer_fichier_local("TALMEO", nom, "VEFMTUVP", true).ok) << nom;
   }
   std::vector<std::string> attendus;
@@ -290,11 +294,12 @@ TEST(LiensExternes, SeulLePrefixeSecuriseDeWhatsAppEstAccepte) {
   EXPECT_TRUE(url_externe_autorisee("https://wa.me/242061234567?text=Bonjour%20%26%20merci"));
   EXPECT_TRUE(url_externe_autorisee("https://wa.me/242061234567"));
   EXPECT_TRUE(url_externe_autorisee("https://wa.me/?text=Bonjour"));
-  for (const char* refusee : {"http://wa.me/242", "HTTPS://WA.ME/242", "https://Wa.me/", "https://wa.me",
-                              "https://wa.me.evil.example/", "https://example.com/", "file:///etc/passwd",
-                              " https://wa.me/", "", "https://wa.me/242/../../x", "https://wa.me/242?texte=x",
-                              "https://wa.me/242?text=a\nb", "https://wa.me/242?text=\x7F", "https://wa.me/+242",
-                              "https://wa.me/242#x", "https://wa.me/@evil.example/"}) {
+  for (const char* refusee :
+       {"http://wa.me/242", "HTTPS://WA.ME/242", "https://Wa.me/", "https://wa.me",
+        "https://wa.me.evil.example/", "https://example.com/", "file:///etc/passwd",
+        " https://wa.me/", "", "https://wa.me/242/../../x", "https://wa.me/242?texte=x",
+        "https://wa.me/242?text=a\nb", "https://wa.me/242?text=\x7F", "https://wa.me/+242",
+        "https://wa.me/242#x", "https://wa.me/@evil.example/"}) {
     EXPECT_FALSE(url_externe_autorisee(refusee)) << refusee;
     auto r = ouvrir_url_externe(refusee);
     EXPECT_FALSE(r.ok);

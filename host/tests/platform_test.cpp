@@ -17,13 +17,17 @@ class Variables {
  public:
   void mettre(const char* nom, const char* valeur) {
     sauver(nom);
-    if (valeur) ::setenv(nom, valeur, 1);
-    else ::unsetenv(nom);
+    if (valeur)
+      ::setenv(nom, valeur, 1);
+    else
+      ::unsetenv(nom);
   }
   ~Variables() {
     for (auto it = anciens_.rbegin(); it != anciens_.rend(); ++it) {
-      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else ::unsetenv(it->first.c_str());
+      if (it->second)
+        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first.c_str());
     }
   }
 
@@ -46,7 +50,8 @@ TEST(DossierDonneesFenetre, DossierDeDonneesOuRefus) {
   const Cas cas[] = {
       {"/home/awa", "/srv/donnees", std::filesystem::path("/srv/donnees/com.talmeo.verolan")},
       {"/home/awa", nullptr, std::filesystem::path("/home/awa/.local/share/com.talmeo.verolan")},
-      {"/home/awa", "relatif/donnees", std::filesystem::path("/home/awa/.local/share/com.talmeo.verolan")},
+      {"/home/awa", "relatif/donnees",
+       std::filesystem::path("/home/awa/.local/share/com.talmeo.verolan")},
       {nullptr, nullptr, std::nullopt},
       {"", "", std::nullopt},
       {"/home/\xFF\xFE", nullptr, std::nullopt},  // not valid UTF-8
@@ -57,7 +62,8 @@ TEST(DossierDonneesFenetre, DossierDeDonneesOuRefus) {
     v.mettre("HOME", c.home);
     v.mettre("XDG_DATA_HOME", c.xdg_data_home);
     EXPECT_EQ(dossier_donnees_fenetre("com.talmeo.verolan"), c.attendu)
-        << "HOME=" << (c.home ? c.home : "(absent)") << " XDG_DATA_HOME=" << (c.xdg_data_home ? c.xdg_data_home : "(absent)");
+        << "HOME=" << (c.home ? c.home : "(absent)")
+        << " XDG_DATA_HOME=" << (c.xdg_data_home ? c.xdg_data_home : "(absent)");
   }
 }
 #endif

@@ -82,7 +82,8 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
     JsonLu lu = lire_json_borne(texte);
     g_free(texte);
     nlohmann::json& message = lu.valeur;
-    if (!lu.valide || !message.is_object() || !message.contains("commande") || !message["commande"].is_string()) {
+    if (!lu.valide || !message.is_object() || !message.contains("commande") ||
+        !message["commande"].is_string()) {
       corps = {{"ok", false}, {"erreur", "Message invalide"}};
     } else {
       nlohmann::json args = nlohmann::json::object();
@@ -97,7 +98,8 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
 #endif
       Resultat r = ctx->registre->executer(message["commande"].get<std::string>(), args);
       if (r.ok) {
-        corps = {{"ok", true}, {"valeur", r.valeur ? nlohmann::json(*r.valeur) : nlohmann::json(nullptr)}};
+        corps = {{"ok", true},
+                 {"valeur", r.valeur ? nlohmann::json(*r.valeur) : nlohmann::json(nullptr)}};
       } else {
         corps = {{"ok", false}, {"erreur", r.erreur}};
       }
@@ -114,8 +116,10 @@ void sur_requete_schema(WebKitURISchemeRequest* requete, gpointer) {
   const assets::Fichier* fichier = assets::trouver(chemin);
   static const char kIntrouvable[] = "Fichier introuvable";
   const void* donnees = fichier ? static_cast<const void*>(fichier->donnees) : kIntrouvable;
-  gssize taille = fichier ? static_cast<gssize>(fichier->taille) : static_cast<gssize>(sizeof kIntrouvable - 1);
-  const std::string type = fichier ? std::string(assets::type_contenu(chemin)) : "text/plain; charset=utf-8";
+  gssize taille =
+      fichier ? static_cast<gssize>(fichier->taille) : static_cast<gssize>(sizeof kIntrouvable - 1);
+  const std::string type =
+      fichier ? std::string(assets::type_contenu(chemin)) : "text/plain; charset=utf-8";
 
   GInputStream* flux = g_memory_input_stream_new_from_data(donnees, taille, nullptr);
   WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, taille);
@@ -144,8 +148,9 @@ gboolean sur_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string_view u = uri ? uri : "";
-  const bool interne = u.substr(0, std::string_view(kOrigine).size() + 1) == std::string(kOrigine) + "/" ||
-                       u == "about:blank" || u.substr(0, 5) == "blob:" || u.substr(0, 5) == "data:";
+  const bool interne =
+      u.substr(0, std::string_view(kOrigine).size() + 1) == std::string(kOrigine) + "/" ||
+      u == "about:blank" || u.substr(0, 5) == "blob:" || u.substr(0, 5) == "data:";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !interne) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -168,7 +173,8 @@ void definir_icone(GtkWindow* fenetre) {
   GdkPixbufLoader* chargeur = gdk_pixbuf_loader_new();
   if (gdk_pixbuf_loader_write(chargeur, icone->donnees, icone->taille, nullptr) &&
       gdk_pixbuf_loader_close(chargeur, nullptr)) {
-    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(chargeur)) gtk_window_set_icon(fenetre, image);
+    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(chargeur))
+      gtk_window_set_icon(fenetre, image);
   }
   g_object_unref(chargeur);
 }
@@ -181,7 +187,8 @@ void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
   static bool fait = false;
   if (fait) return;
   fait = true;
-  std::printf("chargement_ms=%.1f\n", static_cast<double>(g_get_monotonic_time() - debut_processus()) / 1000.0);
+  std::printf("chargement_ms=%.1f\n",
+              static_cast<double>(g_get_monotonic_time() - debut_processus()) / 1000.0);
   std::fflush(stdout);
 }
 
@@ -216,7 +223,8 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   // The web storage holds every record, account and journal entry: without a known user data
   // folder the program refuses to start rather than keep them somewhere lost at the next reboot.
   const auto dossier = platform::dossier_donnees_fenetre(kIdentifiant);
-  if (!dossier) return "dossier de données local introuvable (HOME et XDG_DATA_HOME absents ou invalides)";
+  if (!dossier)
+    return "dossier de données local introuvable (HOME et XDG_DATA_HOME absents ou invalides)";
   if (!gtk_init_check(&argc, &argv)) return "affichage graphique indisponible";
 
   const auto& racine = *dossier;
@@ -228,23 +236,28 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   const std::string cache = platform::texte_chemin(racine / "cache");
   WebKitWebsiteDataManager* gestionnaire_donnees = webkit_website_data_manager_new(
       "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* contexte_web = webkit_web_context_new_with_website_data_manager(gestionnaire_donnees);
+  WebKitWebContext* contexte_web =
+      webkit_web_context_new_with_website_data_manager(gestionnaire_donnees);
   if (contexte_web == nullptr) return "moteur web indisponible";
   webkit_web_context_set_cache_model(contexte_web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   static Contexte ctx;
   ctx.registre = &registre;
 
-  webkit_web_context_register_uri_scheme(contexte_web, kSchema, sur_requete_schema, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(contexte_web, kSchema, sur_requete_schema, nullptr,
+                                         nullptr);
   WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte_web);
   webkit_security_manager_register_uri_scheme_as_secure(securite, kSchema);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, kSchema);
 
   WebKitUserContentManager* contenu = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, kGestionnaire, nullptr);
-  g_signal_connect(contenu, "script-message-with-reply-received::talmeo", G_CALLBACK(sur_message), &ctx);
-  WebKitUserScript* script = webkit_user_script_new(kScriptEntree, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenu, kGestionnaire,
+                                                                         nullptr);
+  g_signal_connect(contenu, "script-message-with-reply-received::talmeo", G_CALLBACK(sur_message),
+                   &ctx);
+  WebKitUserScript* script =
+      webkit_user_script_new(kScriptEntree, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenu, script);
   webkit_user_script_unref(script);
 
@@ -260,8 +273,8 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
 
   ctx.vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_web,
                                          "user-content-manager", contenu, "settings", reglages,
-                                         "is-controlled-by-automation", TALMEO_AUTOMATION ? TRUE : FALSE,
-                                         nullptr));
+                                         "is-controlled-by-automation",
+                                         TALMEO_AUTOMATION ? TRUE : FALSE, nullptr));
   g_signal_connect(ctx.vue, "decide-policy", G_CALLBACK(sur_decision), nullptr);
 #if TALMEO_AUTOMATION
   g_signal_connect(ctx.vue, "load-changed", G_CALLBACK(sur_chargement), nullptr);
