@@ -20,6 +20,7 @@ import { TableauModule } from './TableauModule';
 import { TableauTelephone } from './TableauTelephone';
 import { useTelephone } from './telephone';
 import { useAlignement } from './useAlignement';
+import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
 import { VueFiche, referenceFiche } from './VueFiche';
@@ -73,6 +74,7 @@ export function EspaceModule({ module, env }: Props) {
   const colonnesTel = useMemo(() => colonnesTelephone(module), [module]);
   const alignement = useAlignement(module, listees);
   const documents = useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage });
+  const csv = useCsvModule({ module, env, chemin, setMessage, recharger: donnees.charger });
 
   // Open record replaced by its fresh copy after every load.
   useEffect(() => {
@@ -261,6 +263,9 @@ export function EspaceModule({ module, env }: Props) {
         aucuneFiche={listees.length === 0}
         onApercu={() => documents.apercuListe(listees)}
         onFicheVierge={() => documents.ficheVierge()}
+        peutEcrire={env.peutEcrire}
+        csv={csv}
+        onExporterCsv={() => csv.exporter(listees)}
       />
       {message && (
         <div className="talmeo-message" role="status">
