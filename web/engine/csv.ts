@@ -180,7 +180,7 @@ export type LectureCsv = { ok: true; lignes: Record<string, Valeur>[] } | { ok: 
  * Number fields read numbers, other fields keep the cell text; computed
  * fields are then computed and empty fields with an automatic value get it.
  */
-export function lireCsv(module: ModuleDefinition, texte: string, maintenant: Date = new Date()): LectureCsv {
+export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Date): LectureCsv {
   const lignes = lignesCsv(texte);
   if (lignes.length < 2) return { ok: false, message: MESSAGE_CSV_VIDE };
   const separateur = lignes[0].includes(';') ? ';' : ',';
@@ -201,7 +201,8 @@ export function lireCsv(module: ModuleDefinition, texte: string, maintenant: Dat
       if (champ.type === 'calcule') {
         if (champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
       } else if (champ.auto && estVide(valeurs[champ.cle])) {
-        valeurs[champ.cle] = champ.auto(maintenant);
+        // Read per row when no time is given, as a row typed in the form would.
+        valeurs[champ.cle] = champ.auto(maintenant ?? new Date());
       }
     }
     resultat.push(valeurs);
