@@ -17,7 +17,7 @@ import {
 } from './csv';
 import { moduleStock, moduleVentes } from './catalogue';
 import { calculerChamps } from './calculs';
-import type { Fiche, Valeur } from './types';
+import type { Fiche, ModuleDefinition, Valeur } from './types';
 
 const MAINTENANT = new Date(2026, 10, 28, 10, 30, 0);
 
@@ -197,7 +197,7 @@ describe('import into the record engine', () => {
     ok: true,
     crees: (await s.store.creerFiches(table, lignes, 'awa', formation)).length,
   });
-  async function exporte(module: typeof moduleVentes, fiches: readonly Fiche[]): Promise<Uint8Array> {
+  async function exporte(module: ModuleDefinition, fiches: readonly Fiche[]): Promise<Uint8Array> {
     let contenu = '';
     await exporterCsv(module, fiches, async (_n, _t, c) => {
       contenu = c;
