@@ -61,6 +61,28 @@ export {
   tablesModules,
 } from './catalogue';
 export { horodatageIso, nouvelUuid } from './identifiants';
+export {
+  ACCEPTE_CSV,
+  champCsv,
+  exporterCsv,
+  importerCsv,
+  lignesCsv,
+  lireCsv,
+  lireLigneCsv,
+  MESSAGE_CSV_ILLISIBLE,
+  MESSAGE_CSV_REFUSE,
+  MESSAGE_CSV_VIDE,
+  nombreCsv,
+  nomFichierCsv,
+  SEPARATEUR_CSV,
+  texteCsv,
+  TYPE_MIME_CSV,
+  type EnregistreurFichier,
+  type LectureCsv,
+  type OptionsImportCsv,
+  type ResultatCreations,
+  type ResultatCsv,
+} from './csv';
 export { IDENTIFIANT_PAQUET, NOM_BASE, VERSION_BASE, tablesBase } from './base';
 export { empreinteJournal, ENTREES_AFFICHEES, HASH_INITIAL, type ActionJournal } from './journal';
 export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, MAX_TOMBSTONES } from './tombstones';

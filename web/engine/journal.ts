@@ -6,7 +6,7 @@
 
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex } from '@noble/hashes/utils.js';
-import { INDEX_CHAINE_JOURNAL, type Base, type TransactionEcriture } from './base';
+import { INDEX_CHAINE_JOURNAL, lancerRequetes, type Base, type TransactionEcriture } from './base';
 import type { EntreeJournal, ResultatVerification } from './types';
 
 /** `hash_precedent` of the first entry. */
@@ -72,6 +72,44 @@ function sansOrdre(entree: EntreeStockee): EntreeJournal {
   return publique;
 }
 
+/** One entry to append: the four texts that the caller chooses. */
+export interface NouvelleEntree {
+  utilisateur: string;
+  action: ActionJournal | string;
+  cible: string;
+  details: string;
+}
+
+/**
+ * Builds the entries that follow `dernier` in the chain, in the given order.
+ * They share one time stamp (never before the predecessor's, so that a clock
+ * set back cannot put them earlier in the chain) and take consecutive `ordre`.
+ */
+function chainer(dernier: EntreeStockee | undefined, contexte: ContexteJournal, nouvelles: readonly NouvelleEntree[]): EntreeStockee[] {
+  const maintenant = contexte.horloge().toISOString();
+  const horodatage = dernier && dernier.horodatage > maintenant ? dernier.horodatage : maintenant;
+  let hashPrecedent = dernier ? dernier.hash_courant : HASH_INITIAL;
+  let ordre = typeof dernier?.ordre === 'number' ? dernier.ordre : 0;
+  return nouvelles.map((n) => {
+    const champs = {
+      utilisateur: enTexte(n.utilisateur),
+      action: enTexte(n.action),
+      cible: enTexte(n.cible),
+      details: enTexte(n.details),
+    };
+    const hashCourant = empreinteJournal(hashPrecedent, horodatage, champs.utilisateur, champs.action, champs.cible, champs.details);
+    ordre += 1;
+    const entree: EntreeStockee = { id: contexte.uuid(), horodatage, ...champs, hash_precedent: hashPrecedent, hash_courant: hashCourant, ordre };
+    hashPrecedent = hashCourant;
+    return entree;
+  });
+}
+
+async function dernierMaillon(tx: TransactionEcriture): Promise<EntreeStockee | undefined> {
+  const curseur = await tx.objectStore('journal').index(INDEX_CHAINE_JOURNAL).openCursor(null, 'prev');
+  return curseur?.value as EntreeStockee | undefined;
+}
+
 /**
  * Appends one entry inside `tx`, which must include the `journal` table. The
  * read of the last entry and the insert belong to the same transaction, so
@@ -85,30 +123,25 @@ export async function ajouterJournalDans(
   cible: string,
   details: string,
 ): Promise<EntreeJournal> {
-  const table = tx.objectStore('journal');
-  const curseur = await table.index(INDEX_CHAINE_JOURNAL).openCursor(null, 'prev');
-  const dernier = curseur?.value as EntreeStockee | undefined;
-  const maintenant = contexte.horloge().toISOString();
-  // A clock set back must not put the new entry before its predecessor:
-  // the chain is read in time order.
-  const horodatage = dernier && dernier.horodatage > maintenant ? dernier.horodatage : maintenant;
-  const hashPrecedent = dernier ? dernier.hash_courant : HASH_INITIAL;
-  const champs = {
-    utilisateur: enTexte(utilisateur),
-    action: enTexte(action),
-    cible: enTexte(cible),
-    details: enTexte(details),
-  };
-  const entree: EntreeStockee = {
-    id: contexte.uuid(),
-    horodatage,
-    ...champs,
-    hash_precedent: hashPrecedent,
-    hash_courant: empreinteJournal(hashPrecedent, horodatage, champs.utilisateur, champs.action, champs.cible, champs.details),
-    ordre: (typeof dernier?.ordre === 'number' ? dernier.ordre : 0) + 1,
-  };
-  await table.add(entree);
+  const [entree] = chainer(await dernierMaillon(tx), contexte, [{ utilisateur, action, cible, details }]);
+  await tx.objectStore('journal').add(entree);
   return sansOrdre(entree);
+}
+
+/**
+ * Appends several entries inside `tx`, chained one after the other in the
+ * given order, with a single read of the last entry: the same chain as as
+ * many `ajouterJournalDans` calls, for the cost of one.
+ */
+export async function ajouterJournalLotDans(
+  tx: TransactionEcriture,
+  contexte: ContexteJournal,
+  nouvelles: readonly NouvelleEntree[],
+): Promise<void> {
+  if (nouvelles.length === 0) return;
+  const entrees = chainer(await dernierMaillon(tx), contexte, nouvelles);
+  const table = tx.objectStore('journal');
+  await lancerRequetes(entrees, (e) => table.add(e));
 }
 
 /** Entries read per request while walking the whole chain. */

@@ -10,6 +10,7 @@ import { horodatageIso, nouvelUuid } from './identifiants';
 import { estObjet, restaurerDans } from './restauration';
 import {
   ajouterJournalDans,
+  ajouterJournalLotDans,
   ENTREES_AFFICHEES,
   lireJournalDans,
   lireJournalRecentDans,
@@ -138,6 +139,45 @@ export class RecordStore implements StockageFormation {
       }
       return nouvelle;
     });
+  }
+
+  /**
+   * Creates new records, all in one read-write transaction over the module
+   * table and `journal`: each gets a new id, version 1 and one "CREATION"
+   * journal entry (none in training mode), and a failure anywhere leaves
+   * none of them stored. Given common fields are replaced; the new ids have
+   * no tombstone to clear. Returns the stored records, in the given order.
+   */
+  async creerFiches(table: string, lignes: readonly Valeurs[], utilisateur: string, formation = false): Promise<Fiche[]> {
+    verifierTableModule(table);
+    if (lignes.length === 0) return [];
+    const maintenant = this.maintenant();
+    const fiches = lignes.map((valeurs) => {
+      const fiche: Record<string, Valeur> = {};
+      for (const [cle, v] of Object.entries(valeurs)) if (v !== undefined) fiche[cle] = v;
+      return {
+        ...fiche,
+        id: this.contexte.uuid(),
+        op_uuid: this.contexte.uuid(),
+        version_enregistrement: 1,
+        cree_le: maintenant,
+        modifie_le: maintenant,
+        est_exemple: typeof fiche.est_exemple === 'boolean' ? fiche.est_exemple : false,
+        est_formation: formation,
+      } as Fiche;
+    });
+    await enTransaction(this.db, [table, 'journal'], async (tx) => {
+      const store = tx.objectStore(table);
+      await lancerRequetes(fiches, (f) => store.add(f));
+      if (!formation) {
+        await ajouterJournalLotDans(
+          tx,
+          this.contexte,
+          fiches.map((f) => ({ utilisateur, action: 'CREATION', cible: `${table}:${f.id}`, details: 'version=1' })),
+        );
+      }
+    });
+    return fiches;
   }
 
   /**

@@ -5,6 +5,9 @@ import type { ModuleDefinition } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
 import { ChoixOrientation } from './ChoixOrientation';
 import { DOCUMENTS_ACTIFS } from './documentsActifs';
+import { OutilsCsv } from './OutilsCsv';
+import { SelecteurCsv } from './SelecteurCsv';
+import type { CsvModule } from './useCsvModule';
 
 interface Props {
   module: ModuleDefinition;
@@ -23,6 +26,9 @@ interface Props {
   onFicheVierge(): void;
   /** Stock module: the PDF list of the lots to pull or to sell first. */
   onLotsARetirer?: () => void;
+  peutEcrire: boolean;
+  csv: CsvModule;
+  onExporterCsv(): void;
 }
 
 export function EnteteModule(p: Props) {
@@ -32,6 +38,7 @@ export function EnteteModule(p: Props) {
   };
   const outils = (
     <div className="talmeo-outils">
+      <OutilsCsv csv={p.csv} peutEcrire={p.peutEcrire} aucuneFiche={p.aucuneFiche} outil={outil} onExporter={p.onExporterCsv} />
       <ChoixOrientation type="liste" valeur={p.orientationListe} compact={p.telephone} onChoisir={(o) => outil(() => p.onOrientationListe(o))()} />
       <button
         type="button"
@@ -63,6 +70,7 @@ export function EnteteModule(p: Props) {
       <div>
         <h1>{p.module.nom}</h1>
         <p className="talmeo-discret talmeo-compte">{p.sousTitre}</p>
+        {p.peutEcrire && <SelecteurCsv csv={p.csv} />}
       </div>
       {p.vue !== 'liste' ? (
         !p.telephone && (

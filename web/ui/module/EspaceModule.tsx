@@ -32,6 +32,7 @@ import { TableauModule } from './TableauModule';
 import { TableauTelephone } from './TableauTelephone';
 import { useTelephone } from './telephone';
 import { useAlignement } from './useAlignement';
+import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
 import { VueFiche, referenceFiche } from './VueFiche';
@@ -101,6 +102,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const colonnesTel = useMemo(() => colonnesTelephone(module), [module]);
   const alignement = useAlignement(module, listees);
   const documents = useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage, surOrientationApercu: appliquerOrientation });
+  const csv = useCsvModule({ module, env, chemin, setMessage, recharger: donnees.charger });
 
   // Open record replaced by its fresh copy after every load.
   useEffect(() => {
@@ -289,6 +291,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
         onApercu={() => documents.apercuListe(listees)}
         onFicheVierge={() => documents.ficheVierge()}
         onLotsARetirer={module.table === 'stock_medicaments' && documents.actifs ? documents.lotsARetirer(donnees.fiches) : undefined}
+        peutEcrire={env.peutEcrire}
+        csv={csv}
+        onExporterCsv={() => csv.exporter(listees)}
       />
       {message && (
         <div className="talmeo-message" role="status">

@@ -3,7 +3,7 @@
 // go to the record engine; on a collaborator device they hand a change to
 // the collaborator's sender, which a later part of the program provides.
 
-import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type Valeurs } from '../../engine';
+import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type ResultatCreations, type Valeurs } from '../../engine';
 import { invaliderFiches } from './cacheFiches';
 
 /** A change handed to the main device by a collaborator device. */
@@ -32,6 +32,8 @@ export interface ResultatEcriture {
   fiche?: Fiche;
   /** The main device reported a version conflict (decided in the conflict dialog). */
   conflit?: boolean;
+  /** The write failed with an error (storage, sender), as opposed to a refusal. */
+  erreur?: boolean;
 }
 
 export interface CheminEcriture {
@@ -90,7 +92,34 @@ export async function ecrireFiche(
     invaliderFiches(chemin.store, table);
     return { ok: true, fiche };
   } catch (e) {
-    return { ok: false, message: e instanceof Error && e.message ? e.message : undefined };
+    return { ok: false, erreur: true, message: e instanceof Error && e.message ? e.message : undefined };
+  }
+}
+
+/**
+ * Creates new records (CSV import). On the main device, and in training mode,
+ * all of them in one engine transaction: an error leaves none. On a
+ * collaborator device one change per record: a refused record is skipped
+ * and not counted; an error stops, the records sent before it staying sent.
+ */
+export async function creerFiches(chemin: CheminEcriture, table: string, lignes: readonly Valeurs[]): Promise<ResultatCreations> {
+  if (collaborateur(chemin)) {
+    let crees = 0;
+    for (const valeurs of lignes) {
+      const r = await ecrireFiche(chemin, table, valeurs);
+      if (r.ok) crees += 1;
+      else if (r.erreur) return { ok: false, crees, message: r.message };
+    }
+    return { ok: true, crees };
+  }
+  if (!chemin.store) return { ok: false, crees: 0, message: 'Enregistrement non appliqué.' };
+  try {
+    const fiches = await chemin.store.creerFiches(table, lignes, chemin.identifiant, chemin.formation);
+    invaliderFiches(chemin.store, table);
+    return { ok: true, crees: fiches.length };
+  } catch (e) {
+    invaliderFiches(chemin.store, table);
+    return { ok: false, crees: 0, message: e instanceof Error ? e.message : String(e) };
   }
 }
 

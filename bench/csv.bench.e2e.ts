@@ -1,0 +1,86 @@
+// CSV exchange benchmark in real Chromium (IndexedDB on disk): export of a
+// 10 000-row sales list (text, UTF-8, base64 handed to the file writer) and
+// re-import of that file as 10 000 new records in one transaction with one
+// journal entry each. Prints figures; asserts nothing about time. Run by hand:
+//   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/csv.bench.e2e.ts
+
+import { afterAll, beforeAll, describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
+import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+
+const VENTES = 10_000;
+
+describe('CSV benchmark', () => {
+  let serveur: Serveur;
+  let navigateur: Navigateur;
+  let page: Page;
+
+  beforeAll(async () => {
+    serveur = await demarrerServeurDev();
+    navigateur = await lancerChromium();
+    page = await navigateur.contexte.newPage();
+    await page.goto(`${serveur.url}favicon.svg`);
+  });
+  afterAll(async () => {
+    await navigateur?.fermer();
+    await serveur?.fermer();
+  });
+
+  it('prints the figures', async () => {
+    const r = (await page.evaluate(`(async () => {
+      const m = await import('/engine/index.ts');
+      const store = await m.ouvrirRecordStore();
+      const module = m.moduleVentes;
+      // Seeding: one engine transaction, one journal entry per sale.
+      const lignes = [];
+      for (let i = 0; i < ${VENTES}; i++) {
+        const ex = module.exemples[i % 3];
+        lignes.push(m.calculerChamps(module, { ...ex, numero_vente: 'VTE-' + i, quantite: (i % 7) + 1,
+          observations: i % 10 === 0 ? 'Matin ; soir\\r\\nPendant "5 jours"' : ex.observations }));
+      }
+      let t0 = performance.now();
+      await store.creerFiches('ventes_comptoir', lignes, 'awa');
+      const amorcage = performance.now() - t0;
+      const fiches = await store.lireTable('ventes_comptoir');
+
+      let contenu = '';
+      const exports = [];
+      for (let k = 0; k < 3; k++) {
+        t0 = performance.now();
+        await m.exporterCsv(module, fiches, async (_n, _t, c) => { contenu = c; return { ok: true, message: '' }; });
+        exports.push(performance.now() - t0);
+      }
+      const octets = Uint8Array.from(atob(contenu), (c) => c.charCodeAt(0));
+
+      t0 = performance.now();
+      const lecture = m.lireCsv(module, new TextDecoder().decode(octets));
+      const tLecture = performance.now() - t0;
+      t0 = performance.now();
+      const resultat = await m.importerCsv(module, new Blob([octets]), {
+        peutEcrire: true,
+        creer: async (l) => ({ ok: true, crees: (await store.creerFiches('ventes_comptoir', l, 'awa')).length }),
+      });
+      const tImport = performance.now() - t0;
+      t0 = performance.now();
+      const verification = await store.verifierJournal();
+      const tVerif = performance.now() - t0;
+      const total = await store.compterFiches('ventes_comptoir');
+      store.fermer();
+      exports.sort((a, b) => a - b);
+      return {
+        amorcageMs: Math.round(amorcage),
+        exportMedianeMs: Math.round(exports[1]),
+        tailleFichierOctets: octets.length,
+        lectureSeuleMs: Math.round(tLecture),
+        lignesLues: lecture.ok ? lecture.lignes.length : 0,
+        importMs: Math.round(tImport),
+        message: resultat.message,
+        fichesApres: total,
+        journal: JSON.stringify(verification),
+        verificationJournalMs: Math.round(tVerif),
+      };
+    })()`)) as Record<string, unknown>;
+    console.log(`CSV ${VENTES} ventes :`, JSON.stringify(r, null, 2));
+  });
+});

@@ -1,0 +1,293 @@
+// CSV exchange of a module's records: the export that spreadsheet programs
+// open directly (UTF-8 with byte order mark, ";" separator, CR LF between
+// lines) and the import of new records from a file whose header names the
+// module's fields by label or by key.
+//
+// Two protections beyond plain CSV:
+// - a quoted value may hold line breaks: the import reads the whole file
+//   with a quote-aware splitter, so an exported multi-line value comes back
+//   as one value instead of breaking its record in two;
+// - a text that begins with "=", "+", "-" or "@" would be run as a formula
+//   by a spreadsheet opening the file: the export puts a single quote before
+//   it and the import removes that one quote again.
+//
+// The file writer and the record writer are handed in by the caller, so this
+// file knows nothing of the host, the screens or the collaborator device.
+
+import { dateDuJour } from './dates';
+import type { FieldDefinition, ModuleDefinition, Valeur, Valeurs } from './types';
+
+export const SEPARATEUR_CSV = ';';
+export const TYPE_MIME_CSV = 'text/csv;charset=utf-8';
+/** What the file picker of the import accepts. */
+export const ACCEPTE_CSV = '.csv,text/csv';
+
+export const MESSAGE_CSV_REFUSE = 'Rôle Lecteur : import CSV refusé.';
+export const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
+export const MESSAGE_CSV_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
+
+const BOM = '\uFEFF';
+const DEBUTS_FORMULE = '=+-@';
+const TYPES_NOMBRE = new Set(['entier', 'decimal', 'montant']);
+
+// ---- Writing -------------------------------------------------------------------
+
+/** Plain decimal notation of a finite number: no exponent, no grouping, "." as decimal point. */
+function nombreDecimal(n: number): string {
+  if (Object.is(n, -0)) return '0';
+  const texte = String(n);
+  const m = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(texte);
+  if (!m) return texte;
+  const [, signe, unite, fraction = '', exposant] = m;
+  const chiffres = unite + fraction;
+  const virgule = 1 + Number(exposant);
+  if (virgule <= 0) return `${signe}0.${'0'.repeat(-virgule)}${chiffres}`;
+  if (virgule >= chiffres.length) return `${signe}${chiffres}${'0'.repeat(virgule - chiffres.length)}`;
+  return `${signe}${chiffres.slice(0, virgule)}.${chiffres.slice(virgule)}`;
+}
+
+/** The text of a value before quoting: numbers plain, booleans true/false, absent empty. */
+function texteValeur(valeur: unknown): string {
+  if (valeur === undefined || valeur === null) return '';
+  if (typeof valeur === 'number') return Number.isFinite(valeur) ? nombreDecimal(valeur) : '';
+  if (typeof valeur === 'boolean') return valeur ? 'true' : 'false';
+  const texte = String(valeur);
+  // A text that a spreadsheet would run as a formula is kept as text.
+  return texte !== '' && DEBUTS_FORMULE.includes(texte[0]) ? `'${texte}` : texte;
+}
+
+/**
+ * One cell: the value's text, enclosed in double quotes (each inner double
+ * quote doubled) when it holds ";", a double quote, CR or LF.
+ */
+export function champCsv(valeur: unknown): string {
+  const texte = texteValeur(valeur);
+  return /[;"\r\n]/.test(texte) ? `"${texte.replace(/"/g, '""')}"` : texte;
+}
+
+/** A stored value of a numeric field written as a number when it is a number held as text. */
+function valeurExportee(champ: FieldDefinition, valeur: Valeur | undefined): Valeur | undefined {
+  const type = champ.type ?? 'texte';
+  if ((TYPES_NOMBRE.has(type) || type === 'calcule') && typeof valeur === 'string' && valeur.trim() !== '') {
+    const n = Number(valeur.trim());
+    if (Number.isFinite(n)) return n;
+  }
+  return valeur;
+}
+
+/**
+ * The whole file as text: byte order mark, the header of field labels in
+ * `champs` order, then one line per record, CR LF between lines and none
+ * after the last.
+ */
+export function texteCsv(module: ModuleDefinition, fiches: readonly Valeurs[]): string {
+  const lignes = [module.champs.map((c) => champCsv(c.libelle)).join(SEPARATEUR_CSV)];
+  for (const fiche of fiches) {
+    lignes.push(module.champs.map((c) => champCsv(valeurExportee(c, fiche[c.cle]))).join(SEPARATEUR_CSV));
+  }
+  return BOM + lignes.join('\r\n');
+}
+
+/** "{module id}-JJ-MM-AAAA.csv", with today's date. */
+export function nomFichierCsv(module: ModuleDefinition, maintenant: Date = new Date()): string {
+  return `${module.id}-${dateDuJour(maintenant).replace(/\//g, '-')}.csv`;
+}
+
+// ---- Reading -------------------------------------------------------------------
+
+/**
+ * Cells of one line, read character by character: a double quote enters
+ * quotes wherever it stands in a cell (it is not kept); inside quotes a
+ * doubled quote gives one and a lone one leaves the quotes; the separator
+ * outside quotes ends a cell. Every cell is trimmed of surrounding white
+ * space.
+ */
+export function lireLigneCsv(ligne: string, separateur: string): string[] {
+  const cellules: string[] = [];
+  let cellule = '';
+  let dedans = false;
+  for (let i = 0; i < ligne.length; i++) {
+    const c = ligne[i];
+    if (dedans) {
+      if (c === '"') {
+        if (ligne[i + 1] === '"') {
+          cellule += '"';
+          i += 1;
+        } else dedans = false;
+      } else cellule += c;
+    } else if (c === '"') dedans = true;
+    else if (c === separateur) {
+      cellules.push(cellule.trim());
+      cellule = '';
+    } else cellule += c;
+  }
+  cellules.push(cellule.trim());
+  return cellules;
+}
+
+/** Text of one line without the CR that stood before its LF. */
+function sansCr(ligne: string): string {
+  return ligne.endsWith('\r') ? ligne.slice(0, -1) : ligne;
+}
+
+/**
+ * The file's lines, without one leading byte order mark and without the
+ * lines that are empty or hold only white space. A line ends at an LF that
+ * stands outside double quotes (a CR before it is removed), so a quoted
+ * value holding line breaks stays in its line. A file that ends inside open
+ * quotes was not written by a quoting program: it is split at every LF.
+ */
+export function lignesCsv(texte: string): string[] {
+  const contenu = texte.startsWith(BOM) ? texte.slice(1) : texte;
+  const lignes: string[] = [];
+  let debut = 0;
+  let dedans = false;
+  for (let i = 0; i < contenu.length; i++) {
+    const c = contenu.charCodeAt(i);
+    if (c === 34) dedans = !dedans;
+    else if (c === 10 && !dedans) {
+      lignes.push(sansCr(contenu.slice(debut, i)));
+      debut = i + 1;
+    }
+  }
+  lignes.push(sansCr(contenu.slice(debut)));
+  const toutes = dedans ? contenu.split('\n').map(sansCr) : lignes;
+  return toutes.filter((l) => l.trim() !== '');
+}
+
+/** A cell without the single quote that the export puts before a formula-looking text. */
+function sansProtection(cellule: string): string {
+  return cellule.length > 1 && cellule[0] === "'" && DEBUTS_FORMULE.includes(cellule[1]) ? cellule.slice(1) : cellule;
+}
+
+/** A number cell: white space removed, the first "," read as ".", 0 when not a finite number. */
+export function nombreCsv(cellule: string): number {
+  const n = Number(cellule.replace(/\s/g, '').replace(',', '.'));
+  return Number.isFinite(n) ? n : 0;
+}
+
+function estVide(v: Valeur | undefined): boolean {
+  return v === undefined || v === null || v === '';
+}
+
+/** Result of reading a file's text: the value maps of its rows, or the message of an empty file. */
+export type LectureCsv = { ok: true; lignes: Record<string, Valeur>[] } | { ok: false; message: string };
+
+/**
+ * Value maps of the rows of a file's text. The separator is ";" when the
+ * header line holds one, else ",". Each header cell designates the first
+ * field whose key or label equals it in any case; other columns are ignored.
+ * Number fields read numbers, other fields keep the cell text; computed
+ * fields are then computed and empty fields with an automatic value get it.
+ */
+export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Date): LectureCsv {
+  const lignes = lignesCsv(texte);
+  if (lignes.length < 2) return { ok: false, message: MESSAGE_CSV_VIDE };
+  const separateur = lignes[0].includes(';') ? ';' : ',';
+  const colonnes = lireLigneCsv(lignes[0], separateur).map((entete) => {
+    const cherche = sansProtection(entete).toLowerCase();
+    return module.champs.find((c) => c.cle.toLowerCase() === cherche || c.libelle.toLowerCase() === cherche) ?? null;
+  });
+  const resultat: Record<string, Valeur>[] = [];
+  for (const ligne of lignes.slice(1)) {
+    const cellules = lireLigneCsv(ligne, separateur);
+    const valeurs: Record<string, Valeur> = { est_exemple: false };
+    colonnes.forEach((champ, i) => {
+      if (!champ || i >= cellules.length) return;
+      const cellule = sansProtection(cellules[i]);
+      valeurs[champ.cle] = TYPES_NOMBRE.has(champ.type ?? 'texte') ? nombreCsv(cellule) : cellule;
+    });
+    for (const champ of module.champs) {
+      if (champ.type === 'calcule') {
+        if (champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
+      } else if (champ.auto && estVide(valeurs[champ.cle])) {
+        // Read per row when no time is given, as a row typed in the form would.
+        valeurs[champ.cle] = champ.auto(maintenant ?? new Date());
+      }
+    }
+    resultat.push(valeurs);
+  }
+  return { ok: true, lignes: resultat };
+}
+
+// ---- The two actions ---------------------------------------------------------------
+
+/** Outcome of a file save, as the host bridge reports it. */
+export interface ResultatEnregistrementFichier {
+  ok: boolean;
+  message: string;
+}
+
+/** Saves a file: name, media type, content in base64. */
+export type EnregistreurFichier = (nomFichier: string, typeMime: string, contenuBase64: string) => Promise<ResultatEnregistrementFichier>;
+
+export interface ResultatCsv {
+  ok: boolean;
+  message: string;
+  /** Rows exported, or records created by the import. */
+  lignes: number;
+}
+
+function base64(octets: Uint8Array): string {
+  let binaire = '';
+  for (let i = 0; i < octets.length; i += 32768) binaire += String.fromCharCode(...octets.subarray(i, i + 32768));
+  return btoa(binaire);
+}
+
+/**
+ * Writes the displayed records, in display order, to "{module}-JJ-MM-AAAA.csv"
+ * and reports. Nothing happens for an empty list.
+ */
+export async function exporterCsv(
+  module: ModuleDefinition,
+  fiches: readonly Valeurs[],
+  enregistrer: EnregistreurFichier,
+  maintenant: Date = new Date(),
+): Promise<ResultatCsv | null> {
+  if (fiches.length === 0) return null;
+  const contenu = base64(new TextEncoder().encode(texteCsv(module, fiches)));
+  const r = await enregistrer(nomFichierCsv(module, maintenant), TYPE_MIME_CSV, contenu);
+  if (!r.ok) return { ok: false, message: r.message, lignes: 0 };
+  return { ok: true, message: `${fiches.length} ligne(s) CSV exportée(s). ${r.message}`, lignes: fiches.length };
+}
+
+/** Outcome of saving the imported rows through the workspace's write path. */
+export interface ResultatCreations {
+  ok: boolean;
+  /** Rows whose save reported success. */
+  crees: number;
+  message?: string;
+}
+
+export interface OptionsImportCsv {
+  peutEcrire: boolean;
+  /** Saves the rows as new records (one transaction on the main device, one change per row on a collaborator device). */
+  creer(lignes: Record<string, Valeur>[]): Promise<ResultatCreations>;
+  maintenant?: Date;
+}
+
+/** Reads a file as UTF-8; text that is not valid UTF-8 is an error, not replacement characters. */
+async function lireUtf8(fichier: Blob): Promise<string> {
+  // The decoder keeps the byte order mark: the reader removes exactly one itself.
+  return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(await fichier.arrayBuffer());
+}
+
+/** Creates one new record per data row of the chosen file and reports. */
+export async function importerCsv(module: ModuleDefinition, fichier: Blob, options: OptionsImportCsv): Promise<ResultatCsv> {
+  if (!options.peutEcrire) return { ok: false, message: MESSAGE_CSV_REFUSE, lignes: 0 };
+  let lecture: LectureCsv;
+  try {
+    lecture = lireCsv(module, await lireUtf8(fichier), options.maintenant);
+  } catch {
+    return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: 0 };
+  }
+  if (!lecture.ok) return { ok: false, message: lecture.message, lignes: 0 };
+  let r: ResultatCreations;
+  try {
+    r = await options.creer(lecture.lignes);
+  } catch {
+    return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: 0 };
+  }
+  if (!r.ok) return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: r.crees };
+  return { ok: true, message: `${r.crees} ligne(s) importée(s) depuis le fichier CSV.`, lignes: r.crees };
+}
