@@ -1,18 +1,18 @@
 // Windows side of the platform layer: wide-character system calls, with UTF-8 at the
 // boundary so that no text ever goes through the ANSI code page.
-// clang-format off: <winsock2.h> must come before <windows.h>, and both before the other system
-// headers.
+// Windows headers in this order: <winsock2.h> before <windows.h>, <windows.h> before the others.
+// clang-format off
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
 #include <bcrypt.h>
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
-#include <windows.h>
 // clang-format on
 
 #include <algorithm>

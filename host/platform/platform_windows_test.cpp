@@ -1,17 +1,17 @@
 // Windows-only behaviour of the platform layer: UTF-16 environment, Winsock timeouts and
 // blocking mode, exclusive listeners, system error texts, and the executable's resources.
-// clang-format off: <winsock2.h> must come before <windows.h>, and both before the other system
-// headers.
+// Windows headers in this order: <winsock2.h> before <windows.h>, <windows.h> before the others.
+// clang-format off
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <winsock2.h>
+#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
-#include <winsock2.h>
 // clang-format on
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Windows side of the socket layer, on Winsock 2. Error codes are WSAGetLastError() values,
 // which texte_erreur() turns into the system's text.
-// clang-format off: <winsock2.h> must come before <windows.h>, and both before the other system
-// headers.
+// Windows headers in this order: <winsock2.h> before <windows.h>, <windows.h> before the others.
+// clang-format off
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
