@@ -15,6 +15,11 @@ const interditsMoteur = {
   ],
 };
 
+// The layers below the screens never reach up into them.
+const interditsSousEcrans = {
+  patterns: [{ group: ['**/ui', '**/ui/*', '**/ui/**'], message: "Cette couche n'importe rien de web/ui." }],
+};
+
 export default tseslint.config(
   { ignores: ['dist/**', 'build/**', 'node_modules/**', 'host/**'] },
   js.configs.recommended,
@@ -31,6 +36,10 @@ export default tseslint.config(
       'no-restricted-imports': ['error', interditsMoteur],
       '@typescript-eslint/no-restricted-imports': ['error', { ...interditsMoteur, paths: interditsMoteur.paths.map((p) => ({ ...p, allowTypeImports: false })) }],
     },
+  },
+  {
+    files: ['web/documents/**/*.ts', 'web/preferences/**/*.ts', 'web/collaboration/**/*.ts', 'web/access/**/*.ts', 'web/bridge/**/*.ts'],
+    rules: { '@typescript-eslint/no-restricted-imports': ['error', interditsSousEcrans] },
   },
   {
     files: ['e2e/**', 'bench/**', 'tools/**', '*.config.*'],

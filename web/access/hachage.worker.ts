@@ -2,6 +2,7 @@
 // responsive (it takes most of a second on a phone).
 
 import { pbkdf2Hex } from './pbkdf2Logiciel';
+import { texteErreur } from '../engine/erreurs';
 
 interface Demande {
   id: number;
@@ -15,6 +16,6 @@ self.onmessage = (evenement: MessageEvent<Demande>) => {
   try {
     self.postMessage({ id, empreinte: pbkdf2Hex(secret, selHex, iterations) });
   } catch (erreur) {
-    self.postMessage({ id, erreur: erreur instanceof Error ? erreur.message : String(erreur) });
+    self.postMessage({ id, erreur: texteErreur(erreur) });
   }
 };

@@ -4,6 +4,8 @@
  * can do by itself), so no caller ever needs to know where the page runs.
  */
 
+import { texteErreur } from '../engine/erreurs';
+
 export type InvokeHote = (commande: string, args?: Record<string, unknown>) => Promise<unknown>;
 
 interface FenetreHote {
@@ -72,16 +74,6 @@ export function pointEntreeHote(): InvokeHote | null {
   const interne = w.__TALMEO_INTERNALS__?.invoke;
   if (typeof interne === 'function') return interne;
   return null;
-}
-
-function texteErreur(e: unknown): string {
-  if (typeof e === 'string') return e;
-  if (e instanceof Error) return e.message;
-  try {
-    return JSON.stringify(e);
-  } catch {
-    return String(e);
-  }
 }
 
 /** Sends a command; rejects with a French text when there is no host or the value cannot be cloned. */

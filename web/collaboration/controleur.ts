@@ -18,6 +18,7 @@ import {
   type SourceAleatoire,
 } from './invitations';
 import { CacheTables, construireSnapshot, type IdentiteApplication } from './snapshot';
+import { texteErreur } from '../engine/erreurs';
 
 /** Host operations the controller uses (the `HostBridge` by default). */
 export interface PontCollaboration {
@@ -114,7 +115,7 @@ function fusionnerComptes(a: unknown[] | null, b: unknown[] | null): unknown[] |
 }
 
 function erreurTexte(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
+  return texteErreur(e);
 }
 
 export class ControleurCollaboration {

@@ -5,7 +5,7 @@ import { composerPdf, paddingTableau, taillePoliceTableau } from './composerPdf'
 import { decrireDocumentModule } from './decrireDocument';
 import { decrireFicheVierge } from './generateurPdf';
 import { capturerPng, rendreEtLire } from './outilsTestPdf';
-import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../ui/preferences/tableau';
+import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../preferences/tableau';
 
 const alignementsDe = (r: ReglagesTableau) => ({ densite: r.densiteGlobale, resoudre: (l: string, c: string, t?: string) => resoudreAlignement(r, l, c, t) });
 import type { DocumentDescription, StructureDocument } from './types';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { formaterMontant, moduleVentes, type Fiche, type FieldDefinition, type ModuleDefinition } from '../engine';
 import { decrireDocumentModule, type ContexteDocument } from './decrireDocument';
 import { decrireFicheVierge } from './generateurPdf';
-import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../ui/preferences/tableau';
+import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../preferences/tableau';
 
 const alignementsDe = (r: ReglagesTableau) => ({ densite: r.densiteGlobale, resoudre: (l: string, c: string, t?: string) => resoudreAlignement(r, l, c, t) });
 

@@ -5,7 +5,8 @@
 
 import { HostBridge, type ResultatAction } from '../bridge/hostBridge';
 import { geometrieA4, libelleCourtOrientation, type Orientation } from './orientations';
-import { PADDING_CSS, estDensite, type AlignementH, type AlignementResolu, type DocumentDescription } from './types';
+import { MARGES_DENSITE, estDensite } from '../preferences/tableau';
+import type { AlignementH, AlignementResolu, DocumentDescription } from './types';
 
 /** Escapes a text for HTML content and attribute values. */
 export function echapperHtml(texte: unknown): string {
@@ -29,7 +30,7 @@ function styleCellule(a: AlignementResolu | undefined, hDefaut: AlignementH | un
   const h = a && H.has(a.h) ? a.h : hDefaut && H.has(hDefaut) ? hDefaut : 'left';
   const v = a && V.has(a.v) ? a.v : 'middle';
   const pad = a && estDensite(a.pad) ? a.pad : estDensite(densite) ? densite : 'normal';
-  return `text-align:${h};vertical-align:${v};padding:${PADDING_CSS[pad]}`;
+  return `text-align:${h};vertical-align:${v};padding:${MARGES_DENSITE[pad]}`;
 }
 
 /** Style rules of the printed document, every selector under `portee`. */

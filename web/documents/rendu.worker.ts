@@ -6,6 +6,7 @@ import * as modulePdf from 'pdfmake/build/pdfmake';
 import * as modulePolices from 'pdfmake/build/vfs_fonts';
 import { composerPdf } from './composerPdf';
 import { definirGenerateurPdf, installerGenerateur, rendreDefinition } from './moteurPdf';
+import { texteErreur } from '../engine/erreurs';
 import type { DocumentDescription } from './types';
 
 interface Demande {
@@ -23,6 +24,6 @@ self.onmessage = async (e: MessageEvent<Demande>) => {
     const base64 = await rendreDefinition(composerPdf(description));
     self.postMessage({ id, ok: true, base64 });
   } catch (erreur) {
-    self.postMessage({ id, ok: false, erreur: erreur instanceof Error ? erreur.message : String(erreur) });
+    self.postMessage({ id, ok: false, erreur: texteErreur(erreur) });
   }
 };

@@ -1,18 +1,10 @@
 // The one input of every PDF, printable page and on-screen preview: a
 // document description, plus the shapes it is made of.
 
+import type { AlignementH, AlignementResolu, AlignementV, Densite } from '../preferences/tableau';
 import type { Orientation } from './orientations';
 
-export type AlignementH = 'left' | 'center' | 'right';
-export type AlignementV = 'top' | 'middle' | 'bottom';
-export type Densite = 'compact' | 'normal' | 'confort';
-
-/** Alignment of one table cell once the display settings are resolved. */
-export interface AlignementResolu {
-  h: AlignementH;
-  v: AlignementV;
-  pad: Densite;
-}
+export type { AlignementH, AlignementResolu, AlignementV, Densite };
 
 /** The part of the organisation profile that documents print. */
 export interface StructureDocument {
@@ -57,13 +49,6 @@ export const PADDING_PDF: Record<Densite, { h: number; v: number }> = {
   confort: { h: 7.5, v: 7.2 },
 };
 
-/** Cell padding of the preview and of the printable page. */
-export const PADDING_CSS: Record<Densite, string> = {
-  compact: '6px 9px',
-  normal: '10px 12px',
-  confort: '14px 16px',
-};
-
 export const COULEURS = {
   bleu: '#1D3F91',
   or: '#E8A808',
@@ -77,7 +62,3 @@ export const COULEURS = {
   totaux: '#E4E7EC',
   blanc: '#FFFFFF',
 } as const;
-
-export function estDensite(v: unknown): v is Densite {
-  return v === 'compact' || v === 'normal' || v === 'confort';
-}

@@ -60,6 +60,7 @@ export {
   moduleVentes,
   tablesModules,
 } from './catalogue';
+export { texteErreur } from './erreurs';
 export { horodatageIso, nouvelUuid } from './identifiants';
 export {
   ACCEPTE_CSV,

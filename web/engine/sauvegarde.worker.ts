@@ -6,6 +6,7 @@
 import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import { ouvrirRecordStore, type RecordStore } from './recordStore';
 import type { DemandeSauvegarde, ReponseSauvegarde } from './sauvegardeArrierePlan';
+import { texteErreur } from './erreurs';
 
 let store: Promise<RecordStore> | null = null;
 function base(): Promise<RecordStore> {
@@ -27,6 +28,6 @@ self.onmessage = (evenement: MessageEvent<DemandeSauvegarde>) => {
   const d = evenement.data;
   traiter(d).then(
     (reponse) => self.postMessage(reponse),
-    (erreur: unknown) => self.postMessage({ id: d.id, ok: false, erreur: erreur instanceof Error ? erreur.message : String(erreur) }),
+    (erreur: unknown) => self.postMessage({ id: d.id, ok: false, erreur: texteErreur(erreur) }),
   );
 };

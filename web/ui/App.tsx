@@ -38,6 +38,7 @@ import { decrireIncidentDemarrage, etapeDemarrage } from './shell/incidentDemarr
 import { useSuiviClavier, useTelephone } from './shell/useDisposition';
 import { SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';
 import { identiteCollaboration, useCycleCollaboration } from './shell/useCycleCollaboration';
+import { texteErreur } from '../engine/erreurs';
 
 export function App() {
   const [pret, setPret] = useState(false);
@@ -155,7 +156,7 @@ export function App() {
         await ecrireStructure(store, nouvelle, compte?.identifiant);
         return { ok: true, message };
       } catch (e) {
-        return { ok: false, message: e instanceof Error ? e.message : String(e) };
+        return { ok: false, message: texteErreur(e) };
       }
     },
     [store, compte?.identifiant],

@@ -6,7 +6,8 @@ import { HostBridge } from '../../bridge/hostBridge';
 import { dateDuJour } from '../../engine';
 import { sourceImageSure } from '../../documents/impression';
 import { libelleCourtOrientation, libelleOrientation, nomOrientation, type Orientation, type TypeDocument } from '../../documents/orientations';
-import { PADDING_CSS, type AlignementH, type AlignementResolu, type DocumentDescription } from '../../documents/types';
+import type { AlignementH, AlignementResolu, DocumentDescription } from '../../documents/types';
+import { MARGES_DENSITE } from '../../preferences/tableau';
 import { decouperPages, TAILLE_FEUILLE, zoomAjuste, zoomManuel } from './pagination';
 import './apercu.css';
 
@@ -39,7 +40,7 @@ function styleCellule(a: AlignementResolu | undefined, h: AlignementH | undefine
   return {
     textAlign: a?.h ?? h ?? 'left',
     verticalAlign: a?.v ?? 'middle',
-    padding: PADDING_CSS[a?.pad ?? densite ?? 'normal'] ?? PADDING_CSS.normal,
+    padding: MARGES_DENSITE[a?.pad ?? densite ?? 'normal'] ?? MARGES_DENSITE.normal,
   };
 }
 

@@ -13,15 +13,12 @@ import { decrireLotsARetirer } from '../../documents/lotsARetirer';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
 import { envoyerWhatsApp, recapitulatifWhatsApp } from '../../documents/whatsapp';
-import type { ActionsDocuments, DemandeDocument, ResultatDocument } from '../module/actionsDocuments';
-import { lireReglagesTableau, resoudreAlignement } from '../preferences/tableau';
+import { messageExport, type ActionsDocuments, type DemandeDocument, type ResultatDocument } from '../module/actionsDocuments';
+import { lireReglagesTableau, resoudreAlignement } from '../../preferences/tableau';
 import { ApercuDocument } from './ApercuDocument';
 import { avecOccupation } from './occupation';
 import './apercu.css';
-
-function texteErreur(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
+import { texteErreur } from '../../engine/erreurs';
 
 function alignementsDuModule(moduleId: string): AlignementsModule {
   const reglages = lireReglagesTableau(moduleId);
@@ -38,13 +35,6 @@ export function decrireDemande(d: DemandeDocument, orientation: Orientation = d.
     d.type,
     true,
   );
-}
-
-/** Message after an export: the export's own message with the orientation, or the default texts. */
-function messageExport(r: { ok: boolean; message?: string }, orientation: Orientation): string {
-  const libelle = libelleOrientation(orientation);
-  if (r.message) return `${r.message} (${libelle})`;
-  return r.ok ? `Export PDF terminé (${libelle}).` : "Échec de l'export PDF.";
 }
 
 async function exporter(description: DocumentDescription, moduleId: string, ouvrirApres = false) {

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import type { EntreeJournal, ResultatVerification } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
+import { texteErreur } from '../../engine/erreurs';
 
 /** "2026-11-28T09:15:02.417Z" → "2026-11-28 09:15:02". */
 export function horodatageAffiche(horodatage: string): string {
@@ -27,7 +28,7 @@ export function EcranJournal() {
     store
       ?.lireJournalRecent(80)
       .then((lues) => actif && setEntrees(lues))
-      .catch((e: unknown) => actif && setErreur(e instanceof Error ? e.message : String(e)));
+      .catch((e: unknown) => actif && setErreur(texteErreur(e)));
     return () => {
       actif = false;
     };
@@ -40,7 +41,7 @@ export function EcranJournal() {
     try {
       setResultat(await store.verifierJournal());
     } catch (e) {
-      setErreur(e instanceof Error ? e.message : String(e));
+      setErreur(texteErreur(e));
     }
     setVerification(false);
   };

@@ -7,6 +7,7 @@ import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
 import { PanneauAlertes } from './PanneauAlertes';
+import { texteErreur } from '../../engine/erreurs';
 
 export function TableauDeBord() {
   const shell = useShell();
@@ -24,7 +25,7 @@ export function TableauDeBord() {
     try {
       await shell.store.genererExemples(shell.identifiant);
     } catch (e) {
-      setErreur(e instanceof Error ? e.message : String(e));
+      setErreur(texteErreur(e));
     }
     await shell.rafraichirCompteurs();
     setChargement(false);

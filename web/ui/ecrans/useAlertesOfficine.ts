@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 import { alertesOfficine, type AlertesOfficine, type Fiche, type TablesAlertes } from '../../engine';
 import { useShell } from '../contexteShell';
 import { lireFichesModule } from '../module/cacheFiches';
+import { texteErreur } from '../../engine/erreurs';
 
 const TABLES = ['stock_medicaments', 'ventes_comptoir', 'suivi_patients'] as const;
 
@@ -35,7 +36,7 @@ export function useAlertesOfficine(): EtatAlertes {
       if (annule) return;
       setEtat({ alertes: alertesOfficine(tables as TablesAlertes, modeFormation), erreur: '' });
     })().catch((e: unknown) => {
-      if (!annule) setEtat({ alertes: null, erreur: e instanceof Error ? e.message : String(e) });
+      if (!annule) setEtat({ alertes: null, erreur: texteErreur(e) });
     });
     return () => {
       annule = true;

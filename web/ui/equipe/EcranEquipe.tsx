@@ -16,6 +16,7 @@ import { ListeComptes } from './ListeComptes';
 import { libelleAppareil, PanneauPartage } from './PanneauPartage';
 import { VerificationCode } from './VerificationCode';
 import './equipe.css';
+import { texteErreur } from '../../engine/erreurs';
 
 interface Avis {
   texte: string;
@@ -49,10 +50,6 @@ async function copierTexte(texte: string): Promise<boolean> {
   }
   zone.remove();
   return ok;
-}
-
-function texteErreur(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
 }
 
 export function EcranEquipe() {

@@ -8,6 +8,7 @@ import { avecOccupation } from '../apercu/occupation';
 import { Dialogue } from '../module/Dialogue';
 import { Icone } from '../shell/Icone';
 import { IDENTITE_APPLICATION } from '../shell/identite';
+import { texteErreur } from '../../engine/erreurs';
 
 function imageSvg(svg: string): string {
   return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
@@ -36,7 +37,7 @@ export function ApercuTitre({ titre, onFermer }: Props) {
       const r = await avecOccupation('Génération du titre PDF…', () => exporterTitreFormation(titre));
       setStatut(r.message || 'Titre PDF généré.');
     } catch (e) {
-      setStatut(`Erreur export PDF : ${e instanceof Error ? e.message : String(e)}`);
+      setStatut(`Erreur export PDF : ${texteErreur(e)}`);
     }
     setOccupe(false);
   };

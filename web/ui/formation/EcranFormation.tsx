@@ -26,10 +26,7 @@ import { ApercuTitre } from './ApercuTitre';
 import { useBaseFormation } from './baseFormation';
 import { EvaluationFormation } from './EvaluationFormation';
 import './formation.css';
-
-function texteErreur(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
+import { texteErreur } from '../../engine/erreurs';
 
 function Badge({ resultat }: { resultat: ResultatFormation | undefined }) {
   if (!resultat) return <span className="talmeo-badge-formation talmeo-badge-orange">À commencer</span>;

@@ -7,6 +7,7 @@
 import { useEffect, useState } from 'react';
 import { ouvrirRecordStore, type RecordStore } from '../../engine';
 import { useShell } from '../contexteShell';
+import { texteErreur } from '../../engine/erreurs';
 
 let ouverture: Promise<RecordStore> | null = null;
 
@@ -38,7 +39,7 @@ export function useBaseFormation(actif = true): BaseFormation {
     let annule = false;
     ouvrirBaseFormationLocale().then(
       (s) => !annule && setLocale(s),
-      (e: unknown) => !annule && setErreur(e instanceof Error ? e.message : String(e)),
+      (e: unknown) => !annule && setErreur(texteErreur(e)),
     );
     return () => {
       annule = true;

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { dateDuJour, dateIsoVersFr, masquerDate, segmentDate, validerDate, validerDateEnCours } from '../../engine';
 import { Calendrier, type MoisAffiche } from './Calendrier';
-import { Icone } from '../module/Icone';
+import { Icone } from '../shell/Icone';
 
 interface Props {
   id: string;

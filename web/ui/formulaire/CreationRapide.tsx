@@ -5,7 +5,7 @@
 import { useMemo } from 'react';
 import type { ModuleDefinition, Valeur } from '../../engine';
 import { Dialogue } from '../module/Dialogue';
-import { Icone } from '../module/Icone';
+import { Icone } from '../shell/Icone';
 import { agencerChamps } from './agencement';
 import { ChampFormulaire } from './ChampFormulaire';
 import { champsCreationRapide, type ValeursFormulaire } from './etatFormulaire';

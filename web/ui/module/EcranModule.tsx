@@ -7,7 +7,7 @@ import { useMemo } from 'react';
 import { moduleParId } from '../../engine';
 import { useShell, type ProprietesEcranModule } from '../contexteShell';
 import { useBaseFormation } from '../formation/baseFormation';
-import { actionsDocumentsModule } from './actionsDocuments';
+import { actionsDocuments } from '../apercu/actionsDocuments';
 import type { EnvironnementModule } from './environnement';
 import { EspaceModule } from './EspaceModule';
 
@@ -25,7 +25,8 @@ export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
       devise: shell.devise,
       structure: shell.structure,
       formation: shell.modeFormation,
-      actionsDocuments: actionsDocumentsModule,
+      telephone: shell.estTelephone,
+      actionsDocuments,
       signalerSaisieEnCours: shell.signalerSaisieEnCours,
       signalerVue: shell.signalerVue,
       demanderEntrainement: shell.demanderEntrainement,

@@ -4,7 +4,6 @@
 import type { ModuleDefinition } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
 import { ChoixOrientation } from './ChoixOrientation';
-import { DOCUMENTS_ACTIFS } from './documentsActifs';
 import { OutilsCsv } from './OutilsCsv';
 import { SelecteurCsv } from './SelecteurCsv';
 import type { CsvModule } from './useCsvModule';
@@ -48,16 +47,12 @@ export function EnteteModule(p: Props) {
       >
         {`Alignement${p.nombreReglages > 0 ? ` (${p.nombreReglages})` : ''}`}
       </button>
-      {DOCUMENTS_ACTIFS && (
-        <button type="button" className="talmeo-btn" disabled={p.aucuneFiche} onClick={outil(p.onApercu)}>
-          Aperçu
-        </button>
-      )}
-      {DOCUMENTS_ACTIFS && (
-        <button type="button" className="talmeo-btn" onClick={outil(p.onFicheVierge)}>
-          Fiche vierge
-        </button>
-      )}
+      <button type="button" className="talmeo-btn" disabled={p.aucuneFiche} onClick={outil(p.onApercu)}>
+        Aperçu
+      </button>
+      <button type="button" className="talmeo-btn" onClick={outil(p.onFicheVierge)}>
+        Fiche vierge
+      </button>
       {p.onLotsARetirer && (
         <button type="button" className="talmeo-btn" onClick={outil(p.onLotsARetirer)}>
           Lots à retirer / à écouler (PDF)

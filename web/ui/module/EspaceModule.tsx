@@ -30,12 +30,11 @@ import { colonnesTelephone, filtrerFiches, texteCompte, trierFiches, triApresCli
 import { memoriserVue, relireVue } from '../navigation/memoireVue';
 import { TableauModule } from './TableauModule';
 import { TableauTelephone } from './TableauTelephone';
-import { useTelephone } from './telephone';
 import { useAlignement } from './useAlignement';
 import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
-import { VueFiche, referenceFiche } from './VueFiche';
+import { VueFiche } from './VueFiche';
 import './module.css';
 
 export type Vue = 'liste' | 'formulaire' | 'fiche';
@@ -78,7 +77,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const [suppression, setSuppression] = useState<{ ids: string[]; libelle: string } | null>(null);
   const [tiroir, setTiroir] = useState(false);
   const [actionsPour, setActionsPour] = useState<Fiche | null>(null);
-  const telephone = useTelephone();
+  const telephone = env.telephone;
 
   const chemin: CheminEcriture = { store: env.store, identifiant: env.identifiant, formation: env.formation, envoyeur: env.envoyeur };
   const donnees = useDonneesModule(module, env);
@@ -290,7 +289,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
         aucuneFiche={listees.length === 0}
         onApercu={() => documents.apercuListe(listees)}
         onFicheVierge={() => documents.ficheVierge()}
-        onLotsARetirer={module.table === 'stock_medicaments' && documents.actifs ? documents.lotsARetirer(donnees.fiches) : undefined}
+        onLotsARetirer={module.table === 'stock_medicaments' ? documents.lotsARetirer(donnees.fiches) : undefined}
         peutEcrire={env.peutEcrire}
         csv={csv}
         onExporterCsv={() => csv.exporter(listees)}
@@ -355,11 +354,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
                   {`Supprimer (${cochees.length})`}
                 </button>
               )}
-              {documents.actifs && (
-                <button type="button" className="talmeo-btn" onClick={() => documents.exporterSelection(cochees)}>
-                  Exporter PDF sélection
-                </button>
-              )}
+              <button type="button" className="talmeo-btn" onClick={() => documents.exporterSelection(cochees)}>
+                Exporter PDF sélection
+              </button>
             </div>
           )}
           {alignement.mode && alignement.barre}
@@ -515,4 +512,3 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   );
 }
 
-export { referenceFiche };

@@ -1,6 +1,5 @@
 // Phone action sheet of one row: open, edit, preview, print and delete.
 
-import { DOCUMENTS_ACTIFS } from './documentsActifs';
 import { Dialogue } from './Dialogue';
 
 interface Props {
@@ -36,16 +35,12 @@ export function FeuilleActions(p: Props) {
             Modifier l'enregistrement
           </button>
         )}
-        {DOCUMENTS_ACTIFS && (
-          <button type="button" className="talmeo-btn" onClick={p.onApercu}>
-            Consulter / PDF A4 interne
-          </button>
-        )}
-        {DOCUMENTS_ACTIFS && (
-          <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
-            Imprimer A4
-          </button>
-        )}
+        <button type="button" className="talmeo-btn" onClick={p.onApercu}>
+          Consulter / PDF A4 interne
+        </button>
+        <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
+          Imprimer A4
+        </button>
         {p.peutSupprimer && (
           <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={p.onSupprimer}>
             Supprimer

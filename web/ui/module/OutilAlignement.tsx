@@ -1,7 +1,7 @@
 // Bar of the cell alignment tool: target, scope, horizontal and vertical
 // alignment, margins and reset.
 
-import type { AlignementH as AlignH, AlignementV as AlignV, Densite } from '../preferences/tableau';
+import type { AlignementH as AlignH, AlignementV as AlignV, Densite } from '../../preferences/tableau';
 
 export type Portee = 'cellule' | 'colonne';
 

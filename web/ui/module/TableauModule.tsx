@@ -5,9 +5,9 @@
 
 import type { CSSProperties } from 'react';
 import { classeStatut, estMonetaire, formaterMontant, type Fiche, type ModuleDefinition, type SensTri } from '../../engine';
-import { Icone } from './Icone';
+import { Icone } from '../shell/Icone';
 import { useLignesVirtuelles } from './lignesVirtuelles';
-import { ID_LIGNE_ENTETE as LIGNE_ENTETE, MARGES_DENSITE, resoudreAlignement, type ReglagesTableau } from '../preferences/tableau';
+import { ID_LIGNE_ENTETE as LIGNE_ENTETE, MARGES_DENSITE, resoudreAlignement, type ReglagesTableau } from '../../preferences/tableau';
 
 export interface CibleAlignement {
   /** Record id, or "__header__" for the header row. */

@@ -5,9 +5,9 @@ import { estMonetaire, formaterMontant, type Fiche, type ModuleDefinition } from
 import type { Orientation } from '../../documents/orientations';
 import { labelCourt } from '../formulaire/libelles';
 import { ChoixOrientation } from './ChoixOrientation';
-import { DOCUMENTS_ACTIFS } from './documentsActifs';
 import { champStatut } from './liste';
 import { BadgeStatut, texteValeur } from './TableauModule';
+import { referenceFiche } from '../../documents/decrireDocument';
 
 interface Props {
   module: ModuleDefinition;
@@ -27,11 +27,6 @@ interface Props {
 }
 
 /** Reference of a record: its first list column's value, else the first 8 characters of its id. */
-export function referenceFiche(module: ModuleDefinition, fiche: Fiche): string {
-  const v = texteValeur(fiche[module.colonnes[0]]).trim();
-  return v || String(fiche.id).slice(0, 8);
-}
-
 export function VueFiche(p: Props) {
   const { module, fiche } = p;
   const statut = champStatut(module);
@@ -66,25 +61,19 @@ export function VueFiche(p: Props) {
             Modifier
           </button>
         )}
-        {DOCUMENTS_ACTIFS && (
-          <button type="button" className="talmeo-btn" onClick={p.onWhatsApp}>
-            WhatsApp
-          </button>
-        )}
+        <button type="button" className="talmeo-btn" onClick={p.onWhatsApp}>
+          WhatsApp
+        </button>
         <ChoixOrientation type="fiche" valeur={p.orientation} compact={p.telephone} onChoisir={p.onOrientation} />
-        {DOCUMENTS_ACTIFS && (
-          <>
-            <button type="button" className="talmeo-btn" onClick={p.onApercu}>
-              Aperçu
-            </button>
-            <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
-              Imprimer
-            </button>
-            <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={p.telephone ? p.onApercu : p.onExporter}>
-              {p.telephone ? 'PDF interne' : 'Exporter PDF'}
-            </button>
-          </>
-        )}
+        <button type="button" className="talmeo-btn" onClick={p.onApercu}>
+          Aperçu
+        </button>
+        <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
+          Imprimer
+        </button>
+        <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={p.telephone ? p.onApercu : p.onExporter}>
+          {p.telephone ? 'PDF interne' : 'Exporter PDF'}
+        </button>
       </div>
     </section>
   );

@@ -5,8 +5,7 @@
 // message that comes back in its message line.
 
 import type { Fiche, ModuleDefinition } from '../../engine';
-import type { Orientation } from '../../documents/orientations';
-import { actionsDocuments } from '../apercu/actionsDocuments';
+import { libelleOrientation, type Orientation } from '../../documents/orientations';
 
 /** Kind of document the workspace asks for. */
 export type TypeDocumentModule = 'fiche' | 'liste';
@@ -37,6 +36,18 @@ export interface ResultatDocument {
   message?: string;
 }
 
+/** Message after an export: the export's own message with the orientation, or the success or failure text ("{libelle}" is the orientation). */
+export function messageExport(
+  r: ResultatDocument,
+  orientation: Orientation,
+  succes = 'Export PDF terminé ({libelle}).',
+  echec = "Échec de l'export PDF.",
+): string {
+  const libelle = libelleOrientation(orientation);
+  if (r.message) return `${r.message} (${libelle})`;
+  return r.ok ? succes.replace('{libelle}', libelle) : echec;
+}
+
 export interface ActionsDocuments {
   /** Opens the on-screen preview of the document. */
   apercu(demande: DemandeDocument): Promise<ResultatDocument>;
@@ -56,7 +67,3 @@ export interface ActionsDocuments {
   /** Opens WhatsApp with the summary of one record. */
   whatsApp(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): Promise<ResultatDocument>;
 }
-
-/** The document actions of the workspace, implemented with the preview in web/ui/apercu. */
-export const actionsDocumentsModule: ActionsDocuments = actionsDocuments;
-

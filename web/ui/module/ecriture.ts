@@ -5,6 +5,7 @@
 
 import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type ResultatCreations, type Valeurs } from '../../engine';
 import { invaliderFiches } from './cacheFiches';
+import { texteErreur } from '../../engine/erreurs';
 
 /** A change handed to the main device by a collaborator device. */
 export interface Changement {
@@ -119,7 +120,7 @@ export async function creerFiches(chemin: CheminEcriture, table: string, lignes:
     return { ok: true, crees: fiches.length };
   } catch (e) {
     invaliderFiches(chemin.store, table);
-    return { ok: false, crees: 0, message: e instanceof Error ? e.message : String(e) };
+    return { ok: false, crees: 0, message: texteErreur(e) };
   }
 }
 
@@ -153,6 +154,6 @@ export async function supprimerFiches(chemin: CheminEcriture, table: string, ids
     invaliderFiches(chemin.store, table);
     return { ok: true, supprimes: [...ids] };
   } catch (e) {
-    return { ok: false, supprimes: [], message: e instanceof Error ? e.message : String(e) };
+    return { ok: false, supprimes: [], message: texteErreur(e) };
   }
 }

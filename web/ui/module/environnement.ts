@@ -15,6 +15,8 @@ export interface EnvironnementModule {
   devise: string;
   structure: unknown;
   formation: boolean;
+  /** Phone layout (the shell's one source, following the window). */
+  telephone: boolean;
   /** Collaborator device: tables received from the main device, and the change sender. */
   tablesCollaborateur?: Readonly<Record<string, readonly Fiche[]>> | null;
   envoyeur?: EnvoyeurChangement | null;

@@ -9,6 +9,7 @@ import { ouvrirRecordStore, type RecordStore } from '../../engine';
 import { permissionsDuRole } from '../../access/roles';
 import { structureParDefaut } from '../../access/structure';
 import { ShellContext, type ContexteShell } from '../contexteShell';
+import { useTelephone } from '../shell/useDisposition';
 import { EcranModule } from './EcranModule';
 import '../../style.css';
 
@@ -42,6 +43,7 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
 
   function Hote({ initial }: { initial: OptionsEssai }) {
     const [o, setO] = useState(initial);
+    const telephone = useTelephone();
     definir = setO;
     const role = o.role ?? 'proprietaire';
     const contexte = {
@@ -52,7 +54,7 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
       permissions: permissionsDuRole(role),
       structure: structureParDefaut(),
       devise: o.devise ?? 'FCFA',
-      estTelephone: false,
+      estTelephone: telephone,
       modeFormation: Boolean(o.formation),
       modeCollaborateur: Boolean(o.collaborateur),
       moduleId: o.moduleId,

@@ -15,7 +15,7 @@ import {
   nombreReglages,
   reinitialiserReglagesTableau,
   type EntreeAlignement,
-} from '../preferences/tableau';
+} from '../../preferences/tableau';
 
 export function useAlignement(module: ModuleDefinition, listees: readonly Fiche[]) {
   const [reglages, setReglages] = useState(() => lireReglagesTableau(module.id));

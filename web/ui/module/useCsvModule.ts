@@ -7,6 +7,7 @@ import { exporterCsv, importerCsv, type Fiche, type ModuleDefinition } from '../
 import { HostBridge } from '../../bridge/hostBridge';
 import { creerFiches, type CheminEcriture } from './ecriture';
 import type { EnvironnementModule } from './environnement';
+import { texteErreur } from '../../engine/erreurs';
 
 interface Options {
   module: ModuleDefinition;
@@ -37,7 +38,7 @@ export function useCsvModule({ module, env, chemin, setMessage, recharger }: Opt
       const r = await exporterCsv(module, fiches, (nom, type, contenu) => HostBridge.enregistrerFichier(nom, type, contenu, false));
       if (r) setMessage(r.message);
     } catch (e) {
-      setMessage(e instanceof Error ? e.message : String(e));
+      setMessage(texteErreur(e));
     }
   }
 

@@ -3,10 +3,10 @@
 
 import { useEffect } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
-import { libelleOrientation, orientationDe, type Orientation } from '../../documents/orientations';
-import type { DemandeDocument, ResultatDocument } from './actionsDocuments';
-import { DOCUMENTS_ACTIFS } from './documentsActifs';
+import { orientationDe, type Orientation } from '../../documents/orientations';
+import { messageExport, type DemandeDocument, type ResultatDocument } from './actionsDocuments';
 import type { EnvironnementModule } from './environnement';
+import { texteErreur } from '../../engine/erreurs';
 
 interface Options {
   module: ModuleDefinition;
@@ -19,12 +19,6 @@ interface Options {
 }
 
 /** Message after an export: the export's own message with the orientation, or the default texts. */
-export function messageExport(r: ResultatDocument, orientation: Orientation, succes: string, echec: string): string {
-  const libelle = libelleOrientation(orientation);
-  if (r.message) return `${r.message} (${libelle})`;
-  return r.ok ? succes.replace('{libelle}', libelle) : echec;
-}
-
 export function useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage, surOrientationApercu }: Options) {
   const actions = env.actionsDocuments;
   const demande = (fiches: readonly Fiche[], titre: string, type: 'fiche' | 'liste'): DemandeDocument => ({
@@ -47,7 +41,7 @@ export function useDocumentsModule({ module, env, orientations, listeOrientation
       const r = await actions.exporterPdf(d);
       setMessage(messageExport(r, d.orientation, 'Export PDF terminé ({libelle}).', "Échec de l'export PDF."));
     } catch (e) {
-      setMessage(`Erreur export PDF : ${e instanceof Error ? e.message : String(e)}`);
+      setMessage(`Erreur export PDF : ${texteErreur(e)}`);
     }
   }
 
@@ -56,12 +50,11 @@ export function useDocumentsModule({ module, env, orientations, listeOrientation
       const r = await action;
       if (r.message) setMessage(r.message);
     } catch (e) {
-      setMessage(e instanceof Error ? e.message : String(e));
+      setMessage(texteErreur(e));
     }
   }
 
   return {
-    actifs: DOCUMENTS_ACTIFS,
     apercuListe: (fiches: readonly Fiche[]) => void simple(actions.apercu(demande(fiches, `État — ${module.nom}`, 'liste'))),
     exporterSelection: (fiches: readonly Fiche[]) => void exporter(demande(fiches, `${module.nom} — Sélection`, 'liste')),
     apercuFiche: (f: Fiche) => void simple(actions.apercu(demande([f], module.objetCentral, 'fiche'))),
@@ -72,7 +65,7 @@ export function useDocumentsModule({ module, env, orientations, listeOrientation
         const r = await actions.whatsApp(module, f, env.devise, env.structure);
         setMessage(r.ok ? 'WhatsApp ouvert avec le récapitulatif de la fiche.' : (r.message ?? ''));
       } catch (e) {
-        setMessage(e instanceof Error ? e.message : String(e));
+        setMessage(texteErreur(e));
       }
     },
     /** The action of the "lots to pull" tool, when the documents package offers it. */

@@ -3,7 +3,7 @@
 
 import type { AffichageFormulaire } from '../contexteShell';
 import { estTelephone } from '../navigation/telephone';
-import { ecrireTexte, lireJson } from './stockageLocal';
+import { ecrireTexte, lireJson } from '../../preferences/stockageLocal';
 
 export const CLE_FORMULAIRE = 'talmeo-form-affichage';
 export const CLE_FORMULAIRE_TELEPHONE = 'talmeo-form-affichage-android';

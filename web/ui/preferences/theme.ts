@@ -1,7 +1,7 @@
 // Colour theme, remembered for the device and for each account.
 
 import type { Theme } from '../contexteShell';
-import { ecrireTexte, lireTexte } from './stockageLocal';
+import { ecrireTexte, lireTexte } from '../../preferences/stockageLocal';
 
 export const CLE_THEME = 'talmeo-theme';
 

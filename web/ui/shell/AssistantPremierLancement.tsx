@@ -19,6 +19,7 @@ import {
 import type { RecordStore } from '../../engine';
 import { ChampPin } from './ChampPin';
 import { IDENTITE_APPLICATION } from './identite';
+import { texteErreur } from '../../engine/erreurs';
 
 interface Proprietes {
   store: RecordStore;
@@ -55,7 +56,7 @@ export function AssistantPremierLancement({ store, surTermine }: Proprietes) {
       effacerBrouillon();
       surTermine(compte, structure);
     } catch (err) {
-      setErreur(err instanceof Error ? err.message : String(err));
+      setErreur(texteErreur(err));
       setEnCours(false);
     }
   };

@@ -5,6 +5,7 @@
 
 import { Component, Fragment, type ReactNode } from 'react';
 import { EcranIncident } from './EcranIncident';
+import { texteErreur } from '../../engine/erreurs';
 
 interface Proprietes {
   children: ReactNode;
@@ -30,7 +31,7 @@ export class BarriereErreur extends Component<Proprietes, Etat> {
   render() {
     const { erreur, generation } = this.state;
     if (erreur) {
-      const detail = erreur instanceof Error ? erreur.message : String(erreur);
+      const detail = texteErreur(erreur);
       return (
         <EcranIncident
           incident={{

@@ -4,6 +4,7 @@ import { useState, type FormEvent } from 'react';
 import { comptesActifs, type Compte, type ResultatDeverrouillage } from '../../access';
 import { ChampPin } from './ChampPin';
 import { IDENTITE_APPLICATION } from './identite';
+import { texteErreur } from '../../engine/erreurs';
 
 interface Proprietes {
   comptes: readonly Compte[];
@@ -46,7 +47,7 @@ export function EcranConnexion({ comptes, identifiantPropose, raison, verifier, 
       setErreur(resultat.message);
       if (resultat.viderPin) setPin('');
     } catch (err) {
-      setErreur(err instanceof Error ? err.message : String(err));
+      setErreur(texteErreur(err));
     }
     setEnCours(false);
   };

@@ -1,6 +1,26 @@
-// A decorative interface icon: the SVG of that name from the icons folder.
+// The one interface icon: the SVG of that name from the icons folder, drawn at
+// the given size (the surrounding control's style may size it), or a small
+// text glyph when the file cannot be shown.
+
+import { useState } from 'react';
+
+const GLYPHES: Record<string, string> = {
+  calendrier: '📅',
+  fermer: '✕',
+  formation: '🎓',
+  modifier: '✎',
+  'bouton-plus': '+',
+};
 
 export function Icone({ nom, taille = 16 }: { nom: string; taille?: 16 | 18 | 20 | 22 | 24 }) {
+  const [absente, setAbsente] = useState(false);
+  if (absente) {
+    return (
+      <span className="talmeo-icone talmeo-icone-texte" aria-hidden="true">
+        {GLYPHES[nom] ?? '•'}
+      </span>
+    );
+  }
   return (
     <img
       className="talmeo-icone"
@@ -10,6 +30,7 @@ export function Icone({ nom, taille = 16 }: { nom: string; taille?: 16 | 18 | 20
       width={taille}
       height={taille}
       draggable={false}
+      onError={() => setAbsente(true)}
     />
   );
 }

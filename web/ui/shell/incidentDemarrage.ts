@@ -3,6 +3,7 @@
 // engine's own text alone.
 
 import type { Incident } from './EcranIncident';
+import { texteErreur } from '../../engine/erreurs';
 
 /** The step of the start-up sequence that failed. */
 export type EtapeDemarrage = 'ouverture' | 'comptes' | 'lecture';
@@ -13,7 +14,7 @@ export class ErreurDemarrage extends Error {
     readonly etape: EtapeDemarrage,
     readonly origine: unknown,
   ) {
-    super(origine instanceof Error ? origine.message : String(origine));
+    super(texteErreur(origine));
     this.name = 'ErreurDemarrage';
   }
 }

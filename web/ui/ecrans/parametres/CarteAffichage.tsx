@@ -6,6 +6,7 @@ import { useRef, useState } from 'react';
 import { useShell } from '../../contexteShell';
 import { affichageParDefaut } from '../../preferences/affichageFormulaire';
 import { Icone } from '../../shell/Icone';
+import { texteErreur } from '../../../engine/erreurs';
 
 interface Props {
   afficherMessage(message: string): void;
@@ -36,7 +37,7 @@ export function CarteAffichage({ afficherMessage, exporter, restaurer }: Props) 
         afficherMessage(`${n} exemples supprimés (vos fiches réelles sont préservées).`);
       }
     } catch (e) {
-      afficherMessage(e instanceof Error ? e.message : String(e));
+      afficherMessage(texteErreur(e));
     }
     await shell.rafraichirCompteurs();
     setExemplesOccupe(false);

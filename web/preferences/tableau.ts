@@ -2,7 +2,7 @@
 // horizontal and vertical alignment and inner margins. Stored on this device
 // only, under one key for all modules; every read is normalised.
 
-import type { TypeChamp } from '../../engine';
+import type { TypeChamp } from '../engine';
 import { ecrireTexte, lireJson } from './stockageLocal';
 
 export const CLE_ALIGNEMENT = 'talmeo-table-align-v1';
@@ -34,12 +34,16 @@ const VALEURS_H: readonly string[] = ['left', 'center', 'right'];
 const VALEURS_V: readonly string[] = ['top', 'middle', 'bottom'];
 const DENSITES: readonly string[] = ['compact', 'normal', 'confort'];
 
-/** Inner margins of screen table cells by density (top and bottom, left and right). */
+/** Inner margins of table cells on screen, in the preview and on the printable page, by density. */
 export const MARGES_DENSITE: Readonly<Record<Densite, string>> = Object.freeze({
   compact: '6px 9px',
   normal: '10px 12px',
   confort: '14px 16px',
 });
+
+export function estDensite(v: unknown): v is Densite {
+  return typeof v === 'string' && DENSITES.includes(v);
+}
 
 export function reglagesParDefaut(): ReglagesTableau {
   return { densiteGlobale: 'normal', colonnes: {}, cellules: {} };
