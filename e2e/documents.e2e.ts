@@ -30,6 +30,7 @@ async function ouvrir(navigateur: Navigateur, serveur: Serveur, hote: boolean): 
   await page.evaluate('window.importer = (chemin) => import(chemin)');
   await page.evaluate(async (avecHote) => {
     const moteur = await window.importer('/engine/index.ts');
+    (await window.importer('/ui/apercu/monterPourEssai.tsx')).monterZoneApercu();
     const appels: unknown[][] = [];
     const ouvertures: unknown[][] = [];
     window.open = ((...a: unknown[]) => { ouvertures.push(a); return null; }) as typeof window.open;

@@ -67,7 +67,7 @@ export interface ContexteShell {
   ouvrirModule(moduleId: string, filtre?: FiltreOuverture): void;
   /** Opens a screen; "accueil" or `reinitialiserPile` empties the back stack. */
   ouvrirEcran(ecran: CleEcran, reinitialiserPile?: boolean): void;
-  /** Raises the window event `talmeo-back`. */
+  /** One back request: the latest open picker, dialog, menu or view closes, else the previous place. */
   demanderRetour(): void;
   /** Locks the main device (or ends the collaborator session). */
   verrouiller(raison?: string): void;

@@ -2,8 +2,8 @@
 // from the module's records, exported as PDF, printed, previewed on screen,
 // the blank entry form and the WhatsApp summary of a record.
 
-import { useMemo, useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { createPortal } from 'react-dom';
 import { lotsARetirer, type Fiche, type ModuleDefinition } from '../../engine';
 import { adopterStructure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
@@ -19,6 +19,7 @@ import { ApercuDocument } from './ApercuDocument';
 import { avecOccupation } from './occupation';
 import './apercu.css';
 import { texteErreur } from '../../engine/erreurs';
+import { useRetour } from '../navigation/retour';
 
 function alignementsDuModule(moduleId: string): AlignementsModule {
   const reglages = lireReglagesTableau(moduleId);
@@ -102,24 +103,26 @@ function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFerm
   );
 }
 
-let apercuOuvert: { racine: Root; hote: HTMLElement; fermer(): void } | null = null;
+// The open preview: at most one, drawn by `ZoneApercu` in the workspace's tree.
+// The state lives here so that a lock (which takes the workspace away) and the
+// workspace's own actions reach it the same way.
+let apercuOuvert: { demande: DemandeDocument; numero: number } | null = null;
+let numeroApercu = 0;
+const abonnes = new Set<() => void>();
 
-/**
- * The shell's back request closes an open preview before anything else. The
- * listener is installed when this module loads, ahead of the workspace's own
- * (listeners on the window run in the order they were added).
- */
-function surRetour(e: Event): void {
-  if (!apercuOuvert) return;
-  e.preventDefault();
-  e.stopImmediatePropagation();
-  apercuOuvert.fermer();
+function publier(suivant: typeof apercuOuvert): void {
+  apercuOuvert = suivant;
+  for (const abonne of abonnes) abonne();
 }
-if (typeof window !== 'undefined') window.addEventListener('talmeo-back-module', surRetour);
+
+function sAbonner(abonne: () => void): () => void {
+  abonnes.add(abonne);
+  return () => abonnes.delete(abonne);
+}
 
 /** Closes the open preview, if any. */
 export function fermerApercu(): void {
-  apercuOuvert?.fermer();
+  if (apercuOuvert) publier(null);
 }
 
 /**
@@ -132,25 +135,36 @@ export function fermerDocumentsAffiches(): void {
   retirerZoneImpression();
 }
 
-/** Opens the preview over the page. */
+/** Opens the preview over the page (replacing an open one). */
 export function ouvrirApercu(demande: DemandeDocument): void {
-  fermerApercu();
-  const hote = document.createElement('div');
-  hote.className = 'talmeo-apercu-hote';
-  document.body.appendChild(hote);
-  const racine = createRoot(hote);
-  let ferme = false;
-  const fermer = () => {
-    if (ferme) return;
-    ferme = true;
-    if (apercuOuvert?.hote === hote) apercuOuvert = null;
-    // Off the page at once; the root itself is unmounted once the current
-    // render is over (the workspace closes the preview while it unmounts).
-    hote.remove();
-    queueMicrotask(() => racine.unmount());
-  };
-  apercuOuvert = { racine, hote, fermer };
-  racine.render(<ApercuDemande demande={demande} onFermer={fermer} />);
+  numeroApercu += 1;
+  publier({ demande, numero: numeroApercu });
+}
+
+/**
+ * Where the open preview is drawn: over the whole page (a portal into the
+ * body), but inside the application's tree, so that it goes away with the
+ * workspace that drew it and closes first on a back request.
+ */
+export function ZoneApercu() {
+  const ouvert = useSyncExternalStore(sAbonner, () => apercuOuvert);
+  useRetour(
+    'vue',
+    ouvert
+      ? () => {
+          fermerApercu();
+          return true;
+        }
+      : null,
+  );
+  useEffect(() => () => fermerApercu(), []);
+  if (!ouvert) return null;
+  return createPortal(
+    <div className="talmeo-apercu-hote">
+      <ApercuDemande key={ouvert.numero} demande={ouvert.demande} onFermer={fermerApercu} />
+    </div>,
+    document.body,
+  );
 }
 
 /** The workspace's document actions. */
@@ -162,6 +176,7 @@ export const actionsDocuments: ActionsDocuments = {
     return { ok: true };
   },
   fermerApercu,
+  ZoneApercu,
   imprimer: (demande) => imprimer(decrireDemande(demande)),
   async exporterPdf(demande) {
     const r = await exporter(decrireDemande(demande), demande.module.id);

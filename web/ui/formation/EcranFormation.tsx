@@ -27,6 +27,7 @@ import { useBaseFormation } from './baseFormation';
 import { EvaluationFormation } from './EvaluationFormation';
 import './formation.css';
 import { texteErreur } from '../../engine/erreurs';
+import { useRetour } from '../navigation/retour';
 
 function Badge({ resultat }: { resultat: ResultatFormation | undefined }) {
   if (!resultat) return <span className="talmeo-badge-formation talmeo-badge-orange">À commencer</span>;
@@ -65,16 +66,16 @@ export function EcranFormation() {
   }, [charger]);
 
   // The shell's back request closes an open dialog first.
-  useEffect(() => {
-    if (!evaluation && !titre) return;
-    const surRetour = (e: Event) => {
-      e.preventDefault();
-      setEvaluation(null);
-      setTitre(null);
-    };
-    window.addEventListener('talmeo-back-module', surRetour);
-    return () => window.removeEventListener('talmeo-back-module', surRetour);
-  }, [evaluation, titre]);
+  useRetour(
+    'vue',
+    evaluation || titre
+      ? () => {
+          setEvaluation(null);
+          setTitre(null);
+          return true;
+        }
+      : null,
+  );
 
   const reussis = catalogue.filter((m) => estReussi(resultats[m.id])).length;
   const toutReussi = reussis === catalogue.length;

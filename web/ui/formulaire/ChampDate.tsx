@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { dateDuJour, dateIsoVersFr, masquerDate, segmentDate, validerDate, validerDateEnCours } from '../../engine';
 import { Calendrier, type MoisAffiche } from './Calendrier';
 import { Icone } from '../shell/Icone';
+import { useRetour } from '../navigation/retour';
 
 interface Props {
   id: string;
@@ -40,9 +41,17 @@ export function ChampDate({ id, label, obligatoire, valeur, invalide, ariaDescri
   const champ = useRef<HTMLInputElement>(null);
   const dernierToucher = useRef(0);
 
+  useRetour(
+    'selecteur',
+    ouvert
+      ? () => {
+          setOuvert(false);
+          return true;
+        }
+      : null,
+  );
   useEffect(() => {
     if (!ouvert) return;
-    const fermer = () => setOuvert(false);
     const touche = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
         e.stopPropagation();
@@ -53,11 +62,9 @@ export function ChampDate({ id, label, obligatoire, valeur, invalide, ariaDescri
     const pression = (e: MouseEvent) => {
       if (boite.current && !boite.current.contains(e.target as Node)) setOuvert(false);
     };
-    window.addEventListener('talmeo-back-cal', fermer);
     window.addEventListener('keydown', touche, true);
     document.addEventListener('mousedown', pression);
     return () => {
-      window.removeEventListener('talmeo-back-cal', fermer);
       window.removeEventListener('keydown', touche, true);
       document.removeEventListener('mousedown', pression);
     };

@@ -2,42 +2,39 @@
 // selection bar, the list (desktop or phone table), the record view and the
 // record form, with their dialogs, view memory and back handling.
 
-import { useEffect, useMemo, useRef, useState } from 'react';
-import {
-  cleAffichage,
-  evaluerIndicateurs,
-  fichesPourIndicateurs,
-  formaterMontant,
-  idsAlerte,
-  TABLE_ALERTE,
-  type Fiche,
-  type GenreAlerte,
-  type ModuleDefinition,
-} from '../../engine';
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { cleAffichage, evaluerIndicateurs, fichesPourIndicateurs, idsAlerte, type Fiche, type ModuleDefinition } from '../../engine';
 import type { FiltreOuverture } from '../contexteShell';
 import { enregistrerOrientation, lireOrientations, type Orientation } from '../../documents/orientations';
 import { ConfirmationQuitter } from '../formulaire/ConfirmationQuitter';
 import { CreationRapide } from '../formulaire/CreationRapide';
 import { FormulaireFiche } from '../formulaire/FormulaireFiche';
 import { useFormulaireModule } from '../formulaire/useFormulaireModule';
+import { BarreListe } from './BarreListe';
+import { BarreSelection } from './BarreSelection';
 import { DialogueSuppression } from './DialogueSuppression';
 import { supprimerFiches, type CheminEcriture } from './ecriture';
 import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
 import { FeuilleActions } from './FeuilleActions';
+import { etatInitialEspace, reduireEspace, type TypeDocument } from './etatEspace';
 import { FiltreAlerte } from './FiltreAlerte';
-import { colonnesTelephone, filtrerFiches, texteCompte, trierFiches, triApresClic, champStatut } from './liste';
+import { Indicateurs } from './Indicateurs';
+import { ListeVide } from './ListeVide';
+import { colonnesTelephone, filtrerFiches, texteCompte, trierFiches } from './liste';
 import { memoriserVue, relireVue } from '../navigation/memoireVue';
+import { useRetour } from '../navigation/retour';
 import { TableauModule } from './TableauModule';
 import { TableauTelephone } from './TableauTelephone';
 import { useAlignement } from './useAlignement';
 import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
+import { useSelection } from './useSelection';
 import { VueFiche } from './VueFiche';
 import './module.css';
 
-export type Vue = 'liste' | 'formulaire' | 'fiche';
+export type { Vue } from './etatEspace';
 
 interface Props {
   module: ModuleDefinition;
@@ -47,36 +44,16 @@ interface Props {
 }
 
 export function EspaceModule({ module, env, filtreInitial }: Props) {
-  const memoire = useMemo(() => (filtreInitial ? null : relireVue(module.id)), [module.id, filtreInitial]);
-  const [recherche, setRecherche] = useState(filtreInitial?.recherche ?? memoire?.recherche ?? '');
-  const [filtreStatut, setFiltreStatut] = useState(filtreInitial?.filtreStatut ?? memoire?.filtreStatut ?? 'TOUS');
-  // A dashboard alert of this module's table: the list keeps exactly its records.
-  const [alerte, setAlerte] = useState<GenreAlerte | null>(() =>
-    filtreInitial?.alerte && TABLE_ALERTE[filtreInitial.alerte] === module.table ? filtreInitial.alerte : null,
+  const [etat, envoyer] = useReducer(reduireEspace, { module, filtre: filtreInitial, memoire: null, orientations: lireOrientations() }, (o) =>
+    etatInitialEspace({ ...o, memoire: o.filtre ? null : relireVue(module.id) }),
   );
-  const [tri, setTri] = useState(() => ({
-    colonne: memoire?.triColonne ?? module.triDefaut?.colonne ?? '',
-    sens: memoire?.triSens ?? module.triDefaut?.sens ?? ('desc' as const),
-  }));
-  const scrollMemorise = useRef(memoire?.scrollY ?? 0);
-  const [selection, setSelection] = useState<ReadonlySet<string>>(new Set());
-  const [vue, setVue] = useState<Vue>('liste');
-  const [ficheOuverte, setFicheOuverte] = useState<Fiche | null>(null);
-  const [message, setMessage] = useState('');
-  const [orientations, setOrientations] = useState(() => {
-    const o = lireOrientations();
-    return { liste: o.liste, fiche: o.fiche };
-  });
-  const [listeOrientationChangee, setListeOrientationChangee] = useState(false);
-  // The orientation used by this workspace's documents of that type from now on
-  // (chosen here or in a preview); a list change counts for this visit's blank form.
-  const appliquerOrientation = (type: 'liste' | 'fiche', o: Orientation) => {
-    setOrientations((avant) => ({ ...avant, [type]: o }));
-    if (type === 'liste') setListeOrientationChangee(true);
-  };
-  const [suppression, setSuppression] = useState<{ ids: string[]; libelle: string } | null>(null);
-  const [tiroir, setTiroir] = useState(false);
-  const [actionsPour, setActionsPour] = useState<Fiche | null>(null);
+  const { recherche, filtreStatut, alerte, tri, vue, ficheOuverte, message, orientations, suppression, tiroir, actionsPour } = etat;
+  const scrollMemorise = useRef(relireVue(module.id)?.scrollY ?? 0);
+  const setMessage = useCallback((texte: string) => envoyer({ type: 'message', texte }), []);
+  const appliquerOrientation = useCallback(
+    (document: TypeDocument, orientation: Orientation) => envoyer({ type: 'orientation', document, orientation }),
+    [],
+  );
   const telephone = env.telephone;
 
   const chemin: CheminEcriture = { store: env.store, identifiant: env.identifiant, formation: env.formation, envoyeur: env.envoyeur };
@@ -100,13 +77,19 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const indicateurs = useMemo(() => evaluerIndicateurs(module, fichesPourIndicateurs(listees)), [module, listees]);
   const colonnesTel = useMemo(() => colonnesTelephone(module), [module]);
   const alignement = useAlignement(module, listees);
-  const documents = useDocumentsModule({ module, env, orientations, listeOrientationChangee, setMessage, surOrientationApercu: appliquerOrientation });
+  const documents = useDocumentsModule({
+    module,
+    env,
+    orientations,
+    listeOrientationChangee: etat.listeOrientationChangee,
+    setMessage,
+    surOrientationApercu: appliquerOrientation,
+  });
+  const selection = useSelection(listees);
   const csv = useCsvModule({ module, env, chemin, setMessage, recharger: donnees.charger });
 
   // Open record replaced by its fresh copy after every load.
-  useEffect(() => {
-    setFicheOuverte((f) => (f ? (donnees.fiches.find((x) => x.id === f.id) ?? f) : f));
-  }, [donnees.fiches]);
+  useEffect(() => envoyer({ type: 'fichesRechargees', fiches: donnees.fiches }), [donnees.fiches]);
 
   // View memory: every change of search, filter or sort.
   useEffect(() => {
@@ -128,7 +111,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   }
 
   function revenirListe() {
-    setVue('liste');
+    envoyer({ type: 'revenirListe' });
     const y = scrollMemorise.current;
     requestAnimationFrame(() => window.scrollTo(0, y));
   }
@@ -140,7 +123,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     }
     retenirContexte();
     formulaire.ouvrirNouveau();
-    setVue('formulaire');
+    envoyer({ type: 'ouvrirFormulaire' });
     window.scrollTo(0, 0);
   }
 
@@ -151,14 +134,13 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     }
     if (vue === 'liste') retenirContexte();
     formulaire.ouvrirEdition(fiche);
-    setVue('formulaire');
+    envoyer({ type: 'ouvrirFormulaire' });
     window.scrollTo(0, 0);
   }
 
   function ouvrirFiche(fiche: Fiche) {
     retenirContexte();
-    setFicheOuverte(fiche);
-    setVue('fiche');
+    envoyer({ type: 'ouvrirFiche', fiche });
     window.scrollTo(0, 0);
   }
 
@@ -180,7 +162,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   async function enregistrer() {
     const { fiche, conflit } = await formulaire.enregistrer();
     if (fiche) {
-      setFicheOuverte(fiche);
+      envoyer({ type: 'ouvrirFiche', fiche });
       revenirListe();
     } else if (conflit) revenirListe();
   }
@@ -190,20 +172,18 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       setMessage("Votre rôle ne permet pas la suppression d'enregistrements.");
       return;
     }
-    setSuppression({ ids, libelle });
+    envoyer({ type: 'demanderSuppression', demande: { ids, libelle } });
   }
 
   async function confirmerSuppression() {
     if (!suppression) return;
     const resultat = await supprimerFiches(chemin, module.table, suppression.ids);
-    setSuppression(null);
+    envoyer({ type: 'demanderSuppression', demande: null });
     const partis = new Set(resultat.supprimes);
     if (partis.size > 0) {
-      setSelection((s) => new Set([...s].filter((id) => !partis.has(id))));
-      if (ficheOuverte && partis.has(ficheOuverte.id)) {
-        setFicheOuverte(null);
-        if (vue === 'fiche') revenirListe();
-      }
+      selection.retirer(partis);
+      if (ficheOuverte && partis.has(ficheOuverte.id) && vue === 'fiche') revenirListe();
+      envoyer({ type: 'fichesSupprimees', ids: partis });
       await donnees.charger();
       env.signalerChangementDonnees();
     }
@@ -215,46 +195,23 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     appliquerOrientation(type, o);
   }
 
-  // Back request inside the module: first matching step only.
-  const gererRetour = useRef<() => boolean>(() => false);
-  gererRetour.current = () => {
+  // Back request inside the module: first matching step only (an open preview
+  // registered after the workspace, so it closes before any of these).
+  useRetour('vue', () => {
     if (formulaire.confirmationQuitter) formulaire.setConfirmationQuitter(false);
-    else if (tiroir) setTiroir(false);
-    else if (suppression) setSuppression(null);
+    else if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
+    else if (suppression) envoyer({ type: 'demanderSuppression', demande: null });
     else if (formulaire.creation) formulaire.setCreation(null);
-    else if (actionsPour) setActionsPour(null);
+    else if (actionsPour) envoyer({ type: 'fermerActions' });
     else if (vue !== 'liste') fermerVue();
     else return false;
     return true;
-  };
-  useEffect(() => {
-    const ecouteur = (e: Event) => {
-      if (gererRetour.current()) e.preventDefault();
-    };
-    window.addEventListener('talmeo-back-module', ecouteur);
-    return () => window.removeEventListener('talmeo-back-module', ecouteur);
-  }, []);
+  });
 
-  const statut = champStatut(module);
   const toutesExemples = listees.length > 0 && listees.every((f) => f.est_exemple === true);
   const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
-  // Only ticked records that are listed can be deleted or exported: a record
-  // hidden by the search or the filter is never deleted unseen.
-  const cochees = useMemo(() => listees.filter((f) => selection.has(f.id)), [listees, selection]);
-
-  function cocher(id: string) {
-    setSelection((s) => {
-      const n = new Set(s);
-      if (n.has(id)) n.delete(id);
-      else n.add(id);
-      return n;
-    });
-  }
-  function toutCocher() {
-    const toutes = listees.length > 0 && listees.every((f) => selection.has(f.id));
-    setSelection(toutes ? new Set() : new Set(listees.map((f) => f.id)));
-  }
-  const trier = (cle: string) => setTri((t) => triApresClic(cle, t));
+  const cochees = selection.cochees;
+  const trier = (colonne: string) => envoyer({ type: 'trier', colonne });
 
   const titreContexte =
     vue === 'formulaire'
@@ -280,7 +237,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
         vue={vue}
         telephone={telephone}
         tiroir={tiroir}
-        onTiroir={setTiroir}
+        onTiroir={(ouvert) => envoyer({ type: 'tiroir', ouvert })}
         onRetourListe={fermerVue}
         orientationListe={orientations.liste}
         onOrientationListe={(o) => changerOrientation('liste', o)}
@@ -305,114 +262,60 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
       {vue === 'liste' && (
         <>
-          {module.indicateurs.length > 0 && (
-            <div className="talmeo-indicateurs">
-              {module.indicateurs.map((ind, i) => (
-                <div key={ind.libelle} className="talmeo-carte-indicateur">
-                  <span className="talmeo-carte-libelle">{ind.libelle}</span>
-                  <strong className="talmeo-carte-valeur">
-                    {ind.estMontant ? formaterMontant(indicateurs[i], env.devise) : `${indicateurs[i]}${ind.unite ? ` ${ind.unite}` : ''}`}
-                  </strong>
-                </div>
-              ))}
-            </div>
-          )}
-          <div className="talmeo-barre-liste">
-            <input
-              type="search"
-              className="talmeo-input talmeo-recherche"
-              placeholder="Rechercher…"
-              aria-label={`Rechercher dans ${module.nom}`}
-              value={recherche}
-              onChange={(e) => setRecherche(e.target.value)}
-            />
-            {statut && (statut.options ?? []).length > 0 && (
-              <select className="talmeo-input talmeo-filtre" aria-label="Filtrer par statut" value={filtreStatut} onChange={(e) => setFiltreStatut(e.target.value)}>
-                <option value="TOUS">Tous</option>
-                {(statut.options ?? []).map((o) => (
-                  <option key={o} value={o}>
-                    {o}
-                  </option>
-                ))}
-              </select>
-            )}
-            {env.peutEcrire && (
-              <button type="button" className="talmeo-btn talmeo-btn-primaire talmeo-btn-ajout" aria-label={`Ajouter ${module.objetCentral}`} onClick={ouvrirNouveau}>
-                +
-              </button>
-            )}
-          </div>
-          {alerte && <FiltreAlerte genre={alerte} onRetirer={() => setAlerte(null)} />}
-          {cochees.length > 0 && (
-            <div className="talmeo-barre-selection">
-              {env.peutSupprimer && (
-                <button
-                  type="button"
-                  className="talmeo-btn talmeo-btn-danger"
-                  onClick={() => demanderSuppression(cochees.map((f) => f.id), `${cochees.length} élément(s) sélectionné(s)`)}
-                >
-                  {`Supprimer (${cochees.length})`}
-                </button>
-              )}
-              <button type="button" className="talmeo-btn" onClick={() => documents.exporterSelection(cochees)}>
-                Exporter PDF sélection
-              </button>
-            </div>
-          )}
+          <Indicateurs module={module} valeurs={indicateurs} devise={env.devise} />
+          <BarreListe
+            module={module}
+            recherche={recherche}
+            filtreStatut={filtreStatut}
+            peutEcrire={env.peutEcrire}
+            onRecherche={(texte) => envoyer({ type: 'rechercher', texte })}
+            onFiltreStatut={(statut) => envoyer({ type: 'filtrerStatut', statut })}
+            onAjouter={ouvrirNouveau}
+          />
+          {alerte && <FiltreAlerte genre={alerte} onRetirer={() => envoyer({ type: 'retirerAlerte' })} />}
+          <BarreSelection
+            cochees={cochees}
+            peutSupprimer={env.peutSupprimer}
+            onSupprimer={() => demanderSuppression(cochees.map((f) => f.id), `${cochees.length} élément(s) sélectionné(s)`)}
+            onExporter={() => documents.exporterSelection(cochees)}
+          />
           {alignement.mode && alignement.barre}
-          {donnees.chargement && donnees.fiches.length === 0 ? (
-            <p className="talmeo-vide">Chargement des données locales...</p>
-          ) : donnees.fiches.length === 0 ? (
-            <div className="talmeo-vide">
-              <p>{`Aucun élément enregistré dans ${module.nom}.`}</p>
-              {env.peutEcrire && (
-                <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={ouvrirNouveau}>
-                  Créer le premier élément
-                </button>
-              )}
-            </div>
-          ) : listees.length === 0 ? (
-            <div className="talmeo-vide">
-              <p>Aucun résultat ne correspond à votre recherche ou à vos filtres.</p>
-              <button
-                type="button"
-                className="talmeo-btn"
-                onClick={() => {
-                  setRecherche('');
-                  setFiltreStatut('TOUS');
-                  setAlerte(null);
-                }}
-              >
-                Effacer les filtres
-              </button>
-            </div>
-          ) : telephone && !alignement.mode ? (
+          <ListeVide
+            chargement={donnees.chargement}
+            nombreFiches={donnees.fiches.length}
+            nombreListees={listees.length}
+            nomModule={module.nom}
+            peutEcrire={env.peutEcrire}
+            onCreer={ouvrirNouveau}
+            onEffacerFiltres={() => envoyer({ type: 'effacerFiltres' })}
+          />
+          {listees.length === 0 ? null : telephone && !alignement.mode ? (
             <TableauTelephone
               colonnes={colonnesTel}
               premiereColonne={module.colonnes[0] ?? ''}
               fiches={listees}
-              selection={selection}
+              selection={selection.ids}
               tri={tri}
               devise={env.devise}
-              onCocher={cocher}
-              onToutCocher={toutCocher}
+              onCocher={selection.cocher}
+              onToutCocher={selection.toutCocher}
               onTrier={trier}
               onOuvrir={ouvrirFiche}
-              onActions={(f) => setActionsPour((a) => (a?.id === f.id ? null : f))}
+              onActions={(fiche) => envoyer({ type: 'basculerActions', fiche })}
             />
           ) : (
             <TableauModule
               module={module}
               fiches={listees}
-              selection={selection}
+              selection={selection.ids}
               tri={tri}
               devise={env.devise}
               peutEcrire={env.peutEcrire}
               reglages={alignement.reglages}
               modeAlignement={alignement.mode}
               cible={alignement.cible}
-              onCocher={cocher}
-              onToutCocher={toutCocher}
+              onCocher={selection.cocher}
+              onToutCocher={selection.toutCocher}
               onTrier={trier}
               onOuvrir={ouvrirFiche}
               onModifier={ouvrirEdition}
@@ -463,25 +366,25 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           cle={cleAffichage(actionsPour)}
           peutEcrire={env.peutEcrire}
           peutSupprimer={env.peutSupprimer}
-          onFermer={() => setActionsPour(null)}
+          onFermer={() => envoyer({ type: 'fermerActions' })}
           onOuvrir={() => {
-            setActionsPour(null);
+            envoyer({ type: 'fermerActions' });
             ouvrirFiche(actionsPour);
           }}
           onModifier={() => {
-            setActionsPour(null);
+            envoyer({ type: 'fermerActions' });
             ouvrirEdition(actionsPour);
           }}
           onApercu={() => {
-            setActionsPour(null);
+            envoyer({ type: 'fermerActions' });
             documents.apercuFiche(actionsPour);
           }}
           onImprimer={() => {
-            setActionsPour(null);
+            envoyer({ type: 'fermerActions' });
             documents.imprimerFiche(actionsPour);
           }}
           onSupprimer={() => {
-            setActionsPour(null);
+            envoyer({ type: 'fermerActions' });
             demanderSuppression([actionsPour.id], cleAffichage(actionsPour));
           }}
         />
@@ -494,7 +397,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
         />
       )}
       {suppression && (
-        <DialogueSuppression libelle={suppression.libelle} onAnnuler={() => setSuppression(null)} onConfirmer={() => void confirmerSuppression()} />
+        <DialogueSuppression libelle={suppression.libelle} onAnnuler={() => envoyer({ type: 'demanderSuppression', demande: null })} onConfirmer={() => void confirmerSuppression()} />
       )}
       {formulaire.creation && (
         <CreationRapide
@@ -508,6 +411,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onFermer={() => formulaire.setCreation(null)}
         />
       )}
+      <env.actionsDocuments.ZoneApercu />
     </div>
   );
 }

@@ -4,6 +4,7 @@
 // records concerned, the document type and the orientation, and shows the
 // message that comes back in its message line.
 
+import type { ComponentType } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
 import { libelleOrientation, type Orientation } from '../../documents/orientations';
 
@@ -53,6 +54,8 @@ export interface ActionsDocuments {
   apercu(demande: DemandeDocument): Promise<ResultatDocument>;
   /** Closes the preview opened by `apercu`, if it is still open. */
   fermerApercu(): void;
+  /** Where the open preview is drawn; the workspace places it in its tree. */
+  ZoneApercu: ComponentType;
   /** Prints the document as an A4 page. */
   imprimer(demande: DemandeDocument): Promise<ResultatDocument>;
   /** Saves the document as a PDF file. */

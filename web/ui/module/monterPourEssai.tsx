@@ -1,7 +1,7 @@
 // Draws the module screen on its own, over the browser's real database, for
 // end-to-end tests and benchmarks served by the development server. A small
-// stand-in shell provides the context and routes back requests the way the
-// real shell does (open picker first, then the workspace).
+// stand-in shell provides the context and the back-request registry, and
+// routes back requests through the shell's own routing (without its menus).
 
 import { createRoot, type Root } from 'react-dom/client';
 import { useState } from 'react';
@@ -10,6 +10,7 @@ import { permissionsDuRole } from '../../access/roles';
 import { structureParDefaut } from '../../access/structure';
 import { ShellContext, type ContexteShell } from '../contexteShell';
 import { useTelephone } from '../shell/useDisposition';
+import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
 import { EcranModule } from './EcranModule';
 import '../../style.css';
 
@@ -40,6 +41,7 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
   const rapports: string[] = [];
   let courant: OptionsEssai = { ...options };
   let definir: ((o: OptionsEssai) => void) | null = null;
+  const registre = creerRegistreRetour();
 
   function Hote({ initial }: { initial: OptionsEssai }) {
     const [o, setO] = useState(initial);
@@ -65,7 +67,9 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
     } as unknown as ContexteShell;
     return (
       <ShellContext.Provider value={contexte}>
-        <EcranModule key={o.moduleId} moduleId={o.moduleId} />
+        <ContexteRetour.Provider value={registre}>
+          <EcranModule key={o.moduleId} moduleId={o.moduleId} />
+        </ContexteRetour.Provider>
       </ShellContext.Provider>
     );
   }
@@ -79,13 +83,7 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
     store,
     rapports,
     retour() {
-      if (document.querySelector('.talmeo-cal-popover')) {
-        window.dispatchEvent(new Event('talmeo-back-cal'));
-        return true;
-      }
-      const evenement = new Event('talmeo-back-module', { cancelable: true });
-      window.dispatchEvent(evenement);
-      return evenement.defaultPrevented;
+      return acheminerRetour(registre);
     },
     changer(o) {
       courant = { ...courant, ...o };

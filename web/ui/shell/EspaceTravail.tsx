@@ -25,6 +25,7 @@ import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
 import { REGISTRE_ECRANS } from '../navigation/registre';
+import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
@@ -74,7 +75,23 @@ export function EspaceTravail(p: ProprietesEspace) {
     },
     [naviguer, permissions, p.modeCollaborateur],
   );
-  const demanderRetour = useCallback(() => window.dispatchEvent(new Event('talmeo-back')), []);
+  // Every view that can close registers here; a back request visits them in one order.
+  const [registreRetour] = useState(creerRegistreRetour);
+  const demanderRetour = useCallback(() => {
+    acheminerRetour(registreRetour, {
+      sortieEnAttente: () => {
+        if (!etat.current.enAttente) return false;
+        envoyer({ type: 'annulerSortie' });
+        return true;
+      },
+      menusOuverts: () => {
+        if (!etat.current.menuModules && !etat.current.menuPlus) return false;
+        envoyer({ type: 'fermerMenus' });
+        return true;
+      },
+      precedent: () => envoyer({ type: 'retourPile' }),
+    });
+  }, [registreRetour]);
   // Stable reports, so the workspace's effects do not re-run on every shell change.
   const signalerSaisieEnCours = useCallback((enCours: boolean) => envoyer({ type: 'saisie', enCours }), []);
   const signalerVue = useCallback((vue: string) => envoyer({ type: 'vue', vue }), []);
@@ -94,27 +111,10 @@ export function EspaceTravail(p: ProprietesEspace) {
     if (nav.ecran === 'accueil') void rafraichirCompteurs();
   }, [nav.numero, nav.ecran, rafraichirCompteurs]);
 
-  // Back request: the first open thing closes, else the stack is popped.
+  // The back request may also come from outside the page's own buttons (the
+  // window's back gesture); Escape closes an open menu.
   useEffect(() => {
-    const surRetour = () => {
-      if (document.querySelector('.talmeo-cal-popover')) {
-        window.dispatchEvent(new Event('talmeo-back-cal'));
-        return;
-      }
-      const n = etat.current;
-      if (n.enAttente) {
-        envoyer({ type: 'annulerSortie' });
-        return;
-      }
-      if (n.menuModules || n.menuPlus) {
-        envoyer({ type: 'fermerMenus' });
-        return;
-      }
-      const demande = new Event('talmeo-back-module', { cancelable: true });
-      window.dispatchEvent(demande);
-      if (demande.defaultPrevented) return;
-      envoyer({ type: 'retourPile' });
-    };
+    const surRetour = () => demanderRetour();
     const surTouche = (e: KeyboardEvent) => {
       if (e.key === 'Escape' && (etat.current.menuModules || etat.current.menuPlus)) envoyer({ type: 'fermerMenus' });
     };
@@ -124,7 +124,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       window.removeEventListener('talmeo-back', surRetour);
       window.removeEventListener('keydown', surTouche);
     };
-  }, []);
+  }, [demanderRetour]);
 
   const contexte = useMemo<ContexteShell>(
     () => ({
@@ -219,6 +219,7 @@ export function EspaceTravail(p: ProprietesEspace) {
 
   return (
     <ShellContext.Provider value={contexte}>
+      <ContexteRetour.Provider value={registreRetour}>
       <div
         className={barreRepliee ? 'talmeo-espace talmeo-lateral-replie' : 'talmeo-espace'}
         data-ecran={nav.ecran}
@@ -256,6 +257,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           basculerPlus={() => envoyer({ type: 'basculerMenuPlus' })}
         />
       </div>
+      </ContexteRetour.Provider>
     </ShellContext.Provider>
   );
 }

@@ -17,6 +17,7 @@ import {
 } from '../../../engine';
 import type { Structure } from '../../../access';
 import { Dialogue } from '../../module/Dialogue';
+import { useRetour } from '../../navigation/retour';
 
 export const ECHEC_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 
@@ -45,20 +46,16 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
   // A back request or Escape closes the dialog, except while the work runs.
   const occupeRef = useRef(occupe);
   occupeRef.current = occupe;
+  useRetour('dialogue', () => {
+    if (!occupeRef.current) onFermer();
+    return true;
+  });
   useEffect(() => {
-    const surRetour = (e: Event) => {
-      e.preventDefault();
-      if (!occupeRef.current) onFermer();
-    };
     const surTouche = (e: KeyboardEvent) => {
       if (e.key === 'Escape' && !occupeRef.current) onFermer();
     };
-    window.addEventListener('talmeo-back-module', surRetour);
     window.addEventListener('keydown', surTouche);
-    return () => {
-      window.removeEventListener('talmeo-back-module', surRetour);
-      window.removeEventListener('keydown', surTouche);
-    };
+    return () => window.removeEventListener('keydown', surTouche);
   }, [onFermer]);
 
   const soumettre = async (e: FormEvent) => {

@@ -1,0 +1,17 @@
+// Draws only the preview's place, for end-to-end tests and benchmarks served by
+// the development server that open previews without a workspace around them.
+
+import { createRoot } from 'react-dom/client';
+import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
+import { ZoneApercu } from './actionsDocuments';
+
+export function monterZoneApercu(): { retour(): boolean } {
+  const registre = creerRegistreRetour();
+  const element = document.body.appendChild(document.createElement('div'));
+  createRoot(element).render(
+    <ContexteRetour.Provider value={registre}>
+      <ZoneApercu />
+    </ContexteRetour.Provider>,
+  );
+  return { retour: () => acheminerRetour(registre) };
+}

@@ -1,0 +1,26 @@
+// Shown while listed records are ticked: group delete and PDF export of the selection.
+
+import type { Fiche } from '../../engine';
+
+interface Props {
+  cochees: readonly Fiche[];
+  peutSupprimer: boolean;
+  onSupprimer(): void;
+  onExporter(): void;
+}
+
+export function BarreSelection({ cochees, peutSupprimer, onSupprimer, onExporter }: Props) {
+  if (cochees.length === 0) return null;
+  return (
+    <div className="talmeo-barre-selection">
+      {peutSupprimer && (
+        <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={onSupprimer}>
+          {`Supprimer (${cochees.length})`}
+        </button>
+      )}
+      <button type="button" className="talmeo-btn" onClick={onExporter}>
+        Exporter PDF sélection
+      </button>
+    </div>
+  );
+}

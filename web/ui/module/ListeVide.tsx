@@ -1,0 +1,39 @@
+// What the list area shows instead of a table: loading, no record yet, or no
+// record matching the search and filters. Null when there are records to list.
+
+interface Props {
+  chargement: boolean;
+  nombreFiches: number;
+  nombreListees: number;
+  nomModule: string;
+  peutEcrire: boolean;
+  onCreer(): void;
+  onEffacerFiltres(): void;
+}
+
+export function ListeVide(p: Props) {
+  if (p.chargement && p.nombreFiches === 0) return <p className="talmeo-vide">Chargement des données locales...</p>;
+  if (p.nombreFiches === 0) {
+    return (
+      <div className="talmeo-vide">
+        <p>{`Aucun élément enregistré dans ${p.nomModule}.`}</p>
+        {p.peutEcrire && (
+          <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={p.onCreer}>
+            Créer le premier élément
+          </button>
+        )}
+      </div>
+    );
+  }
+  if (p.nombreListees === 0) {
+    return (
+      <div className="talmeo-vide">
+        <p>Aucun résultat ne correspond à votre recherche ou à vos filtres.</p>
+        <button type="button" className="talmeo-btn" onClick={p.onEffacerFiltres}>
+          Effacer les filtres
+        </button>
+      </div>
+    );
+  }
+  return null;
+}

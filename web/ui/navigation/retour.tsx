@@ -1,0 +1,84 @@
+// The back request ("Retour" buttons, the back gesture, Escape in some views)
+// reaches whatever is open through one registry: a view that can close
+// registers a handler while it is open, and the request runs the handlers of
+// one rank, the most recently registered first, until one takes it.
+//
+// Ranks, in the order a request visits them (the shell adds its own steps in
+// between, see `acheminerRetour`):
+//   selecteur — a date picker;
+//   dialogue  — a dialog over the screen (backup, conflicts);
+//   vue       — a screen's own views: the document preview, the workspace's
+//               drawer, confirmations and record views, the training dialogs.
+
+import { createContext, useContext, useEffect, useRef } from 'react';
+
+export type RangRetour = 'selecteur' | 'dialogue' | 'vue';
+
+/** Returns true when it took the request (closed something). */
+export type GestionnaireRetour = () => boolean;
+
+export interface RegistreRetour {
+  /** Registers a handler at the top of its rank; returns its removal. */
+  enregistrer(rang: RangRetour, gestionnaire: GestionnaireRetour): () => void;
+  /** Runs the rank's handlers, latest first; true when one took the request. */
+  traiter(rang: RangRetour): boolean;
+}
+
+export function creerRegistreRetour(): RegistreRetour {
+  const piles: Record<RangRetour, GestionnaireRetour[]> = { selecteur: [], dialogue: [], vue: [] };
+  return {
+    enregistrer(rang, gestionnaire) {
+      // a wrapper per registration, so the same function registered twice is removed once
+      const entree: GestionnaireRetour = () => gestionnaire();
+      piles[rang].push(entree);
+      return () => {
+        const i = piles[rang].lastIndexOf(entree);
+        if (i >= 0) piles[rang].splice(i, 1);
+      };
+    },
+    traiter(rang) {
+      // a copy: a handler may close its view, which removes its registration
+      for (const g of [...piles[rang]].reverse()) if (g()) return true;
+      return false;
+    },
+  };
+}
+
+/** The shell's own steps between the ranks (absent where no shell is drawn). */
+export interface EtapesShell {
+  /** A navigation held back by the leave confirmation: drop it. */
+  sortieEnAttente?(): boolean;
+  /** A floating menu is open: close the menus. */
+  menusOuverts?(): boolean;
+  /** Nothing took the request: go to the previous place. */
+  precedent?(): void;
+}
+
+/** One back request, in the one order: picker, pending leave, dialogs, menus, views, previous place. */
+export function acheminerRetour(registre: RegistreRetour, shell: EtapesShell = {}): boolean {
+  if (registre.traiter('selecteur')) return true;
+  if (shell.sortieEnAttente?.()) return true;
+  if (registre.traiter('dialogue')) return true;
+  if (shell.menusOuverts?.()) return true;
+  if (registre.traiter('vue')) return true;
+  shell.precedent?.();
+  return false;
+}
+
+export const ContexteRetour = createContext<RegistreRetour | null>(null);
+
+/**
+ * Registers `gestionnaire` while it is given (pass null while the view is
+ * closed); the latest version of the function runs, without re-registering.
+ * Outside any registry (a component drawn alone) nothing is registered.
+ */
+export function useRetour(rang: RangRetour, gestionnaire: GestionnaireRetour | null): void {
+  const registre = useContext(ContexteRetour);
+  const courant = useRef(gestionnaire);
+  courant.current = gestionnaire;
+  const actif = gestionnaire !== null;
+  useEffect(() => {
+    if (!registre || !actif) return;
+    return registre.enregistrer(rang, () => courant.current?.() ?? false);
+  }, [registre, rang, actif]);
+}
