@@ -25,6 +25,7 @@ import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
 import { REGISTRE_ECRANS } from '../navigation/registre';
+import { ConflitsPrincipal } from '../conflits/ConflitsPrincipal';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
@@ -238,6 +239,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           basculerMenuModules={() => envoyer({ type: 'basculerMenuModules' })}
           menuModulesOuvert={nav.menuModules}
         />
+        {p.modeCollaborateur ? null : <ConflitsPrincipal />}
         {nav.menuModules ? <MenuModules fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
         <div className="talmeo-corps">
           <BarreLaterale repliee={barreRepliee} />
