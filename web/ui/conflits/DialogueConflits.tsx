@@ -38,21 +38,20 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
   const conflit = conflits[0];
 
   // The back request and Escape close the dialog (never while a choice is
-  // applied). The dialog is over everything: it takes the back request first
-  // (capture) and keeps it from the screen underneath.
+  // applied). The dialog is over everything: the shell offers it the back
+  // request before the screen underneath.
   useEffect(() => {
     const surRetour = (e: Event) => {
       e.preventDefault();
-      e.stopImmediatePropagation();
       if (!occupeRef.current) fermer();
     };
     const surTouche = (e: KeyboardEvent) => {
       if (e.key === 'Escape' && !occupeRef.current) fermer();
     };
-    window.addEventListener('talmeo-back-module', surRetour, { capture: true });
+    window.addEventListener('talmeo-back-dialogue', surRetour);
     window.addEventListener('keydown', surTouche);
     return () => {
-      window.removeEventListener('talmeo-back-module', surRetour, { capture: true });
+      window.removeEventListener('talmeo-back-dialogue', surRetour);
       window.removeEventListener('keydown', surTouche);
     };
   }, [fermer]);

@@ -141,33 +141,27 @@ describe('dialogue de conflit', () => {
     expect(resoudre).toHaveBeenLastCalledWith(premier, 'distant');
   });
 
-  it('"Reporter", the back request and Escape close; the back request stops there; not while a choice runs', async () => {
+  it('"Reporter", the back request and Escape close; not while a choice runs', async () => {
     const fermer = vi.fn();
-    const dessous = vi.fn();
-    window.addEventListener('talmeo-back-module', dessous);
-    try {
-      const attente = differe<ResultatResolution>();
-      await dessiner(<DialogueConflits conflits={[premier]} resoudre={() => attente.promesse} fermer={fermer} />);
-      await cliquer('Reporter');
-      expect(fermer).toHaveBeenCalledTimes(1);
+    const attente = differe<ResultatResolution>();
+    await dessiner(<DialogueConflits conflits={[premier]} resoudre={() => attente.promesse} fermer={fermer} />);
+    await cliquer('Reporter');
+    expect(fermer).toHaveBeenCalledTimes(1);
 
-      const retour = new Event('talmeo-back-module', { cancelable: true });
-      await act(async () => window.dispatchEvent(retour));
-      expect(retour.defaultPrevented).toBe(true);
-      expect(fermer).toHaveBeenCalledTimes(2);
-      expect(dessous).not.toHaveBeenCalled();
+    // The shell offers the back request to the dialog first; taking it stops the shell there.
+    const retour = new Event('talmeo-back-dialogue', { cancelable: true });
+    await act(async () => window.dispatchEvent(retour));
+    expect(retour.defaultPrevented).toBe(true);
+    expect(fermer).toHaveBeenCalledTimes(2);
 
-      await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
-      expect(fermer).toHaveBeenCalledTimes(3);
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    expect(fermer).toHaveBeenCalledTimes(3);
 
-      await cliquer('Garder ma version locale');
-      await act(async () => window.dispatchEvent(new Event('talmeo-back-module', { cancelable: true })));
-      await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
-      expect(fermer).toHaveBeenCalledTimes(3);
-      await act(async () => attente.tenir({ ok: false, message: 'x' }));
-    } finally {
-      window.removeEventListener('talmeo-back-module', dessous);
-    }
+    await cliquer('Garder ma version locale');
+    await act(async () => window.dispatchEvent(new Event('talmeo-back-dialogue', { cancelable: true })));
+    await act(async () => window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })));
+    expect(fermer).toHaveBeenCalledTimes(3);
+    await act(async () => attente.tenir({ ok: false, message: 'x' }));
   });
 });
 
@@ -227,7 +221,7 @@ describe('useConflits (appareil principal, liste gardée dans meta)', () => {
 
     // The back request closes the reopened dialog without forgetting anything either.
     await cliquer('1 conflit(s) à arbitrer');
-    await act(async () => window.dispatchEvent(new Event('talmeo-back-module', { cancelable: true })));
+    await act(async () => window.dispatchEvent(new Event('talmeo-back-dialogue', { cancelable: true })));
     expect(dialogue()).toBeNull();
     expect(liste.liste).toEqual([b]);
 

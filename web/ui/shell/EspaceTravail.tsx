@@ -98,6 +98,10 @@ export function EspaceTravail(p: ProprietesEspace) {
   // Back request: the first open thing closes, else the stack is popped.
   useEffect(() => {
     const surRetour = () => {
+      // A dialog drawn over the whole working space (conflicts) closes first.
+      const dialogue = new Event('talmeo-back-dialogue', { cancelable: true });
+      window.dispatchEvent(dialogue);
+      if (dialogue.defaultPrevented) return;
       if (document.querySelector('.talmeo-cal-popover')) {
         window.dispatchEvent(new Event('talmeo-back-cal'));
         return;
