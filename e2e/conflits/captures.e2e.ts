@@ -46,6 +46,9 @@ describe('captures des conflits', () => {
           const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
           await dialogue.waitFor();
           await capturerPage(page, 'conflits', `${taille.nom}-dialogue-${theme}`);
+          // The end of the comparison, where this pair differs.
+          await dialogue.locator('.talmeo-conflits-cadre').evaluate((e) => e.scrollTo(0, e.scrollHeight));
+          await capturerPage(page, 'conflits', `${taille.nom}-dialogue-fin-${theme}`);
           await dialogue.getByRole('button', { name: 'Reporter' }).click();
           await dialogue.waitFor({ state: 'detached' });
         }
