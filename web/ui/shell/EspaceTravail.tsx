@@ -26,6 +26,7 @@ import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
 import { REGISTRE_ECRANS } from '../navigation/registre';
 import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
+import { ConflitsPrincipal } from '../conflits/ConflitsPrincipal';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
@@ -239,6 +240,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           basculerMenuModules={() => envoyer({ type: 'basculerMenuModules' })}
           menuModulesOuvert={nav.menuModules}
         />
+        {p.modeCollaborateur ? null : <ConflitsPrincipal />}
         {nav.menuModules ? <MenuModules fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
         <div className="talmeo-corps">
           <BarreLaterale repliee={barreRepliee} />
