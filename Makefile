@@ -6,10 +6,11 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
 PAQUETS := build-essential cmake pkg-config clang libgtk-3-dev libwebkit2gtk-4.1-dev \
-	nlohmann-json3-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
+	nlohmann-json3-dev zlib1g-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
 	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format
 # Only for the Windows build of the host core and its tests under Wine (make test).
-PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev
+PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev \
+	libz-mingw-w64-dev
 BUILD := build
 HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes

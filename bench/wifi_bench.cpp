@@ -4,8 +4,13 @@
 //       many records, signs a collaborator in, prints "PORT <p> JETON <t>" and serves until
 //       its standard input closes.
 //   wifi_bench mesures <n1> <n2> ...
-//       for each size: time of maj_snapshot_wifi (the publication) and of GET
-//       /api/wifi/snapshot over loopback (median of 5 runs each), and the JSON sizes.
+//       for each size (medians of 5 runs):
+//       - the host's time for a publication (maj_snapshot_wifi) of a changed copy and of the
+//         same copy again, alone and with the window's message around it (the command's JSON
+//         envelope parsed, then the command run);
+//       - GET /api/wifi/snapshot over loopback: time and bytes on the wire, plain, gzip (first
+//         answer after a change, which compresses, and the following ones) and 304 with a
+//         matching If-None-Match.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "assets/asset_store.h"
+#include "collaboration/wifi_commands.h"
 #include "collaboration/wifi_runtime.h"
 #include "platform/sockets.h"
 
@@ -45,7 +51,7 @@ json fiche(int i) {
           {"observations", ""}};
 }
 
-std::string snapshot(int n) {
+std::string snapshot(int n, int variante = 0) {
   json s{{"app_nom", "TALMEO Verolan"},
          {"app_version", "1.0.1"},
          {"structure", {{"nomOrganisme", "Pharmacie du Parc"}}},
@@ -55,6 +61,8 @@ std::string snapshot(int n) {
          {"tombstones", json::array()}};
   json ventes = json::array();
   for (int i = 0; i < n; ++i) ventes.push_back(fiche(i));
+  // One record differs between variants: "one change" on the main device.
+  if (n > 0) ventes[0]["observations"] = "variante " + std::to_string(variante);
   s["tables"] = {{"ventes", std::move(ventes)}};
   return s.dump();
 }
@@ -143,22 +151,70 @@ int main(int argc, char** argv) {
     return 0;
   }
   WifiRuntime runtime(options());
+  RegistreCommandes registre;
+  enregistrer_commandes_wifi(registre, runtime);
   for (int i = 2; i < argc; ++i) {
     const int n = std::stoi(argv[i]);
     const std::string texte = snapshot(n);
+    const std::string textes[2] = {snapshot(n, 1), snapshot(n, 2)};
+    auto message = [](const std::string& t) {
+      return json{{"commande", "maj_snapshot_wifi"}, {"args", {{"snapshotJson", t}}}}.dump();
+    };
+    const std::string messages[2] = {message(textes[0]), message(textes[1])};
+    const std::string message_meme = message(texte);
+    auto par_message = [&](const std::string& m) {
+      JsonLu lu = lire_json_borne(m);
+      registre.executer(lu.valeur["commande"].get<std::string>(), lu.valeur["args"]);
+    };
     auto r = runtime.demarrer(port_libre(), texte);
     const auto port = json::parse(*r.valeur)["port"].get<std::uint16_t>();
     const std::string jeton = connecter(port);
-    std::vector<double> publication, lecture;
-    std::size_t taille_reponse = 0;
+    std::vector<double> changee, meme, changee_msg, meme_msg;
     for (int k = 0; k < 5; ++k) {
-      publication.push_back(chrono_ms([&] { runtime.maj_snapshot(texte); }));
-      lecture.push_back(chrono_ms([&] {
-        taille_reponse = echanger(port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n\r\n").size();
-      }));
+      changee.push_back(chrono_ms([&] { runtime.maj_snapshot(textes[k % 2]); }));
     }
-    std::printf("%6d fiches : maj_snapshot_wifi %7.1f ms (JSON %.1f Mo) · GET /api/wifi/snapshot %7.1f ms (%.1f Mo)\n", n,
-                mediane(publication), texte.size() / 1e6, mediane(lecture), taille_reponse / 1e6);
+    runtime.maj_snapshot(texte);
+    for (int k = 0; k < 5; ++k) meme.push_back(chrono_ms([&] { runtime.maj_snapshot(texte); }));
+    for (int k = 0; k < 5; ++k) {
+      changee_msg.push_back(chrono_ms([&] { par_message(messages[k % 2]); }));
+    }
+    par_message(message_meme);
+    for (int k = 0; k < 5; ++k) meme_msg.push_back(chrono_ms([&] { par_message(message_meme); }));
+    std::printf(
+        "%6d fiches (JSON %.1f Mo) : publication changée %7.1f ms, identique %6.1f ms ; avec le "
+        "message de la fenêtre : changée %7.1f ms, identique %6.1f ms\n",
+        n, texte.size() / 1e6, mediane(changee), mediane(meme), mediane(changee_msg),
+        mediane(meme_msg));
+
+    // Reading the copy.
+    const std::string base =
+        "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: Bearer " + jeton + "\r\n";
+    std::string etag;
+    auto lire = [&](const std::string& entetes, std::size_t& octets) {
+      return chrono_ms([&] {
+        const std::string rep = echanger(port, base + entetes + "\r\n");
+        octets = rep.size();
+        if (auto p = rep.find("ETag: "); p != std::string::npos)
+          etag = rep.substr(p + 6, rep.find("\r\n", p) - p - 6);
+      });
+    };
+    std::size_t simple_o = 0, gzip_o = 0, gzip1_o = 0, o304 = 0;
+    std::vector<double> simple, gzip, premier_gzip, n304;
+    for (int k = 0; k < 5; ++k) simple.push_back(lire("", simple_o));
+    for (int k = 0; k < 3; ++k) {
+      // A change on the main device: the next gzip answer compresses the new copy once.
+      runtime.maj_snapshot(textes[k % 2]);
+      premier_gzip.push_back(lire("Accept-Encoding: gzip, deflate\r\n", gzip1_o));
+    }
+    for (int k = 0; k < 5; ++k) gzip.push_back(lire("Accept-Encoding: gzip, deflate\r\n", gzip_o));
+    for (int k = 0; k < 5; ++k) {
+      n304.push_back(lire("Accept-Encoding: gzip\r\nIf-None-Match: " + etag + "\r\n", o304));
+    }
+    std::printf(
+        "%6d fiches : GET /api/wifi/snapshot simple %7.1f ms %9zu octets ; gzip %6.1f ms %8zu "
+        "octets (premier après un changement %6.1f ms) ; 304 %5.1f ms %5zu octets\n",
+        n, mediane(simple), simple_o, mediane(gzip), gzip_o, mediane(premier_gzip), o304 == 0 ? 0.0 : mediane(n304), o304);
+    (void)gzip1_o;
     runtime.arreter();
   }
   return 0;

@@ -3,7 +3,9 @@
 #   - wrk: requests per second and p99 latency of GET /api/wifi/info and of the page, at
 #     1, 16 and 64 connections (every answer closes its connection, as the server does);
 #   - nginx serving a static file with "Connection: close" in the same run, as a reference;
-#   - time of maj_snapshot_wifi and of GET /api/wifi/snapshot with 10 000 and 50 000 records.
+#   - with 10 000 and 50 000 records: the host's time for a changed and for an identical
+#     publication (maj_snapshot_wifi), and GET /api/wifi/snapshot plain, gzip and 304 (time and
+#     bytes on the wire).
 # Needs Debian's wrk and nginx (nginx-light is enough) and a built host (`make hote`: build/host,
 # or BUILD=...). Every target is 127.0.0.1 on ports the system picks; each run is bounded.
 #   DUREE=5 seconds per wrk run.
@@ -28,8 +30,8 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
-g++ -std=c++20 -O2 -I host bench/wifi_bench.cpp "$build/libtalmeo_core.a" "$build/libtalmeo_assets.a" \
-  -lpthread -o "$tmp/wifi_bench"
+g++ -std=c++20 -O2 -I host -I "$build/generated/identite" bench/wifi_bench.cpp "$build/libtalmeo_core.a" "$build/libtalmeo_assets.a" \
+  -lz -lpthread -o "$tmp/wifi_bench"
 
 # wrk output -> "requests/s  p99"
 mesurer() {

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "files.h"
@@ -39,9 +40,54 @@ std::string verifier_arguments(const std::vector<Argument>& declaration,
   return {};
 }
 
+namespace {
+
+// Nesting depth of arrays and objects in JSON text, strings skipped; exact for valid JSON.
+// Stops counting once past `plafond`.
+int profondeur_texte(std::string_view t, int plafond) {
+  int profondeur = 0;
+  int plus_grande = 0;
+  bool chaine = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (chaine) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        chaine = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      chaine = true;
+    } else if (c == '[' || c == '{') {
+      plus_grande = std::max(plus_grande, ++profondeur);
+      if (plus_grande > plafond) break;
+    } else if (c == ']' || c == '}') {
+      --profondeur;
+    }
+  }
+  return plus_grande;
+}
+
+}  // namespace
+
 JsonLu lire_json_borne(std::string_view texte, int profondeur_max) {
   using nlohmann::json;
   JsonLu lu;
+  // The parser with a callback is many times slower than without (over 4 s instead of
+  // 0.3 s for the 11 MB copy of a big pharmacy): a text within the bound, which is every
+  // text but hostile ones, is parsed without it.
+  if (profondeur_texte(texte, profondeur_max) <= profondeur_max) {
+    try {
+      lu.valeur = json::parse(texte.begin(), texte.end());
+    } catch (const json::exception& e) {
+      lu.erreur = e.what();
+    }
+    lu.valide = lu.erreur.empty() && !lu.valeur.is_discarded();
+    if (!lu.valide) lu.valeur = json(json::value_t::discarded);
+    return lu;
+  }
   // The parser itself is iterative; the callback stops it from building the deep value.
   // `profondeur` is the number of enclosing arrays/objects of the one being opened.
   auto rappel = [&lu, profondeur_max](int profondeur, json::parse_event_t evenement, json&) {

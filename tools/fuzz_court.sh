@@ -35,14 +35,15 @@ graines() {
 graines "$build/graines/request_reader_fuzz" \
   '\x80GET /api/wifi/info?x=1 HTTP/1.1\r\nHost: a\r\n\r\n' \
   '\x05POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: bearer  abc \r\nContent-Length: +5\r\n\r\n{"a":1}' \
-  '\x83get / HTTP/1.1\nauthorization: Bearer x\ncontent-length: 99999999999999999999999\n\nbody'
+  '\x83get / HTTP/1.1\nauthorization: Bearer x\ncontent-length: 99999999999999999999999\n\nbody' \
+  '\x80GET /api/wifi/snapshot HTTP/1.1\r\nAccept-Encoding: gzip;q=0.5, *;q=0\r\nIf-None-Match: W/"a.b", "c"\r\naccept-encoding: br\r\n\r\n'
 graines "$build/graines/query_fuzz" \
   'identifiant=ana' 'a=1&identifiant=b%C3%A9a+x' 'identifiant=%zz%4%FF%c3' '\xc4\xb0\xc3\x89LISE</head>'
 graines "$build/graines/api_fuzz" \
   '\x02{"identifiant":"g","pin_hash_hex":"p","nouveau_sel_hex":"s","nouveau_pin_hash_hex":"n","nouveau_mdp_hash_hex":"m","code_invite":"1"}' \
   '\x04{"type":"upsert","table":"t","op_uuid":"o","record":{"id":"a"},"base_version":1}' \
   '\x14{"type":"delete","table":"t","op_uuid":"o","id":"a"}' \
-  '\x01{"code":"2"}' '\x00identifiant=G' \
+  '\x01{"code":"2"}' '\x00identifiant=G' '\x0bgzip, br;q=1.0W/"x", *' '\x1b*;q=0.2, gzip;q=0"y"' \
   '\x06{"comptes":[{"id":"c2","actif":true}],"tables":{"t":[]},"invitations":[]}' \
   '\x07{"sessions":[{"token":"x","expire_le_ms":99999999999999}],"mutations_en_attente":[{"type":"upsert","table":"t","record":{"id":"q"}}],"revision":9}'
 

@@ -76,6 +76,29 @@ describe('fenêtre de bureau réelle', () => {
     expect(JSON.parse(etat.valeur ?? '{}').actif).toBe(false);
   });
 
+  it('répond à chaque publication volumineuse, même répétée à l’identique, et refuse la même mal formée', async () => {
+    // Several megabytes, as the copy of a big pharmacy: the same message sent again must still
+    // run the command (the revision rises each time), a different one too.
+    const revisions = await session.executerAsync<unknown[]>(`
+      const fini = arguments[0];
+      const lignes = Array.from({ length: 30000 }, (_, i) => ({ id: 'v' + i, produit: 'Paracétamol ' + i }));
+      const message = (n) => JSON.stringify({ commande: 'maj_snapshot_wifi',
+        args: { snapshotJson: JSON.stringify({ app_nom: 'N' + n, tables: { ventes_comptoir: lignes } }) } });
+      const a = message(1), b = message(2);
+      const envoyer = (texte) => window.webkit.messageHandlers.talmeo.postMessage(texte).then((t) => JSON.parse(t));
+      (async () => {
+        const r = [];
+        for (const texte of [a, a, b, a, a.slice(0, -1), a]) {
+          const reponse = await envoyer(texte);
+          r.push(reponse.ok ? JSON.parse(reponse.valeur).revision : reponse.erreur);
+        }
+        fini(r);
+      })().catch((e) => fini(['rejet : ' + String(e)]));`);
+    expect(revisions).toHaveLength(6);
+    const premiere = revisions[0] as number;
+    expect(revisions).toEqual([premiere, premiere + 1, premiere + 2, premiere + 3, 'Message invalide', premiere + 4]);
+  });
+
   it('n’exécute ni script en ligne ni eval dans la page', async () => {
     const essai = await session.executer<{ evalBloque: boolean; enLigneBloque: boolean }>(`
       let evalBloque = false;

@@ -1,10 +1,14 @@
 // libFuzzer harness: the API handlers and the snapshot merge on arbitrary JSON bodies, so
 // that no value of an unexpected type can throw or corrupt the state. The first byte
 // chooses the route; the rest is the body (or the published snapshot).
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "collaboration/wifi_api.h"
 
@@ -29,6 +33,36 @@ WifiState etat_initial() {
   return e;
 }
 
+// The snapshot answer for the request's negotiation headers; a gzip answer must inflate to
+// exactly the plain one, a 304 must carry no body.
+void lire_copie(WifiState& etat, Requete r, const ContexteApi& c, std::uint8_t choix) {
+  if (choix & 1) r.accept_encoding = r.corps.substr(0, r.corps.size() / 2);
+  if (choix & 2) r.if_none_match = r.corps.substr(r.corps.size() / 2);
+  Reponse rep = api_snapshot(etat, r, c);
+  if (rep.finir) std::exchange(rep.finir, nullptr)(rep);
+  if (rep.code == 304 && rep.taille() != 0) std::abort();
+  const bool gzip = std::any_of(rep.entetes.begin(), rep.entetes.end(),
+                                [](const auto& e) { return e.first == "Content-Encoding"; });
+  if (!gzip) return;
+  Requete simple = r;
+  simple.accept_encoding.reset();
+  simple.if_none_match.reset();
+  const std::string attendu = api_snapshot(etat, simple, c).corps_entier();
+  const std::string gz = rep.corps_entier();
+  std::string sortie(attendu.size() + 1, '\0');
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) std::abort();
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+  z.avail_out = static_cast<uInt>(sortie.size());
+  const int code = inflate(&z, Z_FINISH);
+  sortie.resize(z.total_out);
+  const bool entier = code == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  if (!entier || sortie != attendu) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       api_login(etat, r, c);
       break;
     case 3:
-      api_snapshot(etat, r, c);
+      lire_copie(etat, r, c, data[0] >> 3);
       break;
     case 4:
       api_mutate(etat, r, c);
@@ -63,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 6: {
       auto v = json::parse(r.corps, nullptr, false);
       if (!v.is_discarded()) appliquer_snapshot(etat, v);
-      api_snapshot(etat, r, c);
+      lire_copie(etat, r, c, 1);
       break;
     }
     default: {

@@ -55,6 +55,16 @@ bool ipv4_litterale(std::string_view s) {
   return parties == 4;
 }
 
+// A repeated list header reads as one value, its parts joined by ", ".
+void ajouter_liste(std::optional<std::string>& liste, std::string_view valeur) {
+  if (!liste) {
+    liste.emplace(valeur);
+  } else {
+    *liste += ", ";
+    *liste += valeur;
+  }
+}
+
 }  // namespace
 
 bool hote_autorise(std::string_view hote, std::string_view nom_machine) {
@@ -117,6 +127,10 @@ std::optional<EnteteLue> analyser_entete(std::string_view bloc) {
           longueur_vue = true;
         } else if (nom == "host") {
           lu.requete.hote = std::string(rogner(valeur));
+        } else if (nom == "accept-encoding") {
+          ajouter_liste(lu.requete.accept_encoding, rogner(valeur));
+        } else if (nom == "if-none-match") {
+          ajouter_liste(lu.requete.if_none_match, rogner(valeur));
         } else if (nom == "transfer-encoding") {
           lu.requete.refus = 501;  // chunked bodies are not read
         }

@@ -1,5 +1,6 @@
-// Reading of one HTTP/1.1 request from a connection: header block, request line, the two
-// headers the server uses (authorization, content-length) and the body, with the server's
+// Reading of one HTTP/1.1 request from a connection: header block, request line, the
+// headers the server uses (authorization, content-length, host, accept-encoding,
+// if-none-match, transfer-encoding) and the body, with the server's
 // limits. Pure functions over a byte source, so they can be tested and fuzzed without a
 // socket. Thread-safe (no shared state).
 #pragma once
@@ -23,8 +24,12 @@ struct Requete {
   std::string requete;  // after the first "?", empty when none
   std::string jeton;    // bearer token, empty when absent
   std::string hote;     // "host" header value, trimmed, empty when absent
-  std::string corps;    // at most kLimiteCorps bytes
-  std::string pair;     // the peer's address, set by the server (empty when unknown)
+  // "accept-encoding" and "if-none-match": every such header's value, joined by ", " as
+  // HTTP combines repeated list headers; nullopt when the request has none.
+  std::optional<std::string> accept_encoding;
+  std::optional<std::string> if_none_match;
+  std::string corps;  // at most kLimiteCorps bytes
+  std::string pair;   // the peer's address, set by the server (empty when unknown)
   // Status to answer instead of routing, 0 for a well-formed request: 400 (length that is not
   // a number, two different lengths, body shorter than its length), 413 (body over
   // kLimiteCorps), 501 (a transfer coding). The body is then not read.

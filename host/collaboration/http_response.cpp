@@ -8,6 +8,8 @@ std::string_view raison(int code) {
       return "OK";
     case 204:
       return "No Content";
+    case 304:
+      return "Not Modified";
     case 400:
       return "Bad Request";
     case 401:
@@ -42,10 +44,18 @@ std::string entete_reponse(const Reponse& r) {
   e += std::to_string(r.code);
   e += ' ';
   e += raison(r.code);
-  e += "\r\nContent-Type: ";
-  e += r.type;
-  e += "\r\nContent-Length: ";
-  e += std::to_string(r.octets().size());
+  if (r.code != 304) {
+    e += "\r\nContent-Type: ";
+    e += r.type;
+    e += "\r\nContent-Length: ";
+    e += std::to_string(r.taille());
+  }
+  for (const auto& [nom, valeur] : r.entetes) {
+    e += "\r\n";
+    e += nom;
+    e += ": ";
+    e += valeur;
+  }
   e += "\r\nCache-Control: no-store\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
        "Content-Security-Policy: ";
   e += kPolitiqueSecurite;
@@ -54,7 +64,7 @@ std::string entete_reponse(const Reponse& r) {
 }
 
 Reponse reponse_texte(int code, std::string corps) {
-  return Reponse{code, std::string(kTypeTexte), std::move(corps), {}};
+  return Reponse{.code = code, .type = std::string(kTypeTexte), .corps = std::move(corps)};
 }
 
 std::string json_compact(const nlohmann::json& valeur) {
@@ -62,12 +72,19 @@ std::string json_compact(const nlohmann::json& valeur) {
 }
 
 Reponse reponse_json(int code, const nlohmann::json& corps) {
-  return Reponse{code, std::string(kTypeJson), json_compact(corps), {}};
+  return Reponse{.code = code, .type = std::string(kTypeJson), .corps = json_compact(corps)};
+}
+
+std::string Reponse::corps_entier() const {
+  std::string tout(octets());
+  tout += octets_partages();
+  tout += fin;
+  return tout;
 }
 
 void ecrire_reponse(platform::Socket s, const Reponse& r) {
   const std::string entete = entete_reponse(r);
-  platform::envoyer_tout(s, {entete, r.octets()});
+  platform::envoyer_tout(s, {entete, r.octets(), r.octets_partages(), r.fin});
 }
 
 }  // namespace talmeo::collaboration

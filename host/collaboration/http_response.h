@@ -4,9 +4,14 @@
 // Thread-safe (no shared state).
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/sockets.h"
 
@@ -14,13 +19,30 @@ namespace talmeo::collaboration {
 
 struct Reponse {
   int code = 200;
-  std::string type;
-  std::string corps;               // owned body
-  std::string_view corps_externe;  // body borrowed from storage that outlives the answer
+  std::string type{};
+  std::string corps{};               // owned body
+  std::string_view corps_externe{};  // body borrowed from storage that outlives the answer
+  // Further header lines (name, value), written after Content-Length.
+  std::vector<std::pair<std::string, std::string>> entetes{};
+  // Body pieces sent after the first one, in this order: a buffer shared with a cache (a
+  // large answer goes out without being copied), then a tail.
+  std::shared_ptr<const std::string> partage{};
+  std::string fin{};
+  // Work left for after the state lock is released (for instance compressing shared data
+  // once); empty when there is none. The server runs it before writing the answer.
+  std::function<void(Reponse&)> finir{};
 
+  // The first body piece.
   std::string_view octets() const {
     return corps_externe.data() ? corps_externe : std::string_view(corps);
   }
+  std::string_view octets_partages() const {
+    return partage ? std::string_view(*partage) : std::string_view();
+  }
+  // Length of the whole body, all pieces together.
+  std::size_t taille() const { return octets().size() + octets_partages().size() + fin.size(); }
+  // The whole body in one text (tests, small answers).
+  std::string corps_entier() const;
 };
 
 inline constexpr std::string_view kTypeTexte = "text/plain";
@@ -39,7 +61,8 @@ inline constexpr std::string_view kPolitiqueSecurite =
 // Reason text of a status line ("Internal Server Error" for codes it does not know).
 std::string_view raison(int code);
 
-// Status line and header lines, ended by the blank line.
+// Status line and header lines, ended by the blank line. A 304 carries neither Content-Type
+// nor Content-Length (it has no body, and its length would not be the content's).
 std::string entete_reponse(const Reponse& r);
 
 Reponse reponse_texte(int code, std::string corps);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "collaboration/http_request.h"
+#include "collaboration/negociation.h"
 
 using namespace talmeo::collaboration;
 
@@ -30,9 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : r->methode) {
       if (c >= 'a' && c <= 'z') std::abort();
     }
+    if (r->accept_encoding) accepte_gzip(*r->accept_encoding);
+    if (r->if_none_match) etiquette_correspond(*r->if_none_match, "W/\"abc.1\"");
   }
   analyser_entete(octets);
   lire_bearer(octets);
   lire_longueur(octets);
+  accepte_gzip(octets);
+  // Whatever the list, the tag it names first (when well formed) must match itself.
+  if (etiquette_correspond(octets, octets) && octets.find('"') == std::string_view::npos &&
+      octets.find('*') == std::string_view::npos)
+    std::abort();
   return 0;
 }

@@ -16,7 +16,9 @@ bool est_page(std::string_view chemin) {
 Reponse page(const SourceFichiers& source) {
   auto index = resoudre_fichier(source, "index.html");
   if (!index) return reponse_texte(404, "index.html introuvable");
-  return Reponse{200, std::string(kTypeHtml), inserer_marqueur(reparer_utf8(index->octets)), {}};
+  return Reponse{.code = 200,
+                 .type = std::string(kTypeHtml),
+                 .corps = inserer_marqueur(reparer_utf8(index->octets))};
 }
 
 }  // namespace
@@ -87,7 +89,7 @@ Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin) 
   if (dernier.find('.') == std::string_view::npos) return page(source);
   auto fichier = resoudre_fichier(source, chemin);
   if (!fichier) return reponse_texte(404, "Not Found");
-  Reponse r{200, fichier->type, {}, fichier->octets};
+  Reponse r{.code = 200, .type = fichier->type, .corps_externe = fichier->octets};
   if (r.corps_externe.data() == nullptr) r.corps_externe = std::string_view("", 0);
   return r;
 }

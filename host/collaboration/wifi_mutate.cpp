@@ -1,6 +1,8 @@
 // Routes that need a session: the copy (snapshot), one change (mutate), and logout.
 #include <algorithm>
 
+#include "collaboration/copie_servie.h"
+#include "collaboration/negociation.h"
 #include "collaboration/texte.h"
 #include "collaboration/wifi_api.h"
 
@@ -27,6 +29,7 @@ void retirer_tombstones(json& tombstones, const std::string& table, const std::s
 }
 
 void accepter(WifiState& etat, json changement, const ContexteApi& c) {
+  contenu_modifie(etat);
   if (!etat.mutations_en_attente.is_array()) etat.mutations_en_attente = json::array();
   etat.mutations_en_attente.push_back(std::move(changement));
   ++etat.revision;
@@ -132,21 +135,46 @@ Reponse api_snapshot(WifiState& etat, const Requete& r, const ContexteApi& c) {
   std::string motif;
   auto compte = verifier_session(etat, r.jeton, c.maintenant, motif);
   if (!compte) return refus(401, motif);
-  // The copy can hold tens of thousands of records: write it straight from the state,
-  // keys in ascending order, instead of copying it into a new object first.
-  Reponse rep{200, std::string(kTypeJson), {}, {}};
-  std::string& s = rep.corps;
-  s += R"({"compte":)";
-  s += json_compact(compte_public(*compte));
-  s += R"(,"ok":true,"revision":)";
-  s += std::to_string(etat.revision);
-  s += R"(,"structure":)";
-  s += json_compact(etat.structure);
-  s += R"(,"tables":)";
-  s += json_compact(etat.tables);
-  s += R"(,"tombstones":)";
-  s += json_compact(etat.tombstones);
-  s += '}';
+  // The copy can hold tens of thousands of records: its JSON is written once per change of
+  // its content and shared by every answer; only the caller's account and the revision are
+  // written for each request. Keys stay in ascending order.
+  if (!etat.copie_servie) {
+    etat.copie_servie =
+        std::make_shared<const CopieServie>(etat.structure, etat.tables, etat.tombstones);
+  }
+  std::shared_ptr<const CopieServie> copie = etat.copie_servie;
+  const std::string texte_compte = json_compact(compte_public(*compte));
+  Reponse rep{.code = 200, .type = std::string(kTypeJson)};
+  // Weak tag over the content without the revision, which rises at every publication: a
+  // phone holding the same tables, structure, tombstones and account downloads nothing.
+  const std::string etiquette = "W/\"" + copie->empreinte() + "." + empreinte(texte_compte) + "\"";
+  rep.entetes.emplace_back("ETag", etiquette);
+  if (r.accept_encoding) rep.entetes.emplace_back("Vary", "Accept-Encoding");
+  if (r.if_none_match && etiquette_correspond(*r.if_none_match, etiquette)) {
+    rep.code = 304;
+    return rep;
+  }
+  std::string debut = R"({"compte":)" + texte_compte + R"(,"ok":true,"revision":)" +
+                      std::to_string(etat.revision) + R"(,"structure":)";
+  rep.partage = std::shared_ptr<const std::string>(copie, &copie->texte());
+  if (r.accept_encoding && accepte_gzip(*r.accept_encoding)) {
+    // Compressed after the state lock is released, at most once per copy.
+    rep.finir = [copie, debut](Reponse& finale) {
+      try {
+        const std::uint64_t longueur = debut.size() + copie->texte().size();
+        const std::uint32_t crc =
+            crc32_suite(crc32_texte(debut), copie->crc(), copie->texte().size());
+        std::string tete = gzip_debut(debut);
+        finale.partage = std::shared_ptr<const std::string>(copie, &copie->compresse());
+        finale.corps = std::move(tete);
+        finale.fin = gzip_fin(crc, longueur);
+        finale.entetes.emplace_back("Content-Encoding", "gzip");
+      } catch (const std::exception&) {
+        // No compression to be had: the plain answer, which every client reads.
+      }
+    };
+  }
+  rep.corps = std::move(debut);
   return rep;
 }
 

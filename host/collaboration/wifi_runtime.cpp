@@ -105,6 +105,16 @@ std::string WifiRuntime::etat() {
 }
 
 Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
+  {
+    // The text merged last, published again while the server changed nothing: merging it
+    // would give the same state, so only the revision rises (length first, then the bytes).
+    std::lock_guard verrou(coeur_->mutex);
+    auto& e = coeur_->etat;
+    if (!e.publication.empty() && std::string_view(e.publication) == snapshot_json) {
+      ++e.revision;
+      return Resultat::succes(texte_json(json{{"ok", true}, {"revision", e.revision}}));
+    }
+  }
   JsonLu snapshot = lire_json_borne(snapshot_json);
   if (snapshot.trop_profond) {
     return Resultat::echec("Snapshot JSON invalide : données imbriquées sur plus de " +
@@ -113,6 +123,7 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
   if (!snapshot.valide) return Resultat::echec("Snapshot JSON invalide : " + snapshot.erreur);
   std::lock_guard verrou(coeur_->mutex);
   collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
+  coeur_->etat.publication.assign(snapshot_json);
   return Resultat::succes(texte_json(json{{"ok", true}, {"revision", coeur_->etat.revision}}));
 }
 

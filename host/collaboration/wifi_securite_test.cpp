@@ -43,6 +43,16 @@ TEST(JsonBorne, ProfondeurLimiteeAuParsage) {
   auto enorme = lire_json_borne(R"({"code":1e999})");
   EXPECT_FALSE(enorme.valide);
   EXPECT_FALSE(enorme.erreur.empty());
+  // Brackets inside strings, after escaped quotes and backslashes, are text, not nesting;
+  // nesting hidden after such a string still counts.
+  const std::string crochets(200, '[');
+  const std::string texte = R"({"a":"\\\")" + crochets + R"(","b":"\\")" + "}";
+  auto dans_chaine = lire_json_borne(texte);
+  EXPECT_TRUE(dans_chaine.valide) << dans_chaine.erreur;
+  EXPECT_EQ(dans_chaine.valeur, json::parse(texte));
+  EXPECT_TRUE(lire_json_borne(R"({"a":"\\","b":)" + imbrique(kProfondeurJsonMax - 1) + "}").valide);
+  EXPECT_TRUE(
+      lire_json_borne(R"({"a":"\"","b":)" + imbrique(kProfondeurJsonMax + 1) + "}").trop_profond);
 }
 
 TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "collaboration/wifi_api.h"
 #include "collaboration/wifi_state_file.h"
@@ -88,12 +89,18 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
       corps = analyser_corps(r.corps);
       if (!corps) return refus_corps_imbrique(r.chemin);
     }
-    std::lock_guard verrou(coeur.mutex);
-    purger_sessions(coeur.etat, coeur.maintenant());
-    ContexteApi contexte{coeur.maintenant(),
-                         [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
-                         corps ? &*corps : nullptr};
-    return gestionnaire(coeur.etat, r, contexte);
+    Reponse reponse;
+    {
+      std::lock_guard verrou(coeur.mutex);
+      purger_sessions(coeur.etat, coeur.maintenant());
+      ContexteApi contexte{coeur.maintenant(),
+                           [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
+                           corps ? &*corps : nullptr};
+      reponse = gestionnaire(coeur.etat, r, contexte);
+    }
+    // Work on data the state no longer owns alone (a compressed copy) does not hold the lock.
+    if (reponse.finir) std::exchange(reponse.finir, nullptr)(reponse);
+    return reponse;
   }
   if (r.methode == "GET" || r.methode == "HEAD")
     return reponse_statique(coeur.options.fichiers, r.chemin);
@@ -154,9 +161,13 @@ void servir(const std::shared_ptr<CoeurWifi>& coeur, platform::Socket connexion,
       }
       // Written after the state lock is released, so a slow peer holds no other request.
       const std::string entete = entete_reponse(reponse);
-      const std::string_view corps =
-          requete->methode == "HEAD" ? std::string_view() : reponse.octets();
-      platform::envoyer_tout_avant(connexion, {entete, corps}, millisecondes_restantes(limite));
+      if (requete->methode == "HEAD") {
+        platform::envoyer_tout_avant(connexion, {entete}, millisecondes_restantes(limite));
+      } else {
+        platform::envoyer_tout_avant(
+            connexion, {entete, reponse.octets(), reponse.octets_partages(), reponse.fin},
+            millisecondes_restantes(limite));
+      }
       fermer_proprement(connexion, limite);
     }
   } catch (...) {

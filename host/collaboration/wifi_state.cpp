@@ -165,6 +165,12 @@ json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant) {
       {"revision", etat.revision}};
 }
 
+void contenu_modifie(WifiState& etat) {
+  etat.publication.clear();
+  etat.publication.shrink_to_fit();
+  etat.copie_servie.reset();
+}
+
 void poser_mutations(json& tables, const json& mutations) {
   if (!tables.is_object() || !mutations.is_array()) return;
   for (const auto& m : mutations) {
@@ -199,6 +205,7 @@ void poser_mutations(json& tables, const json& mutations) {
 }
 
 void appliquer_snapshot(WifiState& etat, json s) {
+  contenu_modifie(etat);
   if (s.is_object()) {
     if (auto it = s.find("app_nom"); it != s.end() && it->is_string()) etat.app_nom = *it;
     if (auto it = s.find("app_version"); it != s.end() && it->is_string()) etat.app_version = *it;
@@ -237,12 +244,14 @@ void appliquer_snapshot(WifiState& etat, json s) {
 }
 
 void noter_compte_modifie(WifiState& etat, const json& compte) {
+  contenu_modifie(etat);
   etat.comptes_modifies = true;
   if (!compte.is_object()) return;
   retenir(etat.changements_comptes, changement_compte(compte), meme_compte);
 }
 
 void noter_invitation_modifiee(WifiState& etat, const json& invitation) {
+  contenu_modifie(etat);
   etat.invitations_modifiees = true;
   if (!invitation.is_object() || !invitation.contains("code") || !invitation["code"].is_string())
     return;
@@ -252,6 +261,10 @@ void noter_invitation_modifiee(WifiState& etat, const json& invitation) {
 }
 
 json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
+  // Once the queue and the flags are handed over, merging the last publication again would
+  // drop what they held: it no longer leaves the state as it is.
+  if (!etat.mutations_en_attente.empty() || etat.comptes_modifies || etat.invitations_modifiees)
+    contenu_modifie(etat);
   json r{{"mutations", std::move(etat.mutations_en_attente)},
          {"comptes_maj", etat.comptes_modifies ? etat.comptes : json()},
          {"invitations_maj", etat.invitations_modifiees ? etat.invitations : json()},
@@ -307,6 +320,7 @@ json contenu_fichier_etat(const WifiState& etat) {
 
 void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
   if (!f.is_object()) return;
+  contenu_modifie(etat);
   if (auto it = f.find("sessions"); it != f.end() && it->is_array()) {
     json restaurees = json::array();
     for (const auto& stockee : *it) {

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "collaboration/copie_servie.h"
 #include "collaboration/limiteur.h"
 #include "talmeo_identite.h"
 
@@ -56,6 +58,14 @@ struct WifiState {
   json changements_invitations = json::array();
   // Failed guesses of sign-in, join and salt, per identifier and per peer address (memory only).
   LimiteurTentatives tentatives;
+  // The text of the last publication merged, kept while the state is still exactly what
+  // merging it gave: the main device publishes every 2 seconds, mostly the same text, and
+  // that text is then neither parsed nor merged again. Empty once the server has changed
+  // anything itself (see contenu_modifie).
+  std::string publication;
+  // The snapshot route's shared part (structure, tables, tombstones) encoded once; null
+  // whenever one of them changed, made again at the next read.
+  std::shared_ptr<const CopieServie> copie_servie;
 };
 
 // --- JSON reading helpers ------------------------------------------------------------------
@@ -80,6 +90,10 @@ json sessions_actives(const WifiState& etat, std::int64_t maintenant);
 
 // State document: actif, ip, port, url_base, sessions, revision.
 json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant);
+
+// The server changed its copy, accounts or invitations by itself: forgets the text of the
+// last publication (merging it again would no longer be a no-op) and the encoded copy.
+void contenu_modifie(WifiState& etat);
 
 // Lays queued changes, in order, over a map of tables.
 void poser_mutations(json& tables, const json& mutations);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "assets/asset_store.h"
@@ -49,10 +50,19 @@ constexpr const char* kScriptEntree = R"JS((() => {
   Object.defineProperty(window, '__TALMEO__', { value: Object.freeze({ core: interne }) });
 })();)JS";
 
+// Messages from this size on are remembered with what they parsed to.
+constexpr std::size_t kTailleMemorisee = std::size_t{1} << 20;
+
 struct Contexte {
   const RegistreCommandes* registre = nullptr;
   WebKitWebView* vue = nullptr;
   GtkWidget* fenetre = nullptr;
+  // The last large message and its parsed value. While sharing, the page publishes its copy
+  // every 2 seconds, tens of megabytes that are mostly the same: parsing is a pure function
+  // of the text, so a byte-identical message reuses the value instead of parsing it again.
+  // Main thread only (GTK callbacks).
+  std::string dernier_texte;
+  nlohmann::json dernier_message;
 };
 
 bool page_de_confiance(WebKitWebView* vue) {
@@ -78,16 +88,25 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
     corps = {{"ok", false}, {"erreur", "Message invalide"}};
   } else {
     gchar* texte = jsc_value_to_string(valeur);
-    // Bounded nesting: a deeply nested message would overflow the stack when copied.
-    JsonLu lu = lire_json_borne(texte);
+    const std::string_view vue_texte(texte);
+    JsonLu lu;
+    const bool memorise = vue_texte.size() >= kTailleMemorisee && vue_texte == ctx->dernier_texte;
+    if (!memorise) {
+      // Bounded nesting: a deeply nested message would overflow the stack when copied.
+      lu = lire_json_borne(vue_texte);
+      if (vue_texte.size() >= kTailleMemorisee) {
+        ctx->dernier_texte.assign(lu.valide ? vue_texte : std::string_view());
+        ctx->dernier_message = lu.valide ? lu.valeur : nlohmann::json();
+      }
+    }
     g_free(texte);
-    nlohmann::json& message = lu.valeur;
-    if (!lu.valide || !message.is_object() || !message.contains("commande") ||
+    const nlohmann::json& message = memorise ? ctx->dernier_message : lu.valeur;
+    if ((!memorise && !lu.valide) || !message.is_object() || !message.contains("commande") ||
         !message["commande"].is_string()) {
       corps = {{"ok", false}, {"erreur", "Message invalide"}};
     } else {
       nlohmann::json args = nlohmann::json::object();
-      if (auto it = message.find("args"); it != message.end()) args = std::move(*it);
+      if (auto it = message.find("args"); it != message.end()) args = *it;
 #if TALMEO_AUTOMATION
       // Test build only: the Wi-Fi server listens on the port the test chose, so no test depends
       // on the product's fixed port being free on the machine.

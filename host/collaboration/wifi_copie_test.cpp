@@ -1,0 +1,329 @@
+// The copy served to phones: gzip when the request accepts it, the content tag and its 304,
+// and the main device's unchanged publications that are neither parsed nor merged again.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <set>
+
+#include "collaboration/test_support.h"
+
+namespace talmeo::collaboration {
+namespace {
+
+using essai::Banc;
+using essai::echanger;
+using essai::requete;
+using nlohmann::json;
+
+// The whole gzip member, or "<erreur>" when it is not exactly one valid member.
+std::string decompresser(const std::string& gz) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<erreur>";
+  std::string sortie;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+  z.avail_in = static_cast<uInt>(gz.size());
+  int code = Z_OK;
+  char tampon[65536];
+  while (code == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(tampon);
+    z.avail_out = sizeof tampon;
+    code = inflate(&z, Z_NO_FLUSH);
+    sortie.append(tampon, sizeof tampon - z.avail_out);
+  }
+  const bool entier = code == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return entier ? sortie : "<erreur>";
+}
+
+json publication() {
+  auto compte = [](std::string id, std::string identifiant, std::string role) {
+    return json{{"id", id},
+                {"identifiant", identifiant},
+                {"role", role},
+                {"actif", true},
+                {"pin_hash_hex", "p-" + id}};
+  };
+  json ventes = json::array();
+  for (int i = 0; i < 300; ++i) {
+    ventes.push_back({{"id", "v" + std::to_string(i)},
+                      {"version_enregistrement", 1},
+                      {"produit", "Paracétamol 500 mg — boîte " + std::to_string(i % 7)},
+                      {"montant", 1250 * (i % 5)}});
+  }
+  return {{"structure", {{"nomOrganisme", "Pharmacie de l'Étoile"}}},
+          {"comptes",
+           json::array({compte("c1", "gerant", "gestionnaire"), compte("c2", "opera", "operateur"),
+                        json{{"id", "c3"},
+                             {"identifiant", "nouveau"},
+                             {"role", "operateur"},
+                             {"actif", true},
+                             {"premier_acces", true},
+                             {"pin_hash_hex", "p-c3"}}})},
+          {"invitations", json::array({{{"code", "123456"},
+                                        {"collaborateur_id", "c2"},
+                                        {"identifiant", "opera"},
+                                        {"statut", "active"},
+                                        {"expire_le_ms", 9'000'000'000'000}}})},
+          {"tables", {{"ventes_comptoir", ventes}}},
+          {"tombstones", json::array({{{"table", "ventes_comptoir"}, {"id", "v-x"}}})}};
+}
+
+class Copie : public ::testing::Test {
+ public:
+  Copie() {
+    banc.demarrer(publication());
+    gerant = connecter("gerant", "p-c1");
+    opera = connecter("opera", "p-c2");
+  }
+  std::string connecter(const std::string& identifiant, const std::string& pin) {
+    auto r = requete(banc.port, "POST", "/api/wifi/login",
+                     json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
+    EXPECT_EQ(r.code, 200) << r.corps;
+    return r.json().value("token", "");
+  }
+  // GET /api/wifi/snapshot with extra header lines (each ended by CR LF).
+  essai::ReponseBrute lire(const std::string& jeton, const std::string& entetes = "") {
+    return echanger(banc.port,
+                    "GET /api/wifi/snapshot HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Authorization: Bearer " +
+                        jeton + "\r\n" + entetes + "\r\n");
+  }
+  std::uint64_t publier(const std::string& texte) {
+    auto r = banc.runtime->maj_snapshot(texte);
+    EXPECT_TRUE(r.ok) << r.erreur;
+    return json::parse(r.valeur.value_or("{}")).value("revision", 0u);
+  }
+
+  Banc banc;
+  std::string gerant, opera;
+};
+
+TEST_F(Copie, SansEnTeteDeNegociationLaReponseResteLaMemeAvecSonEtiquette) {
+  auto r = lire(gerant);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  // Exactly the compact, key-sorted encoding of the whole answer object.
+  EXPECT_EQ(r.corps, r.json().dump());
+  EXPECT_EQ(r.json()["tables"], publication()["tables"]);
+  EXPECT_EQ(r.json()["compte"]["identifiant"], "gerant");
+  EXPECT_FALSE(r.json()["compte"].contains("pin_hash_hex"));
+  std::set<std::string> noms;
+  for (const auto& [nom, valeur] : r.entetes) noms.insert(nom);
+  EXPECT_EQ(noms, (std::set<std::string>{"Cache-Control", "Connection", "Content-Length",
+                                         "Content-Security-Policy", "Content-Type", "ETag",
+                                         "X-Content-Type-Options"}));
+  EXPECT_EQ(r.entetes["Content-Length"], std::to_string(r.corps.size()));
+  EXPECT_TRUE(r.entetes["ETag"].starts_with("W/\"")) << r.entetes["ETag"];
+}
+
+TEST_F(Copie, GzipDecompresseDonneExactementLaReponseSimple) {
+  const std::string simple = lire(gerant).corps;
+  for (int fois = 0; fois < 2; ++fois) {  // the second answer reuses the compressed copy
+    auto r = lire(gerant, "Accept-Encoding: gzip, deflate, br\r\n");
+    ASSERT_EQ(r.code, 200);
+    EXPECT_EQ(r.entetes["Content-Encoding"], "gzip");
+    EXPECT_EQ(r.entetes["Vary"], "Accept-Encoding");
+    EXPECT_EQ(r.entetes["Content-Length"], std::to_string(r.corps.size()));
+    EXPECT_LT(r.corps.size(), simple.size() / 4);
+    EXPECT_EQ(decompresser(r.corps), simple);
+  }
+  // Another account: its own first piece, the same compressed copy after it.
+  auto autre = lire(opera, "Accept-Encoding: gzip\r\n");
+  const std::string attendu = lire(opera).corps;
+  EXPECT_EQ(decompresser(autre.corps), attendu);
+  EXPECT_EQ(json::parse(attendu)["compte"]["identifiant"], "opera");
+
+  // A change accepted from a phone: the next compressed answer carries it.
+  auto m = requete(banc.port, "POST", "/api/wifi/mutate",
+                   json{{"type", "upsert"},
+                        {"table", "ventes_comptoir"},
+                        {"op_uuid", "op-1"},
+                        {"record", {{"id", "neuf"}, {"produit", "Ibuprofène"}}}}
+                       .dump(),
+                   gerant);
+  ASSERT_EQ(m.code, 200) << m.corps;
+  auto apres = json::parse(decompresser(lire(gerant, "Accept-Encoding: gzip\r\n").corps));
+  EXPECT_EQ(apres["tables"]["ventes_comptoir"].back()["produit"], "Ibuprofène");
+  EXPECT_EQ(apres, lire(gerant).json());
+}
+
+TEST_F(Copie, AcceptEncodingDecideDeLaCompression) {
+  const struct {
+    const char* entete;
+    bool gzip;
+  } cas[] = {
+      {"Accept-Encoding: gzip;q=0\r\n", false},
+      {"Accept-Encoding: *;q=0.5\r\n", true},
+      {"Accept-Encoding: *, gzip;q=0\r\n", false},
+      {"Accept-Encoding: identity\r\n", false},
+      {"Accept-Encoding: \r\n", false},
+      {"Accept-Encoding: deflate\r\nAccept-Encoding: GZip\r\n", true},
+      {"Accept-Encoding: gzip;q=2\r\n", false},
+  };
+  const std::string simple = lire(gerant).corps;
+  for (const auto& c : cas) {
+    auto r = lire(gerant, c.entete);
+    ASSERT_EQ(r.code, 200) << c.entete;
+    EXPECT_EQ(r.entetes.count("Content-Encoding") == 1, c.gzip) << c.entete;
+    EXPECT_EQ(r.entetes["Vary"], "Accept-Encoding") << c.entete;
+    EXPECT_EQ(c.gzip ? decompresser(r.corps) : r.corps, simple) << c.entete;
+  }
+}
+
+TEST_F(Copie, IfNoneMatchAvecLEtiquetteCouranteRepond304SansCorps) {
+  const std::string etiquette = lire(gerant).entetes["ETag"];
+  const std::string forte = etiquette.substr(2);  // "W/" dropped: compared weakly all the same
+  for (const std::string& valeur :
+       {etiquette, forte, "\"autre\", " + etiquette, std::string("*"), " W/\"x\" ,," + forte}) {
+    for (const char* encodage : {"", "Accept-Encoding: gzip\r\n"}) {
+      auto r = lire(gerant, "If-None-Match: " + valeur + "\r\n" + encodage);
+      EXPECT_EQ(r.code, 304) << valeur;
+      EXPECT_EQ(r.brut.substr(0, r.brut.find("\r\n")), "HTTP/1.1 304 Not Modified");
+      EXPECT_EQ(r.corps, "");
+      EXPECT_EQ(r.entetes["ETag"], etiquette);
+      EXPECT_EQ(r.entetes.count("Content-Length"), 0u);
+      EXPECT_EQ(r.entetes.count("Content-Encoding"), 0u);
+      EXPECT_EQ(r.entetes.count("Vary"), *encodage ? 1u : 0u);
+    }
+  }
+  for (const std::string& valeur :
+       {std::string("\"autre\""), etiquette.substr(0, etiquette.size() - 2) + "\"",
+        etiquette + " x", "*, " + etiquette, "w/" + forte}) {
+    auto r = lire(gerant, "If-None-Match: " + valeur + "\r\n");
+    EXPECT_EQ(r.code, 200) << valeur;
+    EXPECT_EQ(r.entetes["ETag"], etiquette);
+  }
+  // The tag is per content: another account's answer differs by its `compte`.
+  EXPECT_NE(lire(opera).entetes["ETag"], etiquette);
+  EXPECT_EQ(lire(opera, "If-None-Match: " + etiquette + "\r\n").code, 200);
+}
+
+TEST_F(Copie, LEtiquetteSuitLeContenuPasLaRevision) {
+  const std::string texte = publication().dump();
+  const std::string e0 = lire(gerant).entetes["ETag"];
+  const auto avant = lire(gerant).json()["revision"].get<std::uint64_t>();
+  // The main device publishes the same content again and again: the revision rises, a
+  // phone that holds the content still downloads nothing.
+  publier(texte);
+  publier(texte);
+  auto r = lire(gerant, "If-None-Match: " + e0 + "\r\n");
+  EXPECT_EQ(r.code, 304);
+  EXPECT_EQ(lire(gerant).json()["revision"], avant + 2);
+
+  // A publication with other content, a phone's change, an account change: new tags.
+  json autre = publication();
+  autre["tables"]["ventes_comptoir"][0]["montant"] = 99;
+  publier(autre.dump());
+  const std::string e1 = lire(gerant).entetes["ETag"];
+  EXPECT_NE(e1, e0);
+  EXPECT_EQ(lire(gerant, "If-None-Match: " + e0 + "\r\n").code, 200);
+  ASSERT_EQ(
+      requete(
+          banc.port, "POST", "/api/wifi/mutate",
+          json{{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "op-2"}, {"id", "v3"}}
+              .dump(),
+          gerant)
+          .code,
+      200);
+  const std::string e2 = lire(gerant).entetes["ETag"];
+  EXPECT_NE(e2, e1);
+  // Only the signed-in account changes: only its holder's tag changes.
+  banc.runtime->tirer_mutations();
+  publier(autre.dump());
+  const std::string gerant_avant = lire(gerant).entetes["ETag"];
+  const std::string opera_avant = lire(opera).entetes["ETag"];
+  json renomme = autre;
+  renomme["comptes"][0]["nom_complet"] = "Awa Diallo";
+  publier(renomme.dump());
+  EXPECT_NE(lire(gerant).entetes["ETag"], gerant_avant);
+  EXPECT_EQ(lire(opera).entetes["ETag"], opera_avant);
+  EXPECT_EQ(lire(gerant).json()["compte"]["nom_complet"], "Awa Diallo");
+}
+
+// What the server holds, marked behind its back: a real merge of the publication wipes the
+// mark, a publication that is skipped leaves it.
+void marquer(Banc& banc) {
+  banc.runtime->avec_etat([](WifiState& e) { e.structure["marque"] = true; });
+}
+bool marque(Banc& banc) {
+  return banc.runtime->avec_etat([](WifiState& e) { return e.structure.contains("marque"); });
+}
+
+TEST_F(Copie, LaMemePublicationNEstNiRelueNiFusionneeSeuleLaRevisionMonte) {
+  const std::string texte = publication().dump();
+  const auto r1 = publier(texte);
+  lire(gerant);  // encodes the copy
+  auto copie_avant = banc.runtime->avec_etat([](WifiState& e) { return e.copie_servie; });
+  ASSERT_NE(copie_avant, nullptr);
+  marquer(banc);
+  EXPECT_EQ(publier(texte), r1 + 1);
+  EXPECT_TRUE(marque(banc));
+  // The encoded copy is kept too: phones polling cost no new encoding.
+  EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.copie_servie; }), copie_avant);
+  // A pull that hands nothing over changes nothing either.
+  banc.runtime->tirer_mutations();
+  EXPECT_EQ(publier(texte), r1 + 2);
+  EXPECT_TRUE(marque(banc));
+  // Another text is merged; a bad one is refused and changes nothing.
+  std::string autre = texte;
+  autre.back() = ' ';
+  autre += '}';
+  EXPECT_EQ(publier(autre), r1 + 3);
+  EXPECT_FALSE(marque(banc));
+  EXPECT_FALSE(banc.runtime->maj_snapshot(texte.substr(1)).ok);
+  EXPECT_EQ(publier(texte), r1 + 4);
+}
+
+TEST_F(Copie, UnChangementVenuDuServeurObligeAFusionnerDeNouveau) {
+  const std::string texte = publication().dump();
+  const struct {
+    const char* nom;
+    std::function<void(Copie&)> changement;
+  } cas[] = {
+      {"mutation",
+       [](Copie& t) {
+         EXPECT_EQ(requete(t.banc.port, "POST", "/api/wifi/mutate",
+                           json{{"type", "upsert"},
+                                {"table", "ventes_comptoir"},
+                                {"op_uuid", "op-m"},
+                                {"record", {{"id", "m1"}}}}
+                               .dump(),
+                           t.gerant)
+                       .code,
+                   200);
+       }},
+      {"premier accès",
+       [](Copie& t) {
+         EXPECT_EQ(requete(t.banc.port, "POST", "/api/wifi/login",
+                           json{{"identifiant", "nouveau"},
+                                {"pin_hash_hex", "p-c3"},
+                                {"nouveau_sel_hex", "s"},
+                                {"nouveau_pin_hash_hex", "n"},
+                                {"nouveau_mdp_hash_hex", "m"}}
+                               .dump())
+                       .code,
+                   200);
+       }},
+      {"invitation présentée",
+       [](Copie& t) {
+         EXPECT_EQ(requete(t.banc.port, "POST", "/api/wifi/rejoindre", R"({"code":"123456"})").code,
+                   200);
+       }},
+  };
+  for (const auto& c : cas) {
+    publier(publication().dump() + " ");  // a real merge first: a clean state
+    publier(texte);
+    marquer(banc);
+    c.changement(*this);
+    publier(texte);
+    EXPECT_FALSE(marque(banc)) << c.nom;
+    // ...and what the server changed is there as the merge rules say.
+    banc.runtime->tirer_mutations();
+    marquer(banc);
+    publier(texte);
+    EXPECT_FALSE(marque(banc)) << c.nom << " (après le retrait)";
+  }
+}
+
+}  // namespace
+}  // namespace talmeo::collaboration
