@@ -1,29 +1,14 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pbkdf2Sync, randomBytes, randomUUID } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
-import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
+import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
+import type { Element, SessionFenetre } from './webdriver';
 
 // The whole Wi-Fi loop in the real window: the owner shares and invites on the team screen; this
 // process plays the collaborator's phone against the host's server on 127.0.0.1; the change
 // reaches the main device's database and journal through the 2-second cycle.
-
-const TROUVER = `
-  const [genre, nom, motif] = arguments;
-  const texte = (e) => (e.getAttribute('aria-label') || e.textContent || '').replace(/\\s+/g, ' ').trim();
-  const correspond = (t) => motif ? new RegExp(nom).test(t) : t === nom;
-  const visible = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
-  if (genre === 'champ') {
-    const l = [...document.querySelectorAll('label')].find((l) => correspond(texte(l)));
-    const champ = l && (l.control || document.getElementById(l.htmlFor));
-    if (champ) return champ;
-    return [...document.querySelectorAll('input,select,textarea')].find((e) => correspond(e.getAttribute('aria-label') || '')) || null;
-  }
-  return [...document.querySelectorAll(genre)].filter(visible).find((e) => correspond(texte(e))) || null;`;
 
 // Reads a table of the page's database; answers through the WebDriver callback.
 const LIRE_TABLE = `
@@ -62,16 +47,6 @@ async function portLibre(): Promise<number> {
   });
 }
 
-async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 30000): Promise<T> {
-  const fin = Date.now() + delai;
-  for (;;) {
-    const v = await f().catch(() => null);
-    if (v) return v;
-    if (Date.now() > fin) throw new Error(`Délai dépassé : ${message}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
-
 async function api(methode: string, chemin: string, corps?: unknown, jeton?: string): Promise<{ statut: number; json: Record<string, unknown> }> {
   const r = await fetch(`${SERVEUR}${chemin}`, {
     method: methode,
@@ -84,18 +59,11 @@ async function api(methode: string, chemin: string, corps?: unknown, jeton?: str
 const empreinte = (secret: string, sel: string) => pbkdf2Sync(secret, Buffer.from(sel, 'hex'), 600_000, 32, 'sha256').toString('hex');
 
 describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
-  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-equipe-'));
-  let pilote: PiloteWebKit;
+  let fenetre: Fenetre;
   let session: SessionFenetre;
 
-  const element = (genre: string, nom: string, motif = false) =>
-    attendre(() => session.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`);
-  // Centred first: the sticky header must not cover what is clicked.
-  const cliquer = async (genre: string, nom: string, motif = false) => {
-    const e = await element(genre, nom, motif);
-    await session.executer("arguments[0].scrollIntoView({ block: 'center' }); return 1", e);
-    await session.cliquer(e);
-  };
+  const element = (genre: string, nom: string, motif = false) => fenetre.element(genre, nom, motif);
+  const cliquer = (genre: string, nom: string, motif = false) => fenetre.cliquer(genre, nom, motif);
   const message = () => session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
   const attendreMessage = (motif: RegExp, delai = 30000) =>
     attendre(async () => {
@@ -109,27 +77,13 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
   beforeAll(async () => {
     port = await portLibre();
     SERVEUR = `http://127.0.0.1:${port}`;
-    pilote = await PiloteWebKit.demarrer({
-      ...process.env,
-      TALMEO_PORT_WIFI_ESSAI: String(port),
-      USERPROFILE: join(dossier, 'profil'),
-      XDG_DATA_HOME: join(dossier, 'donnees'),
-      HOME: join(dossier, 'maison'),
-      LOCALAPPDATA: join(dossier, 'local'),
-    });
-    session = await pilote.ouvrirSession();
+    fenetre = await ouvrirFenetre('talmeo-equipe-', { TALMEO_PORT_WIFI_ESSAI: String(port) });
+    session = fenetre.session;
   });
-  afterAll(async () => {
-    await session?.fermer();
-    await pilote?.arreter();
-    rmSync(dossier, { recursive: true, force: true });
-  });
+  afterAll(async () => fenetre?.fermer());
 
   it('partage, invitation par QR Code, changement d’un collaborateur reçu et journalisé, révocation, invitation expirée', async () => {
-    await session.saisir(await element('champ', 'Identifiant du Propriétaire *'), 'Proprietaire');
-    await session.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
-    await cliquer('button', 'Créer le compte et démarrer');
-    await element('h1,h2', '^Tableau de bord — ', true);
+    await creerProprietaire(fenetre);
     await session.cliquer(
       await attendre(
         () => session.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),

@@ -1,68 +1,37 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
-
-// Finds a visible element by its text (or aria-label), or a field by its label.
-const TROUVER = `
-  const [genre, nom] = arguments;
-  const texte = (e) => (e.getAttribute('aria-label') || e.textContent || '').replace(/\\s+/g, ' ').trim();
-  const visible = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
-  if (genre === 'champ') {
-    const l = [...document.querySelectorAll('label')].find((l) => texte(l) === nom);
-    return (l && (l.control || document.getElementById(l.htmlFor))) || null;
-  }
-  return [...document.querySelectorAll(genre)].filter(visible).find((e) => texte(e) === nom) || null;`;
+import { DELAI_TRAVAIL } from '../support/delais';
+import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
+import type { Element, SessionFenetre } from './webdriver';
 
 const MESSAGES = "return [...document.querySelectorAll('[role=status],[role=alert]')].map((e) => e.textContent).join('\\n')";
 
-async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 60000): Promise<T> {
-  const fin = Date.now() + delai;
-  for (;;) {
-    const v = await f().catch(() => null);
-    if (v) return v;
-    if (Date.now() > fin) throw new Error(`Délai dépassé : ${message}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
-
 describe('sauvegarde chiffrée dans la fenêtre de bureau réelle', () => {
-  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-sauvegarde-'));
-  const documents = join(dossier, 'profil', 'Documents', 'TALMEO Verolan');
-  let pilote: PiloteWebKit;
+  let fenetre: Fenetre;
   let session: SessionFenetre;
+  let documents = '';
 
-  const element = (genre: string, nom: string) =>
-    attendre(() => session.executer<Element | null>(TROUVER, genre, nom), `${genre} « ${nom} »`);
-  const cliquer = async (genre: string, nom: string) => session.cliquer(await element(genre, nom));
+  const element = (genre: string, nom: string) => fenetre.element(genre, nom, false, DELAI_TRAVAIL);
+  const cliquer = (genre: string, nom: string) => fenetre.cliquer(genre, nom);
   const message = (motif: RegExp) =>
     attendre(async () => {
       const t = await session.executer<string>(MESSAGES);
       return motif.test(t) ? t : null;
-    }, `message ${motif}`);
+    }, `message ${motif}`, DELAI_TRAVAIL);
+
 
   beforeAll(async () => {
-    pilote = await PiloteWebKit.demarrer({
-      ...process.env,
-      USERPROFILE: join(dossier, 'profil'),
-      XDG_DATA_HOME: join(dossier, 'donnees'),
-      HOME: join(dossier, 'maison'),
-    });
-    session = await pilote.ouvrirSession();
+    fenetre = await ouvrirFenetre('talmeo-sauvegarde-');
+    session = fenetre.session;
+    documents = fenetre.documents;
   });
-  afterAll(async () => {
-    await session?.fermer();
-    await pilote?.arreter();
-    rmSync(dossier, { recursive: true, force: true });
-  });
+  afterAll(async () => fenetre?.fermer());
 
   it('exporte une sauvegarde dans Documents par l’hôte puis la restaure', async () => {
-    await session.saisir(await element('champ', 'Identifiant du Propriétaire *'), 'Proprietaire');
-    await session.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
-    await cliquer('button', 'Créer le compte et démarrer');
+    await creerProprietaire(fenetre);
     await cliquer('button', 'Charger des exemples (5 modules)');
-    await attendre(async () => (await session.executer<string>("return document.querySelector('[data-testid=total-enregistrements]')?.textContent")) !== '0', 'exemples');
+    await attendre(async () => (await session.executer<string>("return document.querySelector('[data-testid=total-enregistrements]')?.textContent")) !== '0', 'exemples', DELAI_TRAVAIL);
     const total = await session.executer<string>("return document.querySelector('[data-testid=total-enregistrements]').textContent");
 
     await cliquer('button', 'Paramètres');
@@ -99,11 +68,13 @@ describe('sauvegarde chiffrée dans la fenêtre de bureau réelle', () => {
       await attendre(
         () => session.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Accueil"]')`),
         'Accueil',
+        DELAI_TRAVAIL,
       ),
     );
     await attendre(
       async () => (await session.executer<string>("return document.querySelector('[data-testid=total-enregistrements]')?.textContent")) === total,
       'compteurs restaurés',
+      DELAI_TRAVAIL,
     );
     expect(await session.executer<string>("return document.querySelector('h1').textContent")).toContain('Ngoma');
   });

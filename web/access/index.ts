@@ -1,6 +1,8 @@
 // Accounts and access: roles and permissions, secret hashing, the accounts
 // table, the start-up decision, first-run set-up, sign-in and the
 // organisation profile.
+//
+// Imports: the engine and the host bridge; never the screens (web/ui).
 
 export type { Compte } from './compte';
 export { estRole, libelleRole, permissionsDuRole, type Permissions, type Role } from './roles';

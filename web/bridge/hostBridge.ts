@@ -2,6 +2,8 @@
  * The front end's only access to the desktop host. Every operation works with the host (a
  * named command sent through the injected entry point) and without it (what a plain browser
  * can do by itself), so no caller ever needs to know where the page runs.
+ *
+ * Imports: only the engine's error text; every other folder may import this one.
  */
 
 import { texteErreur } from '../engine/erreurs';

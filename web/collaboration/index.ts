@@ -1,6 +1,9 @@
 // Wi-Fi collaboration: on the main device invitations, the published
 // snapshot and the controller that pulls, applies and publishes; on a
 // collaborator device the client below.
+//
+// Imports: the engine, access and the host bridge; no React and never the
+// screens (web/ui).
 
 export * from './invitations';
 export { CacheTables, construireSnapshot, invitationsPubliees, type IdentiteApplication, type SourcesSnapshot } from './snapshot';

@@ -2,6 +2,9 @@
 // module records, PDF output (lists, record sheets, blank forms, training
 // titles), printing and WhatsApp messages. The PDF generator itself is loaded
 // on first use in a separate chunk.
+//
+// Imports: the engine, display preferences (web/preferences) and the host
+// bridge; never the screens (web/ui).
 
 export * from './orientations';
 export type { AlignementH, AlignementResolu, AlignementV, Densite, DocumentDescription, StructureDocument } from './types';

@@ -1,6 +1,9 @@
 // Public API of the record engine: the module model and its value helpers,
 // the pharmacy catalogue, the RecordStore and the audit journal. Screens and
 // other packages import from here.
+//
+// Imports: nothing of the application's other folders, and no React (plain
+// TypeScript over IndexedDB, tested in Node); the lint rules hold it.
 
 export type {
   ChampsCommuns,

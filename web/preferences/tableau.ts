@@ -1,6 +1,9 @@
 // Table display settings per module: density, and per column and per cell the
 // horizontal and vertical alignment and inner margins. Stored on this device
 // only, under one key for all modules; every read is normalised.
+//
+// web/preferences holds the display settings that documents use as well as the
+// screens; it imports only engine types and never the screens (web/ui).
 
 import type { TypeChamp } from '../engine';
 import { ecrireTexte, lireJson } from './stockageLocal';

@@ -1,6 +1,11 @@
 // Root of the page: runs the start-up sequence, then shows one of four faces
 // (loading, first-run assistant, sign-in, working space) and holds the state
 // they share: accounts, lock, organisation profile, theme and form display.
+//
+// web/ui holds the screens, one folder per screen family (shell, module,
+// formulaire, apercu, equipe, conflits, …); it may import every folder below it
+// (engine, access, collaboration, documents, preferences, bridge), which never
+// import it back.
 
 import { useCallback, useEffect, useState } from 'react';
 import {

@@ -6,6 +6,7 @@ import type { EntreeJournal, ResultatVerification } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
 import { texteErreur } from '../../engine/erreurs';
+import { AvisErreur } from '../shell/AvisErreur';
 
 /** "2026-11-28T09:15:02.417Z" → "2026-11-28 09:15:02". */
 export function horodatageAffiche(horodatage: string): string {
@@ -63,11 +64,7 @@ export function EcranJournal() {
           {messageVerification(resultat)}
         </p>
       ) : null}
-      {erreur ? (
-        <p className="talmeo-avis talmeo-avis-erreur" role="alert">
-          {erreur}
-        </p>
-      ) : null}
+      <AvisErreur texte={erreur} />
       <div className="talmeo-journal-cadre">
         <table className="talmeo-journal-table">
           <thead>

@@ -8,6 +8,7 @@ import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
 import { PanneauAlertes } from './PanneauAlertes';
 import { texteErreur } from '../../engine/erreurs';
+import { AvisErreur } from '../shell/AvisErreur';
 
 export function TableauDeBord() {
   const shell = useShell();
@@ -60,11 +61,7 @@ export function TableauDeBord() {
           <span>Guide interactif</span>
         </button>
       </div>
-      {erreur ? (
-        <p className="talmeo-avis talmeo-avis-erreur" role="alert">
-          {erreur}
-        </p>
-      ) : null}
+      <AvisErreur texte={erreur} />
 
       <div className="talmeo-chiffres">
         <div className="talmeo-chiffre">

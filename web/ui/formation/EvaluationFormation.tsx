@@ -5,6 +5,7 @@
 import { useState } from 'react';
 import { questionsEvaluation, type ModuleDefinition, type ReponsesEvaluation } from '../../engine';
 import { Dialogue } from '../module/Dialogue';
+import { AvisErreur } from '../shell/AvisErreur';
 
 interface Props {
   module: ModuleDefinition;
@@ -56,11 +57,7 @@ export function EvaluationFormation({ module, corriger, onAnnuler }: Props) {
             ))}
           </fieldset>
         ))}
-        {erreur ? (
-          <p className="talmeo-avis talmeo-avis-erreur" role="alert">
-            {erreur}
-          </p>
-        ) : null}
+        <AvisErreur texte={erreur} />
         <div className="talmeo-dialogue-actions">
           <button type="button" className="talmeo-bouton" onClick={onAnnuler}>
             Annuler

@@ -10,6 +10,7 @@ import { agencerChamps } from './agencement';
 import { ChampFormulaire } from './ChampFormulaire';
 import { champsCreationRapide, type ValeursFormulaire } from './etatFormulaire';
 import { modeleLibelle } from './libelles';
+import { AvisErreur } from '../shell/AvisErreur';
 
 interface Props {
   cible: ModuleDefinition;
@@ -56,11 +57,7 @@ export function CreationRapide({ cible, devise, valeurs, erreur, enCours, onChan
             />
           ))}
         </div>
-        {erreur && (
-          <p className="talmeo-error" role="alert">
-            {erreur}
-          </p>
-        )}
+        <AvisErreur texte={erreur} enLigne />
         <div className="talmeo-dialogue-actions">
           <button type="button" className="talmeo-btn" onClick={onFermer}>
             Annuler

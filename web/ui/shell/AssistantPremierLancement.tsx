@@ -20,6 +20,7 @@ import type { RecordStore } from '../../engine';
 import { ChampPin } from './ChampPin';
 import { IDENTITE_APPLICATION } from './identite';
 import { texteErreur } from '../../engine/erreurs';
+import { AvisErreur } from './AvisErreur';
 
 interface Proprietes {
   store: RecordStore;
@@ -163,11 +164,7 @@ export function AssistantPremierLancement({ store, surTermine }: Proprietes) {
           </div>
         )}
 
-        {erreur ? (
-          <p className="talmeo-avis talmeo-avis-erreur" role="alert">
-            {erreur}
-          </p>
-        ) : null}
+        <AvisErreur texte={erreur} />
         {enCours ? (
           <p className="talmeo-avis talmeo-avis-info" role="status">
             Vérification sécurisée…

@@ -5,6 +5,7 @@ import { comptesActifs, type Compte, type ResultatDeverrouillage } from '../../a
 import { ChampPin } from './ChampPin';
 import { IDENTITE_APPLICATION } from './identite';
 import { texteErreur } from '../../engine/erreurs';
+import { AvisErreur } from './AvisErreur';
 
 interface Proprietes {
   comptes: readonly Compte[];
@@ -112,11 +113,7 @@ export function EcranConnexion({ comptes, identifiantPropose, raison, verifier, 
             {etatPin(pin, enCours)}
           </p>
         </div>
-        {erreur ? (
-          <p className="talmeo-avis talmeo-avis-erreur" role="alert">
-            {erreur}
-          </p>
-        ) : null}
+        <AvisErreur texte={erreur} />
         <div className="talmeo-actions">
           <button type="submit" className="talmeo-bouton talmeo-bouton-primaire talmeo-bouton-large" disabled={enCours}>
             {enCours ? 'Vérification...' : "Déverrouiller l'application"}

@@ -3,7 +3,7 @@
 import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { entreesOutils } from './entreesMenus';
-import { Icone } from './Icone';
+import { EntreeMenu, SectionMenu } from './SectionMenu';
 import { SectionSessionMenu } from './SectionSessionMenu';
 
 export function MenuPlus({ fermer }: { fermer(): void }) {
@@ -20,36 +20,22 @@ export function MenuPlus({ fermer }: { fermer(): void }) {
     shell.permissions,
     shell.modeCollaborateur,
   );
-  const classe = (actif: boolean) => (actif ? 'talmeo-menu-entree actif' : 'talmeo-menu-entree');
+  const courant = (moduleId: string) => shell.ecran === 'module' && shell.moduleId === moduleId;
   return (
     <>
       <div className="talmeo-voile-menu talmeo-no-print" onClick={fermer} aria-hidden="true" />
       <nav className="talmeo-menu talmeo-menu-plus talmeo-no-print" aria-label="Menu Plus">
-        <p className="talmeo-menu-section">Autres modules</p>
-        {catalogue.slice(3).map((m) => {
-          const courant = shell.ecran === 'module' && shell.moduleId === m.id;
-          return (
-            <button key={m.id} type="button" className={classe(courant)} onClick={() => shell.ouvrirModule(m.id)}>
-              <Icone nom={m.icone} taille={18} />
-              <span>{m.nom}</span>
-            </button>
-          );
-        })}
-        <p className="talmeo-menu-section">Administration & Outils</p>
-        <button
-          type="button"
-          className={classe(shell.ecran === 'accueil')}
-          onClick={() => shell.ouvrirEcran('accueil', true)}
-        >
-          <Icone nom="accueil" taille={18} />
-          <span>Tableau de bord</span>
-        </button>
-        {outils.map((e) => (
-          <button key={e.ecran} type="button" className={classe(shell.ecran === e.ecran)} onClick={() => shell.ouvrirEcran(e.ecran)}>
-            <Icone nom={e.icone} taille={18} />
-            <span>{e.libelle}</span>
-          </button>
-        ))}
+        <SectionMenu titre="Autres modules">
+          {catalogue.slice(3).map((m) => (
+            <EntreeMenu key={m.id} icone={m.icone} libelle={m.nom} actif={courant(m.id)} onClick={() => shell.ouvrirModule(m.id)} />
+          ))}
+        </SectionMenu>
+        <SectionMenu titre="Administration & Outils">
+          <EntreeMenu icone="accueil" libelle="Tableau de bord" actif={shell.ecran === 'accueil'} onClick={() => shell.ouvrirEcran('accueil', true)} />
+          {outils.map((e) => (
+            <EntreeMenu key={e.ecran} icone={e.icone} libelle={e.libelle} actif={shell.ecran === e.ecran} onClick={() => shell.ouvrirEcran(e.ecran)} />
+          ))}
+        </SectionMenu>
         <SectionSessionMenu titre="Affichage & Session" libelleVerrou="Verrouiller" fermer={fermer} />
       </nav>
     </>

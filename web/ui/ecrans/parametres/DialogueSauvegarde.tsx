@@ -18,6 +18,7 @@ import {
 import type { Structure } from '../../../access';
 import { Dialogue } from '../../module/Dialogue';
 import { useRetour } from '../../navigation/retour';
+import { AvisErreur } from '../../shell/AvisErreur';
 
 export const ECHEC_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 
@@ -113,11 +114,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
             onChange={(e) => setPhrase(e.target.value)}
           />
         </div>
-        {erreur ? (
-          <p className="talmeo-avis talmeo-avis-erreur" role="alert">
-            {erreur}
-          </p>
-        ) : null}
+        <AvisErreur texte={erreur} />
         {occupe ? (
           <p className="talmeo-sauvegarde-occupe" role="status">
             <span className="talmeo-roue" aria-hidden="true" />
