@@ -22,3 +22,4 @@ export * from './detection';
 export * from './clientCollaborateur';
 export * from './conflits';
 export * from './resolution';
+export * from './conflitsAppareil';
