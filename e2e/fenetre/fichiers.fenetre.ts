@@ -17,7 +17,9 @@ const TROUVER = `
   }
   return [...document.querySelectorAll(genre)].filter(visible).find((e) => correspond(texte(e))) || null;`;
 
-const MESSAGES = "return [...document.querySelectorAll('[role=status],[role=alert],.talmeo-message')].map((e) => e.textContent).join('\\n')";
+// Message lines: the workspace's message (without its close button) and the screens' status lines.
+const MESSAGES =
+  "return [...document.querySelectorAll('.talmeo-message > span,[data-message-paquet]')].map((e) => e.textContent).join('\\n')";
 
 async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = DELAI_ECRAN): Promise<T> {
   const fin = Date.now() + delai;
@@ -69,9 +71,22 @@ describe('CSV et paquet de synchronisation enregistrés dans Documents par la fe
     await cliquer('button', 'Créer le compte et démarrer');
     await element('h1,h2', '^Tableau de bord — ', true, DELAI_TRAVAIL);
     await cliquer('button', 'Charger des exemples (5 modules)');
+    await attendre(
+      async () => !['0', null].includes(await session.executer<string | null>("return document.querySelector('[data-testid=total-enregistrements]')?.textContent ?? null")),
+      'exemples',
+      DELAI_TRAVAIL,
+    );
 
     // CSV of the sales list.
-    await cliquer('button', 'Ventes comptoir, ordonnances et conseils', true);
+    await session.cliquer(
+      await attendre(
+        () =>
+          session.executer<Element | null>(
+            `return document.querySelector('nav[aria-label="Navigation principale"] button[title="Ventes comptoir, ordonnances et conseils"]')`,
+          ),
+        'entrée Ventes',
+      ),
+    );
     await attendre(
       async () => (await session.executer<string | null>("return document.querySelector('.talmeo-compte')?.textContent ?? null")) === '3 éléments (exemples)',
       'liste des ventes',
