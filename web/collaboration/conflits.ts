@@ -199,3 +199,19 @@ export class ListeConflits {
 export function texteConflitsEnAttente(nombre: number): string {
   return `${nombre} conflit(s) à arbitrer`;
 }
+
+const listesPrincipales = new WeakMap<RecordStore, ListeConflits>();
+
+/**
+ * The main device's one conflict list, kept in its `meta` table: every
+ * producer (package import) and the shell's dialog share the same instance,
+ * so an appended conflict shows at once.
+ */
+export function listeConflitsPrincipale(store: RecordStore): ListeConflits {
+  let liste = listesPrincipales.get(store);
+  if (!liste) {
+    liste = new ListeConflits(depotConflitsMeta(store));
+    listesPrincipales.set(store, liste);
+  }
+  return liste;
+}
