@@ -25,3 +25,4 @@ export * from './detection';
 export * from './clientCollaborateur';
 export * from './conflits';
 export * from './resolution';
+export * from './conflitsAppareil';

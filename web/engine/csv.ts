@@ -15,6 +15,7 @@
 // file knows nothing of the host, the screens or the collaborator device.
 
 import { dateDuJour } from './dates';
+import { base64Octets } from './encodage';
 import type { FieldDefinition, ModuleDefinition, Valeur, Valeurs } from './types';
 
 export const SEPARATEUR_CSV = ';';
@@ -228,12 +229,6 @@ export interface ResultatCsv {
   lignes: number;
 }
 
-function base64(octets: Uint8Array): string {
-  let binaire = '';
-  for (let i = 0; i < octets.length; i += 32768) binaire += String.fromCharCode(...octets.subarray(i, i + 32768));
-  return btoa(binaire);
-}
-
 /**
  * Writes the displayed records, in display order, to "{module}-JJ-MM-AAAA.csv"
  * and reports. Nothing happens for an empty list.
@@ -245,7 +240,7 @@ export async function exporterCsv(
   maintenant: Date = new Date(),
 ): Promise<ResultatCsv | null> {
   if (fiches.length === 0) return null;
-  const contenu = base64(new TextEncoder().encode(texteCsv(module, fiches)));
+  const contenu = base64Octets(new TextEncoder().encode(texteCsv(module, fiches)));
   const r = await enregistrer(nomFichierCsv(module, maintenant), TYPE_MIME_CSV, contenu);
   if (!r.ok) return { ok: false, message: r.message, lignes: 0 };
   return { ok: true, message: `${fiches.length} ligne(s) CSV exportée(s). ${r.message}`, lignes: fiches.length };

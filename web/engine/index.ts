@@ -87,6 +87,27 @@ export {
   type ResultatCreations,
   type ResultatCsv,
 } from './csv';
+export {
+  ACCEPTE_PAQUET,
+  CLE_META_APPAREIL,
+  construirePaquet,
+  exporterPaquet,
+  fusionnerTable,
+  identifiantAppareil,
+  importerPaquet,
+  memeContenu,
+  MESSAGE_PAQUET_INVALIDE,
+  nomFichierPaquet,
+  TYPE_MIME_PAQUET,
+  VERSION_FORMAT_PAQUET,
+  type ConflitPaquet,
+  type FusionPaquet,
+  type OptionsImportPaquet,
+  type PaquetSync,
+  type ResultatExportPaquet,
+  type ResultatImportPaquet,
+  type StockagePaquet,
+} from './paquet';
 export { IDENTIFIANT_PAQUET, NOM_BASE, VERSION_BASE, tablesBase } from './base';
 export { empreinteJournal, ENTREES_AFFICHEES, HASH_INITIAL, type ActionJournal } from './journal';
 export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, MAX_TOMBSTONES } from './tombstones';

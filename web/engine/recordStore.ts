@@ -223,6 +223,21 @@ export class RecordStore implements StockageFormation {
     });
   }
 
+  /**
+   * Writes records exactly as given (their ids, versions, times and flags),
+   * replacing those with the same `id`, in one transaction over the module
+   * table: no upsert rules, no journal entry, tombstones untouched. Used for
+   * the records a sync package brings, which are another device's versions.
+   */
+  async ecrireFichesTelles(table: string, fiches: readonly Fiche[]): Promise<void> {
+    verifierTableModule(table);
+    if (fiches.length === 0) return;
+    await enTransaction(this.db, [table], async (tx) => {
+      const store = tx.objectStore(table);
+      await lancerRequetes(fiches, (f) => store.put(f));
+    });
+  }
+
   // ---- Tombstones -------------------------------------------------------------
 
   /** The stored tombstone list (empty when absent or not a list). */

@@ -11,6 +11,7 @@ import { useShell } from '../contexteShell';
 import { IDENTITE_APPLICATION } from '../shell/identite';
 import { useEtatCollaboration } from '../shell/useCycleCollaboration';
 import { CarteInvitation } from './CarteInvitation';
+import { CartePaquetSync } from './CartePaquetSync';
 import { FormulaireCollaborateur, type ValeursFormulaire } from './FormulaireCollaborateur';
 import { ListeComptes } from './ListeComptes';
 import { libelleAppareil, PanneauPartage } from './PanneauPartage';
@@ -167,7 +168,7 @@ export function EcranEquipe() {
       ) : null}
       <ListeComptes comptes={comptes} occupe={occupe} inviter={inviter} basculer={basculerCompte} />
       <VerificationCode verifier={verifier} />
-      {/* The sync package actions take their place below. */}
+      <CartePaquetSync />
     </section>
   );
 }

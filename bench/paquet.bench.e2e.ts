@@ -1,0 +1,94 @@
+// Sync package benchmark in real Chromium (IndexedDB on disk): export of a
+// device holding 50 000 records (40 000 sales, 10 000 stock lots; reading,
+// JSON with indentation, UTF-8, base64 handed to the file writer), import of
+// that package on a second, empty device (50 000 additions), then the same
+// package imported again (50 000 records compared, nothing written). Prints
+// figures; asserts nothing about time. Run by hand:
+//   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/paquet.bench.e2e.ts
+
+import { afterAll, beforeAll, describe, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
+import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+
+const VENTES = 40_000;
+const LOTS = 10_000;
+
+describe('sync package benchmark', () => {
+  let serveur: Serveur;
+  let emetteur: Navigateur;
+  let recepteur: Navigateur;
+  let pageA: Page;
+  let pageB: Page;
+
+  beforeAll(async () => {
+    serveur = await demarrerServeurDev();
+    emetteur = await lancerChromium();
+    recepteur = await lancerChromium();
+    pageA = await emetteur.contexte.newPage();
+    pageB = await recepteur.contexte.newPage();
+    await pageA.goto(`${serveur.url}favicon.svg`);
+    await pageB.goto(`${serveur.url}favicon.svg`);
+  });
+  afterAll(async () => {
+    await emetteur?.fermer();
+    await recepteur?.fermer();
+    await serveur?.fermer();
+  });
+
+  it('prints the figures', async () => {
+    const exporte = (await pageA.evaluate(`(async () => {
+      const m = await import('/engine/index.ts');
+      const store = await m.ouvrirRecordStore();
+      const maintenant = new Date().toISOString();
+      const fiche = (module, ex, id, extra) => ({ ...m.calculerChamps(module, { ...ex, ...extra }), id, op_uuid: 'op-' + id,
+        version_enregistrement: 1, cree_le: maintenant, modifie_le: maintenant, est_exemple: false, est_formation: false });
+      const ventes = [];
+      for (let i = 0; i < ${VENTES}; i++) ventes.push(fiche(m.moduleVentes, m.moduleVentes.exemples[i % 3], 'v-' + i, { numero_vente: 'VTE-' + i }));
+      const lots = [];
+      for (let i = 0; i < ${LOTS}; i++) lots.push(fiche(m.moduleStock, m.moduleStock.exemples[i % 3], 'l-' + i, { numero_lot: 'L-' + i }));
+      await store.ecrireFichesTelles('ventes_comptoir', ventes);
+      await store.ecrireFichesTelles('stock_medicaments', lots);
+      await store.supprimerFiches('caisse_pharmacie', Array.from({ length: 500 }, (_, i) => 'c-' + i), 'awa');
+
+      let contenu = '';
+      const durees = [];
+      for (let k = 0; k < 3; k++) {
+        const t0 = performance.now();
+        await m.exporterPaquet(store, async (_n, _t, c) => { contenu = c; return { ok: true, message: '' }; });
+        durees.push(performance.now() - t0);
+      }
+      store.fermer();
+      durees.sort((a, b) => a - b);
+      return { exportMedianeMs: Math.round(durees[1]), exportMinMs: Math.round(durees[0]), base64: contenu };
+    })()`)) as { exportMedianeMs: number; exportMinMs: number; base64: string };
+
+    const texte = Buffer.from(exporte.base64, 'base64').toString('utf8');
+    await pageB.evaluate((t) => {
+      (window as unknown as { paquet: string }).paquet = t;
+    }, texte);
+    const r = (await pageB.evaluate(
+      `(async (texte) => {
+        const m = await import('/engine/index.ts');
+        const store = await m.ouvrirRecordStore();
+        const conflits = [];
+        const options = { store, utilisateur: 'ines', ajouterConflits: async (c) => { conflits.push(...c); return true; } };
+        let t0 = performance.now();
+        const premier = await m.importerPaquet(new Blob([texte]), options);
+        const importVideMs = performance.now() - t0;
+        t0 = performance.now();
+        const second = await m.importerPaquet(new Blob([texte]), options);
+        const importIdentiqueMs = performance.now() - t0;
+        const total = (await store.compterFiches('ventes_comptoir')) + (await store.compterFiches('stock_medicaments'));
+        store.fermer();
+        return { importVideMs: Math.round(importVideMs), message1: premier.message,
+          importIdentiqueMs: Math.round(importIdentiqueMs), message2: second.message, fichesApres: total, conflits: conflits.length };
+      })(window.paquet)`,
+    )) as Record<string, unknown>;
+
+    console.log(
+      `Paquet ${VENTES + LOTS} fiches :`,
+      JSON.stringify({ exportMedianeMs: exporte.exportMedianeMs, exportMinMs: exporte.exportMinMs, tailleOctets: Buffer.byteLength(texte), ...r }, null, 2),
+    );
+  });
+});

@@ -1,0 +1,302 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { ouvrirStoreDeTest, type StoreDeTest } from './baseDeTest';
+import {
+  exporterPaquet,
+  fusionnerTable,
+  importerPaquet,
+  MESSAGE_PAQUET_INVALIDE,
+  nomFichierPaquet,
+  type ConflitPaquet,
+  type StockagePaquet,
+} from './paquet';
+import type { Fiche } from './types';
+
+const T0 = '2026-11-28T09:15:02.417Z';
+
+let ouverts: StoreDeTest[] = [];
+async function appareil(): Promise<StoreDeTest> {
+  const s = await ouvrirStoreDeTest(T0);
+  ouverts.push(s);
+  return s;
+}
+afterEach(() => {
+  for (const s of ouverts) s.store.fermer();
+  ouverts = [];
+});
+
+/** A record as the store keeps it. */
+function fiche(id: string, version: number, valeurs: Record<string, unknown> = {}): Fiche {
+  return {
+    id,
+    op_uuid: `op-${id}-${version}`,
+    version_enregistrement: version,
+    cree_le: T0,
+    modifie_le: T0,
+    est_exemple: false,
+    est_formation: false,
+    nom_client: 'Mme Okemba',
+    quantite: 2,
+    ...valeurs,
+  } as Fiche;
+}
+
+describe('fusionnerTable', () => {
+  const locale = fiche('v1', 2, { nom_client: 'Mme Okemba' });
+  const cas: { nom: string; locales: Fiche[]; distante: Fiche; attendu: 'ajoute' | 'remplace' | 'conflit' | 'rien' }[] = [
+    { nom: 'record the device lacks', locales: [], distante: fiche('v1', 1), attendu: 'ajoute' },
+    { nom: 'higher version (changed twice on the other side)', locales: [locale], distante: fiche('v1', 3, { nom_client: 'M. Mabiala' }), attendu: 'remplace' },
+    { nom: 'same version, one field differs', locales: [locale], distante: fiche('v1', 2, { nom_client: 'M. Mabiala' }), attendu: 'conflit' },
+    { nom: 'same version, a field only on one side', locales: [locale], distante: fiche('v1', 2, { prescripteur: 'Dr Ibara' }), attendu: 'conflit' },
+    {
+      nom: 'same version, only modifie_le and op_uuid differ',
+      locales: [locale],
+      distante: fiche('v1', 2, { modifie_le: '2026-12-01T08:00:00.000Z', op_uuid: 'autre' }),
+      attendu: 'rien',
+    },
+    { nom: 'lower version (the local record is newer)', locales: [locale], distante: fiche('v1', 1, { nom_client: 'M. Mabiala' }), attendu: 'rien' },
+    {
+      nom: 'same version against a local training record',
+      locales: [fiche('v1', 2, { est_formation: true })],
+      distante: fiche('v1', 2),
+      attendu: 'conflit',
+    },
+  ];
+  for (const c of cas) {
+    it(c.nom, () => {
+      const f = fusionnerTable(c.locales, [c.distante], 'ventes_comptoir');
+      const obtenu = f.ajoutes.length ? 'ajoute' : f.remplaces.length ? 'remplace' : f.conflits.length ? 'conflit' : 'rien';
+      expect(obtenu).toBe(c.attendu);
+      expect(f.ajoutes.length + f.remplaces.length + f.conflits.length).toBe(c.attendu === 'rien' ? 0 : 1);
+      if (c.attendu === 'conflit') {
+        expect(f.conflits[0]).toEqual({ table: 'ventes_comptoir', id: 'v1', local: c.locales[0], distant: c.distante, source: 'paquet' });
+      }
+    });
+  }
+
+  it('keeps the package order and leaves local records the package does not hold', () => {
+    const f = fusionnerTable([fiche('a', 1), fiche('b', 1)], [fiche('c', 1), fiche('b', 2), fiche('d', 1)], 'ventes_comptoir');
+    expect(f.ajoutes.map((x) => x.id)).toEqual(['c', 'd']);
+    expect(f.remplaces.map((x) => x.id)).toEqual(['b']);
+  });
+});
+
+/** Exports a device's package and returns the saved file. */
+async function exporter(s: StoreDeTest, maintenant = new Date(T0)) {
+  const fichiers: { nom: string; type: string; texte: string }[] = [];
+  const r = await exporterPaquet(
+    s.store,
+    async (nom, type, contenu) => {
+      fichiers.push({ nom, type, texte: Buffer.from(contenu, 'base64').toString('utf8') });
+      return { ok: true, message: `Fichier enregistré dans : /Documents/${nom}` };
+    },
+    maintenant,
+  );
+  return { r, fichier: fichiers[0] };
+}
+
+async function importer(s: StoreDeTest, texte: string, conflits: ConflitPaquet[] = [], store: StockagePaquet = s.store) {
+  return importerPaquet(new Blob([texte]), {
+    store,
+    utilisateur: 'awa',
+    ajouterConflits: async (c) => {
+      conflits.push(...c);
+      return true;
+    },
+  });
+}
+
+const rapport = (a: number, m: number, s: number, c: number) =>
+  `Synchronisation : ${a} ajouté(s), ${m} mis à jour, ${s} supprimé(s), ${c} conflit(s) à arbitrer.`;
+
+const journal = async (s: StoreDeTest) => (await s.store.lireJournal()).map((e) => `${e.action} ${e.cible} ${e.details}`);
+
+describe('exporterPaquet', () => {
+  it('writes the format in key order with two-space indentation, without training records', async () => {
+    const a = await appareil();
+    await a.store.genererExemples('awa');
+    const vente = await a.store.enregistrerFiche('ventes_comptoir', { nom_client: 'Mme Okemba' }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { nom_client: 'Exercice' }, 'awa', true);
+    await a.store.supprimerFiches('stock_medicaments', ['ex-module1-2'], 'awa');
+
+    const { r, fichier } = await exporter(a, new Date(Date.UTC(2026, 10, 28, 12)));
+    expect(fichier.nom).toBe(`sync-xov-${Date.UTC(2026, 10, 28, 12)}.json`);
+    expect(fichier.nom).toBe(nomFichierPaquet(new Date(Date.UTC(2026, 10, 28, 12))));
+    expect(fichier.type).toBe('application/json');
+    expect(r).toEqual({
+      ok: true,
+      message: `Paquet de synchronisation exporté (incluant 1 suppression(s)). Fichier enregistré dans : /Documents/${fichier.nom}`,
+      suppressions: 1,
+    });
+    const paquet = JSON.parse(fichier.texte);
+    expect(fichier.texte).toBe(JSON.stringify(paquet, null, 2));
+    expect(Object.keys(paquet)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
+    expect(paquet.version_format).toBe(1);
+    expect(paquet.genere_le).toBe('2026-11-28T12:00:00.000Z');
+    expect(paquet.appareil_emetteur).toMatch(/^[0-9a-f]{12}$/);
+    expect(Object.keys(paquet.tables)).toEqual(['stock_medicaments', 'ventes_comptoir', 'commandes_grossistes', 'suivi_patients', 'caisse_pharmacie']);
+    const ventes = paquet.tables.ventes_comptoir as Fiche[];
+    expect(ventes.map((f) => f.id).sort()).toEqual(['ex-module2-1', 'ex-module2-2', 'ex-module2-3', vente.id].sort());
+    expect(ventes.find((f) => f.id === vente.id)).toEqual(vente);
+    expect(paquet.tables.stock_medicaments.map((f: Fiche) => f.id)).not.toContain('ex-module1-2');
+    expect(paquet.tombstones).toEqual([{ table: 'stock_medicaments', id: 'ex-module1-2', deleted_at: T0, deleted_by: 'awa' }]);
+
+    // The device keeps its identifier from one package to the next.
+    expect(JSON.parse((await exporter(a)).fichier.texte).appareil_emetteur).toBe(paquet.appareil_emetteur);
+  });
+
+  it('reports only the save message when saving failed', async () => {
+    const a = await appareil();
+    const r = await exporterPaquet(a.store, async () => ({ ok: false, message: "Échec d'enregistrement Windows : disque plein" }));
+    expect(r.ok).toBe(false);
+    expect(r.message).toBe("Échec d'enregistrement Windows : disque plein");
+  });
+});
+
+describe('importerPaquet between two devices', () => {
+  it("a device's own package changes nothing", async () => {
+    const a = await appareil();
+    await a.store.genererExemples('awa');
+    await a.store.supprimerFiches('ventes_comptoir', ['ex-module2-1'], 'awa');
+    const avant = await journal(a);
+    const conflits: ConflitPaquet[] = [];
+    const r = await importer(a, (await exporter(a)).fichier.texte, conflits);
+    expect(r.message).toBe(rapport(0, 0, 0, 0));
+    expect(r.ok).toBe(true);
+    expect(conflits).toEqual([]);
+    expect(await journal(a)).toEqual(avant);
+  });
+
+  it('adds, replaces, deletes and sets aside one conflict; written records keep their versions and leave no journal entry', async () => {
+    const a = await appareil();
+    const b = await appareil();
+    const commune = await a.store.enregistrerFiche('ventes_comptoir', { id: 'commune', nom_client: 'Mme Okemba', quantite: 1 }, 'awa');
+    const deuxFois = await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', nom_client: 'M. Loemba' }, 'awa');
+    await a.store.enregistrerFiche('stock_medicaments', { id: 'lot-1', designation_med: 'Paracétamol 500 mg' }, 'awa');
+    expect((await importer(b, (await exporter(a)).fichier.texte)).message).toBe(rapport(3, 0, 0, 0));
+    expect(await b.store.lireFiche('ventes_comptoir', 'commune')).toEqual(commune);
+    expect(await journal(b)).toEqual([]);
+
+    // Since that exchange: each side changes "commune" once; A changes "deux-fois" twice, B once;
+    // A deletes "lot-1", which B changed meanwhile.
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'commune', quantite: 2 }, 'awa');
+    await b.store.enregistrerFiche('ventes_comptoir', { id: 'commune', quantite: 3 }, 'ines');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', statut: 'Partiel / Mutuelle' }, 'awa');
+    const finale = await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', statut: 'Encaissé' }, 'awa');
+    await b.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', statut: 'Annulé' }, 'ines');
+    await b.store.enregistrerFiche('stock_medicaments', { id: 'lot-1', numero_lot: 'L-77' }, 'ines');
+    await a.store.supprimerFiches('stock_medicaments', ['lot-1'], 'awa');
+    const exercice = await b.store.enregistrerFiche('ventes_comptoir', { nom_client: 'Exercice' }, 'ines', true);
+    const journalAvant = await journal(b);
+
+    const conflits: ConflitPaquet[] = [];
+    const r = await importer(b, (await exporter(a)).fichier.texte, conflits);
+    expect(r.message).toBe(rapport(0, 1, 1, 1));
+    expect(await b.store.lireFiche('ventes_comptoir', 'deux-fois')).toEqual(finale);
+    expect(await b.store.lireFiche('stock_medicaments', 'lot-1')).toBeUndefined();
+    expect(await b.store.lireFiche('ventes_comptoir', exercice.id)).toEqual(exercice);
+    expect(conflits).toHaveLength(1);
+    expect(conflits[0]).toMatchObject({ table: 'ventes_comptoir', id: 'commune', source: 'paquet', local: { quantite: 3 }, distant: { quantite: 2 } });
+    expect((await b.store.lireFiche('ventes_comptoir', 'commune'))?.quantite).toBe(3);
+    // Only the deletion is journalled; the tombstone is now B's too.
+    expect(await journal(b)).toEqual([...journalAvant, 'SYNC_TOMBSTONES sync_locale nb=1']);
+    expect((await b.store.lireTombstones()).map((t) => t.id)).toEqual(['lot-1']);
+    expect(deuxFois.version_enregistrement).toBe(1);
+
+    // The other way: A lacks nothing from B but sees the same conflict from its side.
+    const inverses: ConflitPaquet[] = [];
+    const retour = await importer(a, (await exporter(b)).fichier.texte, inverses);
+    expect(retour.message).toBe(rapport(0, 0, 0, 1));
+    expect(inverses[0]).toMatchObject({ id: 'commune', local: { quantite: 2 }, distant: { quantite: 3 } });
+  });
+
+  it('training records are never overwritten unless the package holds one with the same id', async () => {
+    const a = await appareil();
+    const b = await appareil();
+    const exercice = await b.store.enregistrerFiche('ventes_comptoir', { id: 'exercice', nom_client: 'Exercice' }, 'ines', true);
+    const memeId = await b.store.enregistrerFiche('ventes_comptoir', { id: 'meme-id', nom_client: 'Exercice 2' }, 'ines', true);
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'reelle', nom_client: 'Mme Okemba' }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'meme-id', nom_client: 'M. Loemba' }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'meme-id', nom_client: 'M. Mabiala' }, 'awa');
+    expect((await importer(b, (await exporter(a)).fichier.texte)).message).toBe(rapport(1, 1, 0, 0));
+    expect(await b.store.lireFiche('ventes_comptoir', 'exercice')).toEqual(exercice);
+    expect(await b.store.lireFiche('ventes_comptoir', 'meme-id')).toMatchObject({ nom_client: 'M. Mabiala', est_formation: false, version_enregistrement: 2 });
+    expect(memeId.est_formation).toBe(true);
+  });
+});
+
+/** The device's store with another way of writing the package's records. */
+function avecEcriture(s: StoreDeTest, ecrire: StockagePaquet['ecrireFichesTelles']): StockagePaquet {
+  return {
+    lireTable: (t) => s.store.lireTable(t),
+    lireTombstones: () => s.store.lireTombstones(),
+    appliquerTombstones: (l, u) => s.store.appliquerTombstones(l, u),
+    lireMeta: (c) => s.store.lireMeta(c),
+    ecrireMeta: (c, v) => s.store.ecrireMeta(c, v),
+    ecrireFichesTelles: ecrire,
+  };
+}
+
+describe('importerPaquet: files and failures', () => {
+  it.each([
+    ['not JSON', 'sync-xov ;;'],
+    ['a JSON list', '[]'],
+    ['a record without id', JSON.stringify({ tables: { ventes_comptoir: [{ nom_client: 'x' }] }, tombstones: [{ table: 'ventes_comptoir', id: 'v' }] })],
+    ['invalid UTF-8', new Uint8Array([0x7b, 0xff, 0x7d])],
+  ])('%s: "Fichier de synchronisation invalide." and nothing changes', async (_nom, contenu) => {
+    const b = await appareil();
+    await b.store.enregistrerFiche('ventes_comptoir', { id: 'v', nom_client: 'Mme Okemba' }, 'ines');
+    const r = await importerPaquet(new Blob([contenu]), { store: b.store, utilisateur: 'ines', ajouterConflits: async () => true });
+    expect(r).toMatchObject({ ok: false, message: MESSAGE_PAQUET_INVALIDE });
+    expect(await b.store.lireFiche('ventes_comptoir', 'v')).toBeDefined();
+    expect(await b.store.lireTombstones()).toEqual([]);
+  });
+
+  it('a package without tables or without tombstones is valid; a byte order mark is accepted', async () => {
+    const b = await appareil();
+    await b.store.enregistrerFiche('ventes_comptoir', { id: 'v', nom_client: 'Mme Okemba' }, 'ines');
+    const tombe = { table: 'ventes_comptoir', id: 'v', deleted_at: T0, deleted_by: 'awa' };
+    expect((await importer(b, '\uFEFF' + JSON.stringify({ version_format: 1, tombstones: [tombe] }))).message).toBe(rapport(0, 0, 1, 0));
+    expect((await importer(b, JSON.stringify({ tables: { ventes_comptoir: [fiche('w', 1)] } }))).message).toBe(rapport(1, 0, 0, 0));
+  });
+
+  it('a storage failure stops the import without claiming success; what was done stays and its conflicts are kept', async () => {
+    const a = await appareil();
+    const b = await appareil();
+    await a.store.enregistrerFiche('stock_medicaments', { id: 'lot-1', designation_med: 'Amoxicilline' }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'v-conflit', quantite: 1 }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'v-nouvelle', quantite: 1 }, 'awa');
+    await a.store.enregistrerFiche('commandes_grossistes', { id: 'cmd-1', quantite: 1 }, 'awa');
+    await a.store.supprimerFiches('suivi_patients', ['pat-1'], 'awa');
+    await b.store.enregistrerFiche('suivi_patients', { id: 'pat-1', nom_patient: 'Mme Okemba' }, 'ines');
+    await b.store.enregistrerFiche('ventes_comptoir', { id: 'v-conflit', quantite: 5 }, 'ines');
+
+    // The disk fills up while the orders are written.
+    const panne = avecEcriture(b, async (table, fiches) => {
+      if (table === 'commandes_grossistes') throw new DOMException('Quota dépassé', 'QuotaExceededError');
+      return b.store.ecrireFichesTelles(table, fiches);
+    });
+    const conflits: ConflitPaquet[] = [];
+    const r = await importer(b, (await exporter(a)).fichier.texte, conflits, panne);
+    expect(r.ok).toBe(false);
+    expect(r.message).not.toMatch(/^Synchronisation :/);
+    expect(r.message).toBe(
+      "Synchronisation interrompue par une erreur d'enregistrement (Quota dépassé). Déjà appliqué : 2 ajouté(s), 0 mis à jour, 1 supprimé(s), 1 conflit(s) à arbitrer.",
+    );
+    expect(conflits.map((c) => c.id)).toEqual(['v-conflit']);
+    expect(await b.store.lireFiche('ventes_comptoir', 'v-nouvelle')).toBeDefined();
+    expect(await b.store.lireFiche('suivi_patients', 'pat-1')).toBeUndefined();
+    expect(await b.store.lireFiche('commandes_grossistes', 'cmd-1')).toBeUndefined();
+  });
+
+  it("a table's writes are one transaction: a record the store refuses leaves none of that table", async () => {
+    const b = await appareil();
+    // An id IndexedDB cannot take as a key makes the write fail inside the transaction.
+    const paquet = JSON.stringify({ tables: { ventes_comptoir: [fiche('bonne', 1), fiche('bonne-2', 1)] } });
+    const refus = avecEcriture(b, (table, fiches) =>
+      b.store.ecrireFichesTelles(table, [...fiches, { ...fiches[0], id: { pas: 'une clé' } } as unknown as Fiche]),
+    );
+    const r = await importer(b, paquet, [], refus);
+    expect(r.ok).toBe(false);
+    expect(await b.store.lireTable('ventes_comptoir')).toEqual([]);
+  });
+});

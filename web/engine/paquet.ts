@@ -1,0 +1,281 @@
+// Sync packages: two devices exchange their operational records through a
+// JSON file. The export holds every module record that is not a training
+// record, and the device's deletion markers; the import deletes what the
+// package reports deleted, adds the records this device lacks, takes the
+// newer versions, and sets aside as conflicts the records that both devices
+// changed to the same version number.
+//
+// Added and replaced records are written as the package holds them (its
+// versions, no journal entry): they are the other device's history, not a
+// change made here. The deletions are journalled by `appliquerTombstones`.
+//
+// The file writer, the store and the conflict list are handed in by the
+// caller, so this file knows nothing of the host, the screens or the dialog.
+
+import { catalogue } from './catalogue';
+import { base64Octets } from './encodage';
+import { horodatageIso, nouvelUuid } from './identifiants';
+import type { EnregistreurFichier } from './csv';
+import type { Fiche, Tombstone } from './types';
+
+export const VERSION_FORMAT_PAQUET = 1;
+export const TYPE_MIME_PAQUET = 'application/json';
+/** What the file picker of the import accepts. */
+export const ACCEPTE_PAQUET = 'application/json,.json';
+/** Product code in file names. */
+export const CODE_PRODUIT_PAQUET = 'xov';
+/** `meta` key of this device's short identifier, written into every package it exports. */
+export const CLE_META_APPAREIL = 'identifiant_appareil';
+
+export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
+
+/** The file as written: keys in this order, two-space indentation. */
+export interface PaquetSync {
+  version_format: number;
+  appareil_emetteur: string;
+  genere_le: string;
+  tables: Record<string, Fiche[]>;
+  tombstones: Tombstone[];
+}
+
+/** A record changed on both devices to the same version: the user chooses which side to keep. */
+export interface ConflitPaquet {
+  table: string;
+  id: string;
+  /** The record as this device holds it. */
+  local: Record<string, unknown>;
+  /** The package's record. */
+  distant: Record<string, unknown>;
+  source: 'paquet';
+}
+
+/** Merge result of one table. */
+export interface FusionPaquet {
+  /** Package records this device lacks. */
+  ajoutes: Fiche[];
+  /** Package records newer than the local ones they replace. */
+  remplaces: Fiche[];
+  conflits: ConflitPaquet[];
+}
+
+/** What the export and the import need of the local database (the `RecordStore`). */
+export interface StockagePaquet {
+  lireTable<T = Fiche>(table: string): Promise<T[]>;
+  lireTombstones(): Promise<Tombstone[]>;
+  appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<number>;
+  /** Writes records exactly as given, in one transaction: no version change, no journal, tombstones untouched. */
+  ecrireFichesTelles(table: string, fiches: readonly Fiche[]): Promise<void>;
+  lireMeta<V = unknown>(cle: string): Promise<V | undefined>;
+  ecrireMeta(cle: string, valeur: unknown): Promise<void>;
+}
+
+// ---- Export ------------------------------------------------------------------------
+
+/** "sync-xov-{milliseconds since 1970}.json". */
+export function nomFichierPaquet(maintenant: Date = new Date()): string {
+  return `sync-${CODE_PRODUIT_PAQUET}-${maintenant.getTime()}.json`;
+}
+
+/**
+ * This device's identifier: twelve hexadecimal characters drawn once and kept
+ * in `meta`, so that every package of one device names the same sender.
+ * It is only shown, never interpreted.
+ */
+export async function identifiantAppareil(store: Pick<StockagePaquet, 'lireMeta' | 'ecrireMeta'>, uuid: () => string = nouvelUuid): Promise<string> {
+  const garde = await store.lireMeta<unknown>(CLE_META_APPAREIL);
+  if (typeof garde === 'string' && garde !== '') return garde;
+  const nouveau = uuid().replace(/-/g, '').slice(0, 12);
+  await store.ecrireMeta(CLE_META_APPAREIL, nouveau);
+  return nouveau;
+}
+
+/** The package of the local database: every module's non-training records, in catalogue order, and the tombstones. */
+export async function construirePaquet(store: StockagePaquet, maintenant: Date = new Date()): Promise<PaquetSync> {
+  const appareil = await identifiantAppareil(store);
+  const tables: Record<string, Fiche[]> = {};
+  for (const module of catalogue) {
+    tables[module.table] = (await store.lireTable<Fiche>(module.table)).filter((f) => f.est_formation !== true);
+  }
+  const tombstones = await store.lireTombstones();
+  return {
+    version_format: VERSION_FORMAT_PAQUET,
+    appareil_emetteur: appareil,
+    genere_le: horodatageIso(maintenant),
+    tables,
+    tombstones,
+  };
+}
+
+export interface ResultatExportPaquet {
+  ok: boolean;
+  message: string;
+  /** Tombstones written into the package. */
+  suppressions: number;
+}
+
+/** Builds the package, saves it as "sync-xov-{ms}.json" and reports. */
+export async function exporterPaquet(
+  store: StockagePaquet,
+  enregistrer: EnregistreurFichier,
+  maintenant: Date = new Date(),
+): Promise<ResultatExportPaquet> {
+  const paquet = await construirePaquet(store, maintenant);
+  const contenu = base64Octets(new TextEncoder().encode(JSON.stringify(paquet, null, 2)));
+  const r = await enregistrer(nomFichierPaquet(maintenant), TYPE_MIME_PAQUET, contenu);
+  const n = paquet.tombstones.length;
+  if (!r.ok) return { ok: false, message: r.message, suppressions: n };
+  return { ok: true, message: `Paquet de synchronisation exporté (incluant ${n} suppression(s)). ${r.message}`, suppressions: n };
+}
+
+// ---- Merge ---------------------------------------------------------------------------
+
+/** Fields that every save changes: two records differing only there hold the same content. */
+const CHAMPS_NON_COMPARES = new Set(['modifie_le', 'op_uuid']);
+
+function versionDe(fiche: Record<string, unknown>): number {
+  const v = fiche.version_enregistrement;
+  return typeof v === 'number' && Number.isFinite(v) ? v : 1;
+}
+
+function memeValeur(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a === 'object' && typeof b === 'object' && a !== null && b !== null) return JSON.stringify(a) === JSON.stringify(b);
+  return false;
+}
+
+/** Same content: every field equal except `modifie_le` and `op_uuid`. */
+export function memeContenu(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
+  const cles = new Set([...Object.keys(a), ...Object.keys(b)]);
+  for (const cle of cles) {
+    if (!CHAMPS_NON_COMPARES.has(cle) && !memeValeur(a[cle], b[cle])) return false;
+  }
+  return true;
+}
+
+/**
+ * Merges the package's records of one table into the local ones (training
+ * records included): a record this device lacks is added, a higher version
+ * replaces the local one, the same version with other content is a
+ * conflict, and a lower version is left (the local record is newer).
+ */
+export function fusionnerTable(locales: readonly Fiche[], distantes: readonly Fiche[], table: string): FusionPaquet {
+  const parId = new Map<string, Fiche>();
+  for (const f of locales) parId.set(String(f.id), f);
+  const fusion: FusionPaquet = { ajoutes: [], remplaces: [], conflits: [] };
+  for (const distante of distantes) {
+    const locale = parId.get(String(distante.id));
+    if (!locale) fusion.ajoutes.push(distante);
+    else if (versionDe(distante) > versionDe(locale)) fusion.remplaces.push(distante);
+    else if (versionDe(distante) === versionDe(locale) && !memeContenu(locale, distante)) {
+      fusion.conflits.push({ table, id: String(distante.id), local: locale, distant: distante, source: 'paquet' });
+    }
+  }
+  return fusion;
+}
+
+// ---- Import ----------------------------------------------------------------------------
+
+export interface OptionsImportPaquet {
+  store: StockagePaquet;
+  /** Signed-in identifier, author of the deletions' journal entry ("proprietaire" when empty). */
+  utilisateur: string;
+  /** Appends the conflicts to the device's conflict list (which opens the dialog). */
+  ajouterConflits(conflits: ConflitPaquet[]): Promise<unknown>;
+}
+
+export interface ResultatImportPaquet {
+  ok: boolean;
+  message: string;
+  ajoutes: number;
+  misAJour: number;
+  supprimes: number;
+  conflits: number;
+}
+
+function estObjet(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+/** A usable record: an object with a non-empty text `id` (the table's key). */
+function estFiche(v: unknown): v is Fiche {
+  return estObjet(v) && typeof v.id === 'string' && v.id !== '';
+}
+
+/** The module tables the package holds as lists, in catalogue order; null when a record has no usable id. */
+function tablesDuPaquet(paquet: Record<string, unknown>): { table: string; fiches: Fiche[] }[] | null {
+  const tables = estObjet(paquet.tables) ? paquet.tables : {};
+  const resultat: { table: string; fiches: Fiche[] }[] = [];
+  for (const module of catalogue) {
+    const liste = tables[module.table];
+    if (!Array.isArray(liste)) continue;
+    if (!liste.every(estFiche)) return null;
+    resultat.push({ table: module.table, fiches: liste });
+  }
+  return resultat;
+}
+
+/** Reads a file as UTF-8 (one leading byte order mark allowed); invalid UTF-8 is an error. */
+async function lireTexte(fichier: Blob): Promise<string> {
+  return new TextDecoder('utf-8', { fatal: true }).decode(await fichier.arrayBuffer());
+}
+
+function texteErreur(e: unknown): string {
+  return e instanceof Error && e.message ? e.message : String(e);
+}
+
+function rapport(r: Omit<ResultatImportPaquet, 'ok' | 'message'>): string {
+  return `${r.ajoutes} ajouté(s), ${r.misAJour} mis à jour, ${r.supprimes} supprimé(s), ${r.conflits} conflit(s) à arbitrer.`;
+}
+
+/**
+ * Applies a chosen package file and reports. A file that is not a package
+ * changes nothing. A storage error stops the import: what was already
+ * deleted or written stays (each table's writes are one transaction), the
+ * conflicts found so far still reach the list, and the report says the
+ * synchronisation was interrupted, with what it had done.
+ */
+export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet): Promise<ResultatImportPaquet> {
+  const bilan = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: 0 };
+  let paquet: unknown;
+  try {
+    paquet = JSON.parse(await lireTexte(fichier));
+  } catch {
+    return { ok: false, message: MESSAGE_PAQUET_INVALIDE, ...bilan };
+  }
+  const tables = estObjet(paquet) ? tablesDuPaquet(paquet) : null;
+  if (!estObjet(paquet) || !tables) return { ok: false, message: MESSAGE_PAQUET_INVALIDE, ...bilan };
+
+  const { store } = options;
+  const conflits: ConflitPaquet[] = [];
+  let erreur: unknown = null;
+  try {
+    if (Array.isArray(paquet.tombstones) && paquet.tombstones.length > 0) {
+      bilan.supprimes = await store.appliquerTombstones(paquet.tombstones as Tombstone[], options.utilisateur || 'proprietaire');
+    }
+    for (const { table, fiches } of tables) {
+      const fusion = fusionnerTable(await store.lireTable<Fiche>(table), fiches, table);
+      await store.ecrireFichesTelles(table, [...fusion.ajoutes, ...fusion.remplaces]);
+      bilan.ajoutes += fusion.ajoutes.length;
+      bilan.misAJour += fusion.remplaces.length;
+      conflits.push(...fusion.conflits);
+    }
+  } catch (e) {
+    erreur = e;
+  }
+  bilan.conflits = conflits.length;
+  if (conflits.length > 0) {
+    try {
+      await options.ajouterConflits(conflits);
+    } catch (e) {
+      erreur ??= e;
+    }
+  }
+  if (erreur !== null) {
+    return {
+      ok: false,
+      message: `Synchronisation interrompue par une erreur d'enregistrement (${texteErreur(erreur)}). Déjà appliqué : ${rapport(bilan)}`,
+      ...bilan,
+    };
+  }
+  return { ok: true, message: `Synchronisation : ${rapport(bilan)}`, ...bilan };
+}
