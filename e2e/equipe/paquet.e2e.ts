@@ -2,9 +2,9 @@
  * Sync packages between two devices in Chromium: two browser profiles (two
  * separate IndexedDBs) of the built application exchange packages both ways
  * from the team screen, the export as a browser download and the import
- * through the file picker. A sale changed on both sides becomes one conflict
- * in each device's stored conflict list; a deletion and a new record travel;
- * training records stay on their device.
+ * through the file picker. A sale changed on both sides becomes a conflict that
+ * the dialog settles on the receiving device, and the settled version travels
+ * back; a deletion and a new record travel; training records stay on their device.
  */
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -53,7 +53,7 @@ describe('paquets de synchronisation entre deux appareils', () => {
     rmSync(dossier, { recursive: true, force: true });
   });
 
-  it('exchange both ways: additions, a deletion, one conflict on each side, training records kept home', async () => {
+  it('exchange both ways: additions, a deletion, a conflict settled in the dialog, training records kept home', async () => {
     const a = await appareilA.contexte.newPage();
     const b = await appareilB.contexte.newPage();
     const erreurs = [...[a, b].map(surveillerErreurs)];
@@ -101,15 +101,26 @@ describe('paquets de synchronisation entre deux appareils', () => {
     const chezB = await conflitsStockes(b);
     expect(chezB).toHaveLength(1);
     expect(chezB[0]).toMatchObject({ table: 'ventes_comptoir', id: 'commune', source: 'paquet', local: { quantite: 3 }, distant: { quantite: 2 } });
-    expect((await journal(b)).at(-1)).toMatch(/^SYNC_TOMBSTONES sync_locale nb=1$/);
+    // the journal is read in key order, not in time order
+    expect((await journal(b)).filter((e) => e.startsWith('SYNC_TOMBSTONES'))).toEqual(['SYNC_TOMBSTONES sync_locale nb=1']);
 
-    // B → A: the new sale arrives, A sees the same conflict from its side; training records stayed home.
+    // The import opened the conflict dialog on B: B keeps its own version, which becomes version 3.
+    const dialogue = b.getByRole('dialog', { name: /Résolution de conflit de synchronisation/ });
+    await dialogue.getByRole('button', { name: 'Garder ma version locale' }).click();
+    await expect.poll(async () => (await ventes(b)).find((f) => f.id === 'commune')?.version_enregistrement, TRAVAIL).toBe(3);
+    expect((await ventes(b)).find((f) => f.id === 'commune')).toMatchObject({ quantite: 3 });
+    await expect.poll(() => conflitsStockes(b), TRAVAIL).toEqual([]);
+    await dialogue.waitFor({ state: 'detached', ...TRAVAIL });
+    expect((await journal(b)).filter((e) => e.startsWith('CONFLIT_RESOLU_LOCAL'))).toEqual([expect.stringMatching(/version=3$/)]);
+
+    // B → A: the new sale arrives and the settled version replaces A's; training records stayed home.
     const retour = await exporterParTelechargement(b, dossier);
     expect(JSON.parse(readFileSync(retour.chemin, 'utf8')).appareil_emetteur).not.toBe(paquet.appareil_emetteur);
     await importerParSelecteur(a, retour.chemin);
-    await expect.poll(() => rapportPaquet(a), TRAVAIL).toBe(rapport(1, 0, 0, 1));
+    await expect.poll(() => rapportPaquet(a), TRAVAIL).toBe(rapport(1, 1, 0, 0));
     expect((await ventes(a)).map((f) => f.id).sort()).toEqual(['commune', 'exercice-a', 'nouvelle-b']);
-    expect((await conflitsStockes(a)).map((c) => [c.id, c.local.quantite, c.distant.quantite])).toEqual([['commune', 2, 3]]);
+    expect((await ventes(a)).find((f) => f.id === 'commune')).toMatchObject({ quantite: 3, version_enregistrement: 3 });
+    expect(await conflitsStockes(a)).toEqual([]);
 
     // A file that is not a package changes nothing.
     await importerParSelecteur(a, fichier(dossier, 'notes.json', 'pas du JSON'));
