@@ -52,3 +52,4 @@ export {
   type FormulaireCollaborateur,
   type ResultatCollaborateur,
 } from './collaborateurs';
+export { verifierPremierAcces, type SaisiePremierAcces } from './premierAcces';

@@ -25,6 +25,9 @@ export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
       devise: shell.devise,
       structure: shell.structure,
       formation: shell.modeFormation,
+      // Training stays on the device: the collaborator tables and sender serve real records only.
+      tablesCollaborateur: shell.modeFormation ? null : (shell.tablesCollaborateur ?? null),
+      envoyeur: shell.modeFormation ? null : (shell.envoyeurChangement ?? null),
       actionsDocuments: actionsDocumentsModule,
       signalerSaisieEnCours: shell.signalerSaisieEnCours,
       signalerVue: shell.signalerVue,

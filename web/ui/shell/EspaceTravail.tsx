@@ -2,10 +2,11 @@
 // that float over it. Holds the navigation state and gives the screens the
 // shell context.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
 import { permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
-import type { ControleurCollaboration } from '../../collaboration';
+import type { ControleurCollaboration, TablesCollaborateur } from '../../collaboration';
+import type { EnvoyeurChangement } from '../module/ecriture';
 import { EcranEquipe } from '../equipe/EcranEquipe';
 import {
   ShellContext,
@@ -35,7 +36,6 @@ import { MenuModules } from './MenuModules';
 import { MenuPlus } from './MenuPlus';
 import { navigationInitiale, reduireNavigation, type Cible } from './navigationShell';
 
-
 export interface ProprietesEspace {
   store: RecordStore | null;
   compte: Compte;
@@ -45,6 +45,11 @@ export interface ProprietesEspace {
   modeCollaborateur: boolean;
   compteurs: Readonly<Record<string, number>>;
   collaboration: ControleurCollaboration | null;
+  /** Collaborator device: its banner, tables, change sender and online flag. */
+  banniereCollaborateur?: ReactNode;
+  tablesCollaborateur?: TablesCollaborateur | null;
+  envoyeurChangement?: EnvoyeurChangement | null;
+  collaborateurEnLigne?: boolean;
   affichageFormulaire: AffichageFormulaire;
   basculerTheme(): void;
   verrouiller(raison?: string): void;
@@ -144,6 +149,9 @@ export function EspaceTravail(p: ProprietesEspace) {
       moduleId: nav.moduleId,
       compteurs: p.compteurs,
       collaboration: p.collaboration,
+      tablesCollaborateur: p.tablesCollaborateur ?? null,
+      envoyeurChangement: p.envoyeurChangement ?? null,
+      collaborateurEnLigne: p.collaborateurEnLigne ?? true,
       ouvrirModule,
       ouvrirEcran,
       demanderRetour,
@@ -175,6 +183,9 @@ export function EspaceTravail(p: ProprietesEspace) {
       p.affichageFormulaire,
       p.compteurs,
       p.collaboration,
+      p.tablesCollaborateur,
+      p.envoyeurChangement,
+      p.collaborateurEnLigne,
       p.basculerTheme,
       p.definirAffichageFormulaire,
       p.enregistrerStructure,
@@ -224,6 +235,7 @@ export function EspaceTravail(p: ProprietesEspace) {
         data-ecran={nav.ecran}
         data-module={nav.ecran === 'module' ? nav.moduleId : undefined}
       >
+        {p.modeCollaborateur ? p.banniereCollaborateur : null}
         {modeFormation ? (
           <div className="talmeo-banniere talmeo-banniere-formation talmeo-no-print">
             <span>Mode formation — Données fictives isolées</span>
