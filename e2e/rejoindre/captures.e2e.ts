@@ -44,6 +44,8 @@ const TABLES = { ventes_comptoir: [vente(1, 'Mme Okemba'), vente(2, 'M. Bouanga'
 /** The main device's API, in the state the test chooses. */
 class ApiSimulee {
   horsLigne = false;
+  /** Only the changes fail to get through (the copy is still read). */
+  envoisCoupes = false;
   refus = false;
   async repondre(route: Route): Promise<void> {
     const chemin = new URL(route.request().url()).pathname;
@@ -61,6 +63,7 @@ class ApiSimulee {
       case '/api/wifi/snapshot':
         return json(200, { ok: true, revision: 3, compte: COMPTE, structure: STRUCTURE, tables: TABLES });
       case '/api/wifi/mutate':
+        if (this.envoisCoupes) return route.abort('internetdisconnected');
         if (this.refus) return json(403, { ok: false, erreur: 'Rôle Lecteur : modification refusée.' });
         return json(200, { ok: true, revision: 4 });
       default:
@@ -70,11 +73,11 @@ class ApiSimulee {
 }
 
 /** Three changes made offline, as the queue stores them. */
-const FILE = ['Hors ligne 1', 'Hors ligne 2', 'Hors ligne 3'].map((client, i) => ({
+const FILE = ['HL-1', 'HL-2', 'HL-3'].map((client, i) => ({
   op_uuid: `q${i}`,
   type: 'upsert',
   table: 'ventes_comptoir',
-  record: { ...vente(i + 3, client), id: `h${i}`, modifie_le: `2026-12-13T1${i}:00:00.000Z` },
+  record: { ...vente(i + 3, client), id: `h${i}`, numero_vente: client, modifie_le: `2026-12-13T1${i}:00:00.000Z` },
   cree_le: `2026-12-13T1${i}:00:00.000Z`,
 }));
 
@@ -135,17 +138,22 @@ describe('captures du téléphone collaborateur', () => {
         expect(await page.getByTestId('mode-collaborateur').textContent()).toBe('Hors ligne');
         await deuxThemes('banniere-hors-ligne', page);
 
-        // Three changes waiting: the banner counts them and the list shows them first.
+        // Three changes waiting (kept across a reload): the banner counts them and the list shows them first.
         await page.evaluate((file) => localStorage.setItem('talmeo-wifi-offline-queue', JSON.stringify(file)), FILE);
+        api.horsLigne = false;
+        api.envoisCoupes = true;
+        await page.reload();
+        await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
+        await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).toBe('5');
         await page.getByRole('button', { name: 'Synchroniser' }).click();
         await expect.poll(() => banniere()).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente');
         await deuxThemes('banniere-file', page);
         await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
-        await page.locator('tr', { hasText: 'Hors ligne 3' }).waitFor();
+        await page.locator('tr', { hasText: 'HL-3' }).waitFor();
         await deuxThemes('liste-file', page);
 
         // Back online, the main device refuses them: the banner says how many and why.
-        api.horsLigne = false;
+        api.envoisCoupes = false;
         api.refus = true;
         await page.getByRole('button', { name: 'Synchroniser' }).click();
         await page.getByRole('alert').filter({ hasText: "3 opération(s) en attente refusée(s) par l'appareil maître : Rôle Lecteur : modification refusée." }).waitFor();

@@ -294,6 +294,8 @@ export function App() {
           surSession={async (reponse) => {
             setDerniereConnexion(Date.now());
             await client?.ouvrirSession(reponse);
+            // The working space opens at its top, wherever the join form was scrolled to.
+            window.scrollTo(0, 0);
           }}
         />
       </>
