@@ -65,14 +65,15 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
       preparerRecherche(lues, () => numero !== tour.current);
     }
     return refs;
-  }, [module, store, formation, tablesCollaborateur]);
+  }, [module, store, formation]);
 
+  // Loaded again whenever the main device's tables (or the queue laid over them) change.
   useEffect(() => {
     void charger();
     return () => {
       tour.current += 1;
     };
-  }, [charger]);
+  }, [charger, tablesCollaborateur]);
 
   return { fiches, references, chargement, charger };
 }
