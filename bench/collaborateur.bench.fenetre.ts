@@ -2,7 +2,9 @@
  * Collaborator client against the host's real server on the loopback, with
  * 10 000 and 50 000 published sales: time from the first snapshot read to
  * the tables the list shows, bytes of one idle refresh, p95 from a save on
- * one device to its visibility on a second, and flushing 100 queued changes.
+ * one device to its visibility on a second, and flushing 100 queued changes;
+ * then the real page in Chromium as a phone on a non-secure origin: from
+ * opening the address with a session to the first row of the sales list.
  * TALMEO_BENCH=1 xvfb-run -a npx vitest run --config vitest.fenetre.config.ts bench/collaborateur.bench.fenetre.ts
  */
 import { afterAll, beforeAll, describe, it } from 'vitest';
@@ -13,6 +15,7 @@ import { join } from 'node:path';
 import { ClientCollaborateur, ecrireFileAttente, type ChangementWifi } from '../web/collaboration';
 import { StockageMemoire } from '../web/collaboration/serveurDeTest';
 import { PiloteWebKit, type SessionFenetre } from '../e2e/fenetre/webdriver';
+import { lancerChromium } from '../e2e/support/navigateur';
 
 const APPEL = `
   const [commande, args, fini] = arguments;
@@ -108,8 +111,24 @@ describe('collaborateur : banc sur le serveur réel', () => {
       await c.viderFileAttente();
       const vidage = performance.now() - f0;
 
+      // The phone: the page served by the main device, a session already open (token in the tab).
+      const telephone = await lancerChromium({ args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'], viewport: { width: 360, height: 740 } });
+      let liste = 0;
+      try {
+        const jetonPage = String((await connexion()).token);
+        await telephone.contexte.addInitScript((t) => sessionStorage.setItem('talmeo-wifi-secondary-token', t), jetonPage);
+        const page = await telephone.contexte.newPage();
+        const p0 = performance.now();
+        await page.goto(`http://talmeo.lan:${etat.port}/`);
+        await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click({ timeout: 60_000 });
+        await page.locator('tbody tr:not(.talmeo-espaceur)').first().waitFor({ timeout: 60_000 });
+        liste = performance.now() - p0;
+      } finally {
+        await telephone.fermer();
+      }
+
       console.log(
-        `[collaborateur ${nombre}] ouverture (connexion faite → tables prêtes) ${ouverture.toFixed(0)} ms · ` +
+        `[collaborateur ${nombre}] page du téléphone (adresse ouverte → liste des ventes affichée) ${liste.toFixed(0)} ms · ouverture (connexion faite → tables prêtes) ${ouverture.toFixed(0)} ms · ` +
           `rafraîchissement au repos ${repos} octets · enregistrement → visible sur un 2e appareil p95 ${delais[18].toFixed(0)} ms (médiane ${delais[10].toFixed(0)} ms) · ` +
           `vidage de 100 changements en file ${vidage.toFixed(0)} ms (jeton ${jeton.length} car.)`,
       );

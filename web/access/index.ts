@@ -54,3 +54,4 @@ export {
   type FormulaireCollaborateur,
   type ResultatCollaborateur,
 } from './collaborateurs';
+export { verifierPremierAcces, type SaisiePremierAcces } from './premierAcces';

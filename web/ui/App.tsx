@@ -1,13 +1,14 @@
 // Root of the page: runs the start-up sequence, then shows one of four faces
-// (loading, first-run assistant, sign-in, working space) and holds the state
-// they share: accounts, lock, organisation profile, theme and form display.
+// (loading, first-run assistant or Wi-Fi join screen, sign-in, working space)
+// and holds the state they share: accounts, lock, organisation profile, theme
+// and form display, and on a collaborator device the Wi-Fi session.
 //
 // web/ui holds the screens, one folder per screen family (shell, module,
-// formulaire, apercu, equipe, conflits, …); it may import every folder below it
-// (engine, access, collaboration, documents, preferences, bridge), which never
-// import it back.
+// formulaire, apercu, equipe, conflits, rejoindre, …); it may import every
+// folder below it (engine, access, collaboration, documents, preferences,
+// bridge), which never import it back.
 
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import {
   deverrouiller,
   ecrireSessionUid,
@@ -25,13 +26,25 @@ import {
   type Compte,
   type Structure,
 } from '../access';
-import { ControleurCollaboration } from '../collaboration';
+import {
+  connecterCollaborateur,
+  ControleurCollaboration,
+  demanderSel,
+  libelleAppareil,
+  MESSAGE_DECONNEXION,
+  rejoindreEquipe,
+} from '../collaboration';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
 import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
 import type { AffichageFormulaire, Theme } from './contexteShell';
 import { appliquerAffichageFormulaire, lireAffichageFormulaire } from './preferences/affichageFormulaire';
 import { appliquerTheme, lireTheme } from './preferences/theme';
+import { envoyeurCollaborateur } from './module/envoyeurCollaborateur';
+import { EcranRejoindre } from './rejoindre/EcranRejoindre';
+import type { ServicesRejoindre } from './rejoindre/logiqueRejoindre';
 import { AssistantPremierLancement } from './shell/AssistantPremierLancement';
+import { BanniereCollaborateur } from './shell/BanniereCollaborateur';
+import { compteDuServeur, compterTables, MESSAGE_FIN_ARRIERE_PLAN, MESSAGE_FIN_INACTIVITE } from './shell/collaborateurShell';
 import { compterModules } from './shell/compteurs';
 import { detecterCollaborateur, type DetectionCollaborateur } from './shell/detection';
 import { EcranConnexion } from './shell/EcranConnexion';
@@ -41,9 +54,24 @@ import { EspaceTravail } from './shell/EspaceTravail';
 import { IDENTITE_APPLICATION } from './shell/identite';
 import { decrireIncidentDemarrage, etapeDemarrage } from './shell/incidentDemarrage';
 import { useSuiviClavier, useTelephone } from './shell/useDisposition';
-import { SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';
+import { SEUIL_COLLABORATEUR_MS, SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';
 import { identiteCollaboration, useCycleCollaboration } from './shell/useCycleCollaboration';
 import { texteErreur } from '../engine/erreurs';
+import {
+  ouvrirSessionCollaborateur,
+  useEtatClient,
+  useRafraichissementCollaborateur,
+  type SessionCollaborateur,
+} from './shell/useSessionCollaborateur';
+import { useConflits } from './conflits/useConflits';
+
+/** The join screen's requests: the page's own origin is the main device. */
+const SERVICES_REJOINDRE: ServicesRejoindre = {
+  rejoindreEquipe: (code, libelle) => rejoindreEquipe(code, libelle),
+  demanderSel: (identifiant) => demanderSel(identifiant),
+  connecterCollaborateur: (ids) => connecterCollaborateur(ids),
+  libelleAppareil: libelleAppareil(),
+};
 
 export function App() {
   const [pret, setPret] = useState(false);
@@ -61,7 +89,26 @@ export function App() {
   const [derniereConnexion, setDerniereConnexion] = useState(() => Date.now());
   const [theme, setTheme] = useState<Theme>(() => lireTheme());
   const telephone = useTelephone();
-  const compteId = compte?.id;
+
+  // Collaborator device: the session with the main device replaces the local database.
+  const [wifi, setWifi] = useState<SessionCollaborateur | null>(null);
+  const client = wifi?.client ?? null;
+  const etatWifi = useEtatClient(client);
+  // Conflicts of this device's changes, kept in local storage until settled in the dialog.
+  const conflitsWifi = useConflits(wifi?.conflits ?? null, { client });
+  const modeCollaborateur = detection.estSecondaire;
+  const compteServeurJson = etatWifi?.compte ? JSON.stringify(etatWifi.compte) : '';
+  const compteWifi = useMemo(
+    () => (compteServeurJson ? compteDuServeur(JSON.parse(compteServeurJson) as Record<string, unknown>) : null),
+    [compteServeurJson],
+  );
+  const tablesWifi = etatWifi?.tables ?? null;
+  const structureRecue = etatWifi?.structure ?? null;
+  const structureWifi = useMemo(() => structureRecue ?? structureParDefaut(), [structureRecue]);
+  const compteursWifi = useMemo(() => (tablesWifi ? compterTables(tablesWifi) : {}), [tablesWifi]);
+  const envoyeurWifi = useMemo(() => (client ? envoyeurCollaborateur(client) : null), [client]);
+  const compteCourant = modeCollaborateur ? compteWifi : compte;
+  const compteId = compteCourant?.id;
   const [affichage, setAffichage] = useState<AffichageFormulaire>(() => lireAffichageFormulaire(undefined, telephone));
   useSuiviClavier();
 
@@ -72,6 +119,10 @@ export function App() {
       const detecte = await detecterCollaborateur();
       if (annule) return;
       if (detecte.estSecondaire) {
+        // Nothing of the local database is read on a collaborator device.
+        const session = await ouvrirSessionCollaborateur();
+        if (annule) return;
+        setWifi(session);
         setDetection(detecte);
         setPret(true);
         return;
@@ -140,8 +191,22 @@ export function App() {
     }
   }, [store]);
 
+  /** Ends the collaborator session on this device (the server is told); the join screen shows why. */
+  const terminerWifi = useCallback(
+    (message: string) => {
+      fermerDocumentsAffiches();
+      setDialogueConflits(false);
+      if (client) void client.deconnecter(message);
+    },
+    [client],
+  );
+
   const verrouiller = useCallback(
     (motif: string = RAISON_MANUELLE) => {
+      if (modeCollaborateur) {
+        terminerWifi(MESSAGE_DECONNEXION);
+        return;
+      }
       // Nothing that shows records may stay over the sign-in screen.
       fermerDocumentsAffiches();
       effacerSessionUid();
@@ -150,7 +215,7 @@ export function App() {
       // Accounts may have changed meanwhile (team screen, collaborators' first access).
       if (store) lireComptes(store).then(setComptes, () => undefined);
     },
-    [store],
+    [store, modeCollaborateur, terminerWifi],
   );
 
   const enregistrerStructure = useCallback(
@@ -176,14 +241,24 @@ export function App() {
     donneesAppliquees: () => void rafraichirCompteurs(),
   });
 
-  const connecte = Boolean(compte) && !verrouille && !detection.estSecondaire;
+  const connecte = Boolean(compte) && !verrouille && !modeCollaborateur;
+  const connecteWifi = modeCollaborateur && Boolean(compteWifi);
   useVeille({
-    actif: connecte,
-    seuilMs: SEUIL_PRINCIPAL_MS,
+    actif: connecte || connecteWifi,
+    seuilMs: modeCollaborateur ? SEUIL_COLLABORATEUR_MS : SEUIL_PRINCIPAL_MS,
     depart: derniereConnexion,
-    surInactivite: () => verrouiller(RAISON_INACTIVITE),
-    surArrierePlan: () => verrouiller(RAISON_ARRIERE_PLAN),
+    surInactivite: () => (modeCollaborateur ? terminerWifi(MESSAGE_FIN_INACTIVITE) : verrouiller(RAISON_INACTIVITE)),
+    surArrierePlan: () => (modeCollaborateur ? terminerWifi(MESSAGE_FIN_ARRIERE_PLAN) : verrouiller(RAISON_ARRIERE_PLAN)),
   });
+  useRafraichissementCollaborateur(client, connecteWifi && Boolean(etatWifi?.jeton));
+
+  // A session ended by the server (revocation, expiry): no record stays on screen.
+  useEffect(() => {
+    if (modeCollaborateur && !compteWifi) {
+      fermerDocumentsAffiches();
+      setDialogueConflits(false);
+    }
+  }, [modeCollaborateur, compteWifi]);
 
   const ouvrirSession = (c: Compte) => {
     ecrireSessionUid(c.id);
@@ -213,9 +288,64 @@ export function App() {
       </main>
     );
   }
-  if (detection.estSecondaire && !compte) {
-    // The collaborator join screen takes this place.
-    return <EnTeteSimple />;
+  if (modeCollaborateur && !compteWifi) {
+    return (
+      <>
+        <EnTeteSimple />
+        <EcranRejoindre
+          structureNom={detection.structure_nom}
+          inviteParam={detection.inviteParam}
+          message={etatWifi?.message ?? ''}
+          services={SERVICES_REJOINDRE}
+          surSession={async (reponse) => {
+            setDerniereConnexion(Date.now());
+            await client?.ouvrirSession(reponse);
+            // The working space opens at its top, wherever the join form was scrolled to.
+            window.scrollTo(0, 0);
+          }}
+        />
+      </>
+    );
+  }
+  if (modeCollaborateur && compteWifi && etatWifi) {
+    return (
+      <>
+        <EspaceTravail
+          key={compteWifi.id}
+          store={null}
+          compte={compteWifi}
+          structure={structureWifi}
+          theme={theme}
+          estTelephone={telephone}
+          modeCollaborateur
+          compteurs={compteursWifi}
+          collaboration={null}
+          banniereCollaborateur={
+            <BanniereCollaborateur
+              compte={compteWifi}
+              enLigne={etatWifi.enLigne}
+              enAttente={etatWifi.enAttente}
+              refusFile={etatWifi.refusFile}
+              conflits={conflitsWifi.nombre}
+              synchroniser={() => (client ? client.tic() : Promise.resolve())}
+              deconnecter={() => verrouiller()}
+              ouvrirConflits={conflitsWifi.ouvrir}
+            />
+          }
+          dialogueConflits={conflitsWifi.dialogue}
+          tablesCollaborateur={etatWifi.tables}
+          envoyeurChangement={envoyeurWifi}
+          collaborateurEnLigne={etatWifi.enLigne}
+          affichageFormulaire={affichage}
+          basculerTheme={basculerTheme}
+          verrouiller={verrouiller}
+          rafraichirCompteurs={rafraichirCompteurs}
+          definirAffichageFormulaire={definirAffichageFormulaire}
+          enregistrerStructure={enregistrerStructure}
+          definirStructure={setStructure}
+        />
+      </>
+    );
   }
   if (!compte && store) {
     return (
@@ -261,9 +391,9 @@ export function App() {
       structure={structure}
       theme={theme}
       estTelephone={telephone}
-      modeCollaborateur={detection.estSecondaire}
+      modeCollaborateur={false}
       compteurs={compteurs}
-      collaboration={detection.estSecondaire ? null : collaboration}
+      collaboration={collaboration}
       affichageFormulaire={affichage}
       basculerTheme={basculerTheme}
       verrouiller={verrouiller}

@@ -7,7 +7,8 @@ import type { GenreAlerte, RecordStore } from '../engine';
 import type { Compte } from '../access/compte';
 import type { Permissions } from '../access/roles';
 import type { Structure } from '../access/structure';
-import type { ControleurCollaboration } from '../collaboration';
+import type { ControleurCollaboration, TablesCollaborateur } from '../collaboration';
+import type { EnvoyeurChangement } from './module/ecriture';
 
 /** Screen keys of the registry. */
 export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
@@ -59,6 +60,12 @@ export interface ContexteShell {
   compteurs: Readonly<Record<string, number>>;
   /** Wi-Fi collaboration of the main device; null on a collaborator device. */
   collaboration: ControleurCollaboration | null;
+  /** Collaborator device: the main device's tables with the offline queue laid over them. */
+  tablesCollaborateur?: TablesCollaborateur | null;
+  /** Collaborator device: where the workspace sends its saves and deletions. */
+  envoyeurChangement?: EnvoyeurChangement | null;
+  /** Collaborator device: the main device answered the last request. */
+  collaborateurEnLigne?: boolean;
 
   /**
    * Opens a module (through the leave protection), pushing the current place;

@@ -77,12 +77,14 @@ export function TableauDeBord() {
         {shell.modeCollaborateur ? (
           <div className="talmeo-chiffre">
             <span className="talmeo-chiffre-libelle">Mode collaborateur</span>
-            <strong className="talmeo-chiffre-valeur talmeo-chiffre-texte">Wi-Fi synchronisé</strong>
+            <strong className="talmeo-chiffre-valeur talmeo-chiffre-texte" data-testid="mode-collaborateur">
+              {shell.collaborateurEnLigne === false ? 'Hors ligne' : 'Wi-Fi synchronisé'}
+            </strong>
           </div>
         ) : null}
       </div>
 
-      {shell.store ? <PanneauAlertes /> : null}
+      {shell.store || shell.tablesCollaborateur ? <PanneauAlertes /> : null}
 
       <h2 className="talmeo-titre-section">Accès rapide aux cinq modules</h2>
       <div className="talmeo-acces-rapide">

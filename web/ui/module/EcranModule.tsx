@@ -26,6 +26,9 @@ export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
       structure: shell.structure,
       formation: shell.modeFormation,
       telephone: shell.estTelephone,
+      // Training stays on the device: the collaborator tables and sender serve real records only.
+      tablesCollaborateur: shell.modeFormation ? null : (shell.tablesCollaborateur ?? null),
+      envoyeur: shell.modeFormation ? null : (shell.envoyeurChangement ?? null),
       actionsDocuments,
       signalerSaisieEnCours: shell.signalerSaisieEnCours,
       signalerVue: shell.signalerVue,

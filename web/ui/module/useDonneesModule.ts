@@ -30,14 +30,18 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
   const [chargement, setChargement] = useState(true);
   const tour = useRef(0);
   const { store, formation, tablesCollaborateur } = env;
+  // A reload asked by an older render (after a save) must still read the latest received tables.
+  const tablesRecues = useRef(tablesCollaborateur);
+  tablesRecues.current = tablesCollaborateur;
 
   const charger = useCallback(async () => {
     const numero = ++tour.current;
     setChargement(true);
     let lues: Fiche[] = [];
     const refs: Record<string, Fiche[]> = {};
-    if (tablesCollaborateur && !formation) {
-      const sansFormation = (t: string) => (tablesCollaborateur[t] ?? []).filter((f) => f.est_formation !== true);
+    const recues = tablesRecues.current;
+    if (recues && !formation) {
+      const sansFormation = (t: string) => (recues[t] ?? []).filter((f) => f.est_formation !== true);
       lues = parModification(sansFormation(module.table));
       for (const t of tablesReferencees(module)) refs[t] = sansFormation(t);
     } else if (store) {
@@ -61,14 +65,15 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
       preparerRecherche(lues, () => numero !== tour.current);
     }
     return refs;
-  }, [module, store, formation, tablesCollaborateur]);
+  }, [module, store, formation]);
 
+  // Loaded again whenever the main device's tables (or the queue laid over them) change.
   useEffect(() => {
     void charger();
     return () => {
       tour.current += 1;
     };
-  }, [charger]);
+  }, [charger, tablesCollaborateur]);
 
   return { fiches, references, chargement, charger };
 }

@@ -11,9 +11,10 @@ interface Proprietes {
   desactive?: boolean;
   autoFocus?: boolean;
   nouveau?: boolean;
+  placeholder?: string;
 }
 
-export function ChampPin({ id, libelle, valeur, onChange, desactive, autoFocus, nouveau }: Proprietes) {
+export function ChampPin({ id, libelle, valeur, onChange, desactive, autoFocus, nouveau, placeholder }: Proprietes) {
   return (
     <div className="talmeo-champ">
       <label htmlFor={id}>{libelle}</label>
@@ -25,6 +26,7 @@ export function ChampPin({ id, libelle, valeur, onChange, desactive, autoFocus, 
         pattern="[0-9]*"
         autoComplete={nouveau ? 'new-password' : 'current-password'}
         maxLength={6}
+        placeholder={placeholder}
         value={valeur}
         disabled={desactive}
         autoFocus={autoFocus}

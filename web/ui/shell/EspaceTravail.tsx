@@ -2,10 +2,11 @@
 // that float over it. Holds the navigation state and gives the screens the
 // shell context.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
 import { permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
-import type { ControleurCollaboration } from '../../collaboration';
+import type { ControleurCollaboration, TablesCollaborateur } from '../../collaboration';
+import type { EnvoyeurChangement } from '../module/ecriture';
 import { EcranEquipe } from '../equipe/EcranEquipe';
 import {
   ShellContext,
@@ -37,7 +38,6 @@ import { MenuModules } from './MenuModules';
 import { MenuPlus } from './MenuPlus';
 import { navigationInitiale, reduireNavigation, type Cible } from './navigationShell';
 
-
 export interface ProprietesEspace {
   store: RecordStore | null;
   compte: Compte;
@@ -47,6 +47,13 @@ export interface ProprietesEspace {
   modeCollaborateur: boolean;
   compteurs: Readonly<Record<string, number>>;
   collaboration: ControleurCollaboration | null;
+  /** Collaborator device: its banner, tables, change sender and online flag. */
+  banniereCollaborateur?: ReactNode;
+  /** Collaborator device: the conflict dialog of its own changes (drawn over the working space). */
+  dialogueConflits?: ReactNode;
+  tablesCollaborateur?: TablesCollaborateur | null;
+  envoyeurChangement?: EnvoyeurChangement | null;
+  collaborateurEnLigne?: boolean;
   affichageFormulaire: AffichageFormulaire;
   basculerTheme(): void;
   verrouiller(raison?: string): void;
@@ -145,6 +152,9 @@ export function EspaceTravail(p: ProprietesEspace) {
       moduleId: nav.moduleId,
       compteurs: p.compteurs,
       collaboration: p.collaboration,
+      tablesCollaborateur: p.tablesCollaborateur ?? null,
+      envoyeurChangement: p.envoyeurChangement ?? null,
+      collaborateurEnLigne: p.collaborateurEnLigne ?? true,
       ouvrirModule,
       ouvrirEcran,
       demanderRetour,
@@ -176,6 +186,9 @@ export function EspaceTravail(p: ProprietesEspace) {
       p.affichageFormulaire,
       p.compteurs,
       p.collaboration,
+      p.tablesCollaborateur,
+      p.envoyeurChangement,
+      p.collaborateurEnLigne,
       p.basculerTheme,
       p.definirAffichageFormulaire,
       p.enregistrerStructure,
@@ -226,6 +239,7 @@ export function EspaceTravail(p: ProprietesEspace) {
         data-ecran={nav.ecran}
         data-module={nav.ecran === 'module' ? nav.moduleId : undefined}
       >
+        {p.modeCollaborateur ? p.banniereCollaborateur : null}
         {modeFormation ? (
           <div className="talmeo-banniere talmeo-banniere-formation talmeo-no-print">
             <span>Mode formation — Données fictives isolées</span>
@@ -240,7 +254,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           basculerMenuModules={() => envoyer({ type: 'basculerMenuModules' })}
           menuModulesOuvert={nav.menuModules}
         />
-        {p.modeCollaborateur ? null : <ConflitsPrincipal />}
+        {p.modeCollaborateur ? p.dialogueConflits : <ConflitsPrincipal />}
         {nav.menuModules ? <MenuModules fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
         <div className="talmeo-corps">
           <BarreLaterale repliee={barreRepliee} />

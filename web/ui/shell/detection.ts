@@ -1,20 +1,15 @@
 // Whether this page runs as a collaborator device (a browser of the local
-// network served by the main device's collaboration server). The
-// collaborator client replaces `detecterCollaborateur` with the real
-// detection; until then every page is the main device.
+// network served by the main device's collaboration server): the real
+// detection by default; tests may install another one.
 
-export interface DetectionCollaborateur {
-  estSecondaire: boolean;
-  app_nom?: string;
-  app_version?: string;
-  structure_nom?: string;
-  revision?: number;
-  inviteParam?: string;
-}
+import { HostBridge } from '../../bridge/hostBridge';
+import { detecterCollaborateur as detecterDepuisPage, pageCourante, type DetectionCollaborateur } from '../../collaboration';
+
+export type { DetectionCollaborateur };
 
 export type Detecteur = () => Promise<DetectionCollaborateur>;
 
-let detecteur: Detecteur = async () => ({ estSecondaire: false });
+let detecteur: Detecteur = () => detecterDepuisPage(pageCourante(HostBridge.hotePresent()));
 
 /** Installs the collaborator detection used at start-up. */
 export function definirDetecteurCollaborateur(nouveau: Detecteur): void {

@@ -1,0 +1,302 @@
+/**
+ * Staff phones against the real main device: the desktop program's test build
+ * runs in the real window (owner, team, sharing on 127.0.0.1 at a port chosen
+ * here) and Chromium plays the phones on a non-secure origin
+ * (http://talmeo.lan:<port>, mapped to 127.0.0.1): no WebCrypto, hashing in
+ * the Worker. Join by the invitation link, first access, sales created and
+ * edited on the phone and found in the main device's database, three changes
+ * made offline and sent in order, a second phone seeing the first one's
+ * change, revocation back to the join screen.
+ */
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { lancerChromium, type Navigateur } from '../support/navigateur';
+import { DELAI_TRAVAIL } from '../support/delais';
+import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
+
+const TROUVER = `
+  const [genre, nom, motif] = arguments;
+  const texte = (e) => (e.getAttribute('aria-label') || e.textContent || '').replace(/\\s+/g, ' ').trim();
+  const correspond = (t) => motif ? new RegExp(nom).test(t) : t === nom;
+  const visible = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
+  if (genre === 'champ') {
+    const l = [...document.querySelectorAll('label')].find((l) => correspond(texte(l)));
+    const champ = l && (l.control || document.getElementById(l.htmlFor));
+    if (champ) return champ;
+    return [...document.querySelectorAll('input,select,textarea')].find((e) => correspond(e.getAttribute('aria-label') || '')) || null;
+  }
+  return [...document.querySelectorAll(genre)].filter(visible).find((e) => correspond(texte(e))) || null;`;
+
+const LIRE_TABLE = `
+  const [table, fini] = arguments;
+  const r = indexedDB.open('talmeo_com_talmeo_verolan');
+  r.onsuccess = () => {
+    const db = r.result;
+    const q = db.transaction(table).objectStore(table).getAll();
+    q.onsuccess = () => { db.close(); fini(q.result); };
+    q.onerror = () => { db.close(); fini(null); };
+  };
+  r.onerror = () => fini(null);`;
+
+const APPEL_COMMANDE = `
+  const [commande, args, fini] = arguments;
+  window.__TALMEO__.core.invoke(commande, args)
+    .then((valeur) => fini({ ok: true, valeur }), (erreur) => fini({ ok: false, erreur: String(erreur) }));`;
+
+const AGENT_ANDROID = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
+
+async function portLibre(): Promise<number> {
+  return new Promise((ok, echec) => {
+    const s = createServer();
+    s.once('error', echec);
+    s.listen(0, '127.0.0.1', () => {
+      const port = (s.address() as { port: number }).port;
+      s.close(() => ok(port));
+    });
+  });
+}
+
+async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 30000): Promise<T> {
+  const fin = Date.now() + delai;
+  for (;;) {
+    const v = await f().catch(() => null);
+    if (v) return v;
+    if (Date.now() > fin) throw new Error(`Délai dépassé : ${message}`);
+    await new Promise((r) => setTimeout(r, 150));
+  }
+}
+
+interface Vente {
+  id: string;
+  nom_client: string;
+  quantite: number;
+  version_enregistrement: number;
+}
+interface EntreeJournal {
+  action: string;
+  utilisateur: string;
+  cible: string;
+  horodatage: string;
+}
+
+/** The phone's banner text. */
+const banniere = (page: Page) => page.getByTestId('banniere-collaborateur').textContent();
+
+/**
+ * Fills and saves the sale form already open on the phone; the ticket number
+ * is the client's name (the phone's list shows the ticket, not the client).
+ */
+async function remplirVente(page: Page, client: string, quantite: string): Promise<void> {
+  await page.locator('#f-numero_vente').fill(client);
+  await page.locator('#f-code_produit').fill('MED-XOV-002');
+  await page.locator('#f-type_delivrance').selectOption('Vente comptoir directe');
+  await page.locator('#f-nom_client').fill(client);
+  await page.locator('#f-prescripteur').fill('Conseil officinal');
+  await page.locator('#f-quantite').fill(quantite);
+  // the unit price comes from the chosen medicine
+  await expect.poll(() => page.locator('#f-prix_unitaire').inputValue()).toBe('4 500');
+  await page.locator('#f-montant_verse').fill('0');
+  await page.locator('#f-statut').selectOption('Crédit autorisé');
+  await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+}
+
+async function nouvelleVente(page: Page, client: string, message: string): Promise<void> {
+  await page.getByRole('button', { name: 'Ajouter Vente / Ordonnance' }).click();
+  await remplirVente(page, client, '2');
+  await page.getByRole('status').filter({ hasText: message }).waitFor({ timeout: DELAI_TRAVAIL });
+}
+
+describe('téléphones du personnel contre l’appareil maître réel', () => {
+  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-telephone-'));
+  let pilote: PiloteWebKit;
+  let fenetre: SessionFenetre;
+  let telephone: Navigateur;
+  let second: Navigateur;
+  let port = 0;
+
+  const element = (genre: string, nom: string, motif = false) =>
+    attendre(() => fenetre.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`);
+  const cliquer = async (genre: string, nom: string, motif = false) => {
+    const e = await element(genre, nom, motif);
+    await fenetre.executer("arguments[0].scrollIntoView({ block: 'center' }); return 1", e);
+    await fenetre.cliquer(e);
+  };
+  const messageEquipe = () => fenetre.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
+  const attendreMessage = (motif: RegExp) =>
+    attendre(async () => {
+      const t = await messageEquipe();
+      return t && motif.test(t) ? t : null;
+    }, `message ${motif}`);
+  const lireTable = <T,>(table: string) => fenetre.executerAsync<T[] | null>(LIRE_TABLE, table);
+  const commande = async (nom: string, args: Record<string, unknown> = {}) => {
+    const r = await fenetre.executerAsync<{ ok: boolean; valeur?: unknown; erreur?: string }>(APPEL_COMMANDE, nom, args);
+    if (!r.ok) throw new Error(`${nom} : ${r.erreur}`);
+    return r.valeur;
+  };
+  /** The main device's sales once `condition` holds for them (the 2-second cycle applies the phones' changes). */
+  const ventesMaitre = (condition: (v: Vente[]) => boolean, quoi: string) =>
+    attendre(async () => {
+      const v = await lireTable<Vente>('ventes_comptoir');
+      return v && condition(v) ? v : null;
+    }, quoi, DELAI_TRAVAIL);
+
+  beforeAll(async () => {
+    port = await portLibre();
+    pilote = await PiloteWebKit.demarrer({
+      ...process.env,
+      TALMEO_PORT_WIFI_ESSAI: String(port),
+      USERPROFILE: join(dossier, 'profil'),
+      XDG_DATA_HOME: join(dossier, 'donnees'),
+      HOME: join(dossier, 'maison'),
+      LOCALAPPDATA: join(dossier, 'local'),
+    });
+    fenetre = await pilote.ouvrirSession();
+    const regles = `--host-resolver-rules=MAP talmeo.lan 127.0.0.1`;
+    telephone = await lancerChromium({ args: [regles, `--user-agent=${AGENT_ANDROID}`], viewport: { width: 360, height: 740 } });
+    second = await lancerChromium({ args: [regles], viewport: { width: 800, height: 1000 } });
+  });
+  afterAll(async () => {
+    await telephone?.fermer();
+    await second?.fermer();
+    await fenetre?.fermer();
+    await pilote?.arreter();
+    rmSync(dossier, { recursive: true, force: true });
+  });
+
+  it('rejoint par le lien, personnalise ses accès, vend en ligne et hors ligne, est vu du second téléphone, puis est révoqué', async () => {
+    // Main device: owner, the examples (medicines to sell), sharing on, one collaborator invited.
+    await fenetre.saisir(await element('champ', 'Identifiant du Propriétaire *'), 'Proprietaire');
+    await fenetre.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
+    await cliquer('button', 'Créer le compte et démarrer');
+    await cliquer('button', 'Charger des exemples (5 modules)');
+    await attendre(async () => ((await lireTable<Vente>('stock_medicaments'))?.length ?? 0) > 0, 'exemples chargés');
+    await fenetre.cliquer(
+      await attendre(
+        () => fenetre.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),
+        'entrée Équipe',
+      ),
+    );
+    await cliquer('button', 'Activer le partage Wi-Fi local');
+    await attendreMessage(new RegExp(`^Partage Wi-Fi local actif sur http://[^ ]+:${port}\\.`));
+    await fenetre.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
+    await fenetre.saisir(await element('champ', 'Identifiant *'), 'caisse2');
+    await fenetre.saisir(await element('champ', 'Mot de passe *'), 'secret1');
+    await fenetre.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
+    await fenetre.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
+    await cliquer('button', 'Créer le collaborateur');
+    await attendreMessage(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
+    const code = await fenetre.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+
+    // The phone opens the invitation link: a plain-HTTP LAN origin, not a secure context.
+    const page = await telephone.contexte.newPage();
+    const erreurs: string[] = [];
+    page.on('pageerror', (e) => erreurs.push(e.message));
+    await page.goto(`http://talmeo.lan:${port}/rejoindre-equipe?invite=${code}`);
+    await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor();
+    expect(await page.evaluate('[window.isSecureContext, typeof crypto.subtle]')).toEqual([false, 'undefined']);
+    expect(await page.getByLabel("Code d'invitation à 6 chiffres *").inputValue()).toBe(code);
+    await page.getByRole('button', { name: "Valider le code d'invitation" }).click();
+    await page
+      .getByText('Invitation validée pour Awa Nkounkou. Connectez-vous et personnalisez immédiatement votre mot de passe et votre PIN.')
+      .waitFor();
+    await page.getByRole('heading', { name: 'Connexion collaborateur' }).waitFor();
+    expect(await page.getByLabel('Identifiant collaborateur *').inputValue()).toBe('caisse2');
+    await page.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
+    await page.getByLabel('Code PIN initial à 6 chiffres *').fill('123456');
+    await page.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('motdepasse2');
+    await page.getByLabel('Confirmer le nouveau mot de passe *').fill('motdepasse2');
+    await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('123456');
+    await page.getByLabel('Confirmer le nouveau PIN *').fill('123456');
+    await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+    await page.getByText('Choisissez un PIN personnel différent du PIN initial.').waitFor();
+    await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('654321');
+    await page.getByLabel('Confirmer le nouveau PIN *').fill('654321');
+    await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+    await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: DELAI_TRAVAIL });
+    await expect.poll(() => banniere(page)).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+    expect(await page.getByTestId('mode-collaborateur').textContent()).toBe('Wi-Fi synchronisé');
+    // The main device takes the personalised account over at its next cycle.
+    await attendre(async () => {
+      const c = (await lireTable<{ identifiant: string; premier_acces?: boolean }>('comptes'))?.find((x) => x.identifiant === 'caisse2');
+      return c?.premier_acces === false;
+    }, 'premier accès repris');
+
+    // A sale created, then edited, on the phone lands in the main device's database and journal.
+    await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
+    await nouvelleVente(page, 'TEL-1', 'Enregistrement créé avec succès.');
+    let ventes = await ventesMaitre((v) => v.some((x) => x.nom_client === 'TEL-1'), 'vente du téléphone reçue');
+    const idVente = ventes.find((x) => x.nom_client === 'TEL-1')!.id;
+    await page.locator('tr', { hasText: 'TEL-1' }).getByRole('button', { name: /^Actions pour / }).click();
+    await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
+    await page.locator('#f-quantite').fill('5');
+    await page.getByRole('button', { name: 'Mettre à jour', exact: true }).click();
+    await page.getByRole('status').filter({ hasText: 'Modifications enregistrées.' }).waitFor({ timeout: DELAI_TRAVAIL });
+    ventes = await ventesMaitre((v) => v.some((x) => x.id === idVente && x.version_enregistrement === 2), 'modification reçue');
+    expect(ventes.find((x) => x.id === idVente)).toMatchObject({ quantite: 5, nom_client: 'TEL-1' });
+    const journal = (await lireTable<EntreeJournal>('journal'))!;
+    expect(journal.filter((e) => e.cible === `ventes_comptoir:${idVente}`).map((e) => [e.action, e.utilisateur])).toEqual([
+      ['CREATION', 'caisse2'],
+      ['MODIFICATION', 'caisse2'],
+    ]);
+
+    // Offline: three sales kept on the phone, listed at once, counted by the banner…
+    await telephone.contexte.setOffline(true);
+    for (const client of ['HL-1', 'HL-2', 'HL-3']) {
+      await nouvelleVente(page, client, 'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.');
+      await page.locator('tr', { hasText: client }).waitFor();
+      expect(await page.locator('tbody tr:not(.talmeo-espaceur)').first().textContent()).toContain(client);
+    }
+    await expect
+      .poll(() => banniere(page))
+      .toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente');
+    expect(await page.evaluate("JSON.parse(localStorage.getItem('talmeo-wifi-offline-queue')).map((c) => c.record.nom_client)")).toEqual([
+      'HL-1',
+      'HL-2',
+      'HL-3',
+    ]);
+    // …and sent in order by the 4-second refresh once the network is back.
+    await telephone.contexte.setOffline(false);
+    await expect.poll(() => banniere(page), { timeout: DELAI_TRAVAIL }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+    await ventesMaitre((v) => v.filter((x) => x.nom_client.startsWith('HL-')).length === 3, 'ventes hors ligne reçues');
+    const creations = (await lireTable<EntreeJournal>('journal'))!
+      .filter((e) => e.action === 'CREATION' && e.utilisateur === 'caisse2')
+      .sort((a, b) => (a.horodatage < b.horodatage ? -1 : 1));
+    ventes = (await lireTable<Vente>('ventes_comptoir'))!;
+    const nomDe = (cible: string) => ventes.find((v) => `ventes_comptoir:${v.id}` === cible)?.nom_client;
+    expect(creations.map((e) => nomDe(e.cible))).toEqual(['TEL-1', 'HL-1', 'HL-2', 'HL-3']);
+
+    // A second device signs in directly with the personalised secrets and sees the first phone's next sale.
+    const page2 = await second.contexte.newPage();
+    page2.on('pageerror', (e) => erreurs.push(e.message));
+    await page2.goto(`http://talmeo.lan:${port}/`);
+    await page2.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor();
+    await page2.getByRole('tab', { name: 'Connexion directe' }).click();
+    await page2.getByLabel('Identifiant collaborateur *').fill('caisse2');
+    await page2.getByLabel('Code PIN personnel à 6 chiffres *').fill('654321');
+    await page2.getByRole('button', { name: "Se connecter à l'équipe" }).click();
+    await page2.getByLabel('Mot de passe personnel *').fill('motdepasse2');
+    await page2.getByRole('button', { name: "Se connecter à l'équipe" }).click();
+    await page2.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: DELAI_TRAVAIL });
+    await page2.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
+    await page2.locator('tr', { hasText: 'HL-3' }).waitFor();
+    await nouvelleVente(page, 'TEL-2', 'Enregistrement créé avec succès.');
+    const depart = Date.now();
+    await page2.locator('tr', { hasText: 'TEL-2' }).waitFor({ timeout: DELAI_TRAVAIL });
+    // One 4-second refresh, with room for a busy machine.
+    expect(Date.now() - depart).toBeLessThan(15_000);
+
+    // The owner revokes the phone's session: its next refresh lands on the join screen with the reason.
+    const jeton = await page.evaluate("sessionStorage.getItem('talmeo-wifi-secondary-token')");
+    await commande('revoquer_session_wifi', { token: jeton });
+    await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor({ timeout: DELAI_TRAVAIL });
+    await page.getByRole('alert').filter({ hasText: 'Session révoquée par le Propriétaire.' }).waitFor();
+    expect(await page.evaluate("sessionStorage.getItem('talmeo-wifi-secondary-token')")).toBeNull();
+    // The other device's session goes on.
+    await page2.getByTestId('banniere-collaborateur').waitFor();
+    expect(erreurs).toEqual([]);
+  });
+});

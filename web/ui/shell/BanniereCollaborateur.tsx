@@ -1,0 +1,68 @@
+// Banner of a collaborator device, above the header: online or offline, who
+// is signed in, the changes waiting to be sent, the conflicts waiting for a
+// decision, and the changes the main device refused while the queue was sent.
+
+import { useState } from 'react';
+import type { Compte } from '../../access';
+import { texteConflitsEnAttente } from '../../collaboration';
+import { texteBanniere } from './collaborateurShell';
+
+interface Proprietes {
+  compte: Compte;
+  enLigne: boolean;
+  enAttente: number;
+  /** Why queued changes were refused during the last send; empty when none. */
+  refusFile: string;
+  conflits: number;
+  synchroniser(): Promise<void>;
+  deconnecter(): void;
+  ouvrirConflits(): void;
+}
+
+export function BanniereCollaborateur(p: Proprietes) {
+  const [synchronisation, setSynchronisation] = useState(false);
+  const synchroniser = async () => {
+    if (synchronisation) return;
+    setSynchronisation(true);
+    try {
+      await p.synchroniser();
+    } finally {
+      setSynchronisation(false);
+    }
+  };
+  return (
+    <div
+      className={`talmeo-banniere talmeo-banniere-collaborateur talmeo-no-print ${p.enLigne ? 'en-ligne' : 'hors-ligne'}`}
+      role="region"
+      aria-label="Session Wi-Fi"
+    >
+      <span className="talmeo-banniere-texte" data-testid="banniere-collaborateur" aria-live="polite">
+        {texteBanniere(p.enLigne, p.compte, p.enAttente)}
+      </span>
+      <span className="talmeo-banniere-actions">
+        {p.conflits > 0 ? (
+          <button type="button" className="talmeo-bouton talmeo-bouton-petit talmeo-bouton-conflits" onClick={p.ouvrirConflits}>
+            {texteConflitsEnAttente(p.conflits)}
+          </button>
+        ) : null}
+        <button
+          type="button"
+          className="talmeo-bouton talmeo-bouton-petit"
+          disabled={synchronisation}
+          aria-busy={synchronisation}
+          onClick={() => void synchroniser()}
+        >
+          Synchroniser
+        </button>
+        <button type="button" className="talmeo-bouton talmeo-bouton-petit" onClick={p.deconnecter}>
+          Déconnexion
+        </button>
+      </span>
+      {p.refusFile ? (
+        <p className="talmeo-banniere-refus" role="alert">
+          {p.refusFile}
+        </p>
+      ) : null}
+    </div>
+  );
+}
