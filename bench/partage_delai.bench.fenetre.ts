@@ -29,9 +29,10 @@ const TROUVER = `
 
 const BASE = `const r = indexedDB.open('talmeo_com_talmeo_verolan');`;
 
-// Stores N sales directly, in slices of 5 000 (the page reads them when sharing starts).
+// Stores sales [debut, n) directly, in transactions of 5 000 (the page reads them when sharing
+// starts). One call stays within the driver's 30 s for a script.
 const REMPLIR = `
-  const [n, fini] = arguments;
+  const [debut0, n, fini] = arguments;
   ${BASE}
   r.onsuccess = () => {
     const db = r.result;
@@ -48,7 +49,7 @@ const REMPLIR = `
       tx.oncomplete = () => tranche(debut + 5000);
       tx.onerror = () => { db.close(); fini(false); };
     };
-    tranche(0);
+    tranche(debut0);
   };
   r.onerror = () => fini(false);`;
 
@@ -58,7 +59,7 @@ const ATTENDRE_FICHE = `
   ${BASE}
   r.onsuccess = () => {
     const db = r.result;
-    const fin = Date.now() + 60000;
+    const fin = Date.now() + 25000;
     const voir = () => {
       const q = db.transaction('ventes_comptoir').objectStore('ventes_comptoir').get(id);
       q.onsuccess = () => {
@@ -143,7 +144,9 @@ describe('partage Wi-Fi : délai d’un changement accepté jusqu’à la base d
     await session.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
     await cliquer('button', 'Créer le compte et démarrer');
     await attendre(() => session.executer<boolean>("return [...document.querySelectorAll('h1,h2')].some((h) => h.textContent.startsWith('Tableau de bord — '))"), 'tableau de bord');
-    if (FICHES > 0 && !(await session.executerAsync<boolean>(REMPLIR, FICHES))) throw new Error('remplissage impossible');
+    for (let debut = 0; debut < FICHES; debut += 5000) {
+      if (!(await session.executerAsync<boolean>(REMPLIR, debut, Math.min(FICHES, debut + 5000)))) throw new Error('remplissage impossible');
+    }
     await session.cliquer(
       await attendre(
         () => session.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),
