@@ -4,7 +4,8 @@
  * window against the host's server, and the CPU time of the host process and of WebKit's
  * processes over that minute is printed, as a share of one core. The page's own building
  * of the copy is left out (the page keeps it in memory while nothing changes): this is
- * what the bridge, the host and the server cost per idle cycle.
+ * what the bridge, the host and the server cost per idle cycle, with the copy sent whole at
+ * each cycle and with the copy named by its token once the host holds it.
  * TALMEO_BENCH=1 xvfb-run -a npx vitest run --config vitest.fenetre.config.ts bench/partage_repos.bench.fenetre.ts
  */
 import { afterAll, beforeAll, describe, it } from 'vitest';
@@ -97,53 +98,67 @@ describe('partage Wi-Fi au repos : CPU de l’appareil maître', () => {
     rmSync(dossier, { recursive: true, force: true });
   });
 
-  it('50 000 ventes, 60 s', { timeout: 300_000 }, async () => {
-    const compte = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa', role: 'gestionnaire', sel_hex: '00', pin_hash_hex: 'aa', actif: true };
-    const snapshot = {
-      app_nom: 'TALMEO Verolan', comptes: [compte], invitations: [], tombstones: [], structure: { nomOrganisme: 'Pharmacie du Parc' },
-      tables: { ventes_comptoir: Array.from({ length: 50_000 }, (_, i) => vente(i)) },
-    };
-    const texte = JSON.stringify(snapshot);
-    const port = await portLibre();
-    // The copy is handed to the page once; the page then runs the cycle by itself.
-    const r = await session.executerAsync<{ ok: boolean; e?: string; cycles?: number }>(
-      `const [texte, port, duree, fini] = arguments;
-       const invoke = window.__TALMEO__.core.invoke;
-       (async () => {
-         await invoke('demarrer_serveur_wifi', { port, snapshotJson: texte });
-         await invoke('maj_snapshot_wifi', { snapshotJson: texte });
-         window.__cycles = 0;
-         window.__arret = false;
-         const cycle = async () => {
-           if (window.__arret) return;
-           await invoke('tirer_mutations_wifi', {});
-           await invoke('maj_snapshot_wifi', { snapshotJson: texte });
-           window.__cycles += 1;
+  // Two ways for the page to publish the unchanged copy at each cycle: the whole text each
+  // time, or (as the page does) the whole text once and then only the name the host gave it.
+  for (const mode of ['texte entier', 'par son nom'] as const) {
+    it(`50 000 ventes, 60 s, copie publiée ${mode}`, { timeout: 300_000 }, async () => {
+      const compte = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa', role: 'gestionnaire', sel_hex: '00', pin_hash_hex: 'aa', actif: true };
+      const snapshot = {
+        app_nom: 'TALMEO Verolan', comptes: [compte], invitations: [], tombstones: [], structure: { nomOrganisme: 'Pharmacie du Parc' },
+        tables: { ventes_comptoir: Array.from({ length: 50_000 }, (_, i) => vente(i)) },
+      };
+      const texte = JSON.stringify(snapshot);
+      const port = await portLibre();
+      // The copy is handed to the page once; the page then runs the cycle by itself.
+      const r = await session.executerAsync<{ ok: boolean; e?: string; cycles?: number }>(
+        `const [texte, port, parNom, fini] = arguments;
+         const invoke = window.__TALMEO__.core.invoke;
+         const lu = (v) => (typeof v === 'string' ? JSON.parse(v) : v);
+         let jeton = null;
+         const publier = async () => {
+           if (parNom && jeton) {
+             const r = lu(await invoke('reconduire_snapshot_wifi', { jeton }));
+             if (r.ok === true) return;
+           }
+           const r = lu(await invoke('maj_snapshot_wifi', { snapshotJson: texte }));
+           jeton = typeof r.jeton_publication === 'string' ? r.jeton_publication : null;
          };
-         window.__minuteur = setInterval(() => { cycle().catch(() => undefined); }, 2000);
-         fini({ ok: true });
-       })().catch((e) => fini({ ok: false, e: String(e) }));`,
-      texte,
-      port,
-      DUREE_MS,
-    );
-    if (!r.ok) throw new Error(r.e);
-    const hote = pidProgramme();
-    const debut = ticks(hote);
-    const t0 = performance.now();
-    await new Promise((ok) => setTimeout(ok, DUREE_MS));
-    const fin = ticks(hote);
-    const ecoule = (performance.now() - t0) / 1000;
-    const cycles = await session.executer<number>(
-      'clearInterval(window.__minuteur); window.__arret = true; return window.__cycles;',
-    );
-    await session.executerAsync(
-      `const fini = arguments[0]; window.__TALMEO__.core.invoke('arreter_serveur_wifi', {}).then(() => fini(1), () => fini(0));`,
-    );
-    const part = (t: number) => ((t / TICKS_PAR_SECONDE / ecoule) * 100).toFixed(2);
-    console.log(
-      `[partage au repos 50 000 ventes, JSON ${(texte.length / 1e6).toFixed(1)} Mo] ${ecoule.toFixed(0)} s, ${cycles} cycles : ` +
-        `processus hôte ${part(fin.hote - debut.hote)} % d'un cœur · processus WebKit ${part(fin.webkit - debut.webkit)} % d'un cœur`,
-    );
-  });
+         (async () => {
+           await invoke('demarrer_serveur_wifi', { port, snapshotJson: texte });
+           await publier();
+           window.__cycles = 0;
+           window.__arret = false;
+           const cycle = async () => {
+             if (window.__arret) return;
+             await invoke('tirer_mutations_wifi', {});
+             await publier();
+             window.__cycles += 1;
+           };
+           window.__minuteur = setInterval(() => { cycle().catch(() => undefined); }, 2000);
+           fini({ ok: true });
+         })().catch((e) => fini({ ok: false, e: String(e) }));`,
+        texte,
+        port,
+        mode === 'par son nom',
+      );
+      if (!r.ok) throw new Error(r.e);
+      const hote = pidProgramme();
+      const debut = ticks(hote);
+      const t0 = performance.now();
+      await new Promise((ok) => setTimeout(ok, DUREE_MS));
+      const fin = ticks(hote);
+      const ecoule = (performance.now() - t0) / 1000;
+      const cycles = await session.executer<number>(
+        'clearInterval(window.__minuteur); window.__arret = true; return window.__cycles;',
+      );
+      await session.executerAsync(
+        `const fini = arguments[0]; window.__TALMEO__.core.invoke('arreter_serveur_wifi', {}).then(() => fini(1), () => fini(0));`,
+      );
+      const part = (t: number) => ((t / TICKS_PAR_SECONDE / ecoule) * 100).toFixed(2);
+      console.log(
+        `[partage au repos 50 000 ventes, JSON ${(texte.length / 1e6).toFixed(1)} Mo, copie ${mode}] ${ecoule.toFixed(0)} s, ${cycles} cycles : ` +
+          `processus hôte ${part(fin.hote - debut.hote)} % d'un cœur · processus WebKit ${part(fin.webkit - debut.webkit)} % d'un cœur`,
+      );
+    });
+  }
 });

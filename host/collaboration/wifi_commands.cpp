@@ -21,6 +21,10 @@ void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtim
                        [&runtime](const nlohmann::json& a) {
                          return runtime.maj_snapshot(a.at("snapshotJson").get<std::string>());
                        });
+  registre.enregistrer("reconduire_snapshot_wifi", {{"jeton", TypeArgument::Texte}},
+                       [&runtime](const nlohmann::json& a) {
+                         return runtime.reconduire_snapshot(a.at("jeton").get<std::string>());
+                       });
   registre.enregistrer("tirer_mutations_wifi", {}, [&runtime](const nlohmann::json&) {
     return Resultat::succes(runtime.tirer_mutations());
   });

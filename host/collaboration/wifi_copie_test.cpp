@@ -1,5 +1,6 @@
 // The copy served to phones: gzip when the request accepts it, the content tag and its 304,
-// and the main device's unchanged publications that are neither parsed nor merged again.
+// and the main device's unchanged publications (sent whole or named by their token) that are
+// neither parsed nor merged again.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -93,6 +94,21 @@ class Copie : public ::testing::Test {
     auto r = banc.runtime->maj_snapshot(texte);
     EXPECT_TRUE(r.ok) << r.erreur;
     return json::parse(r.valeur.value_or("{}")).value("revision", 0u);
+  }
+
+  // The token of the publication the server keeps, as its answer to a publication gives it.
+  std::string publier_jeton(const std::string& texte) {
+    auto r = banc.runtime->maj_snapshot(texte);
+    EXPECT_TRUE(r.ok) << r.erreur;
+    return json::parse(r.valeur.value_or("{}")).value("jeton_publication", "");
+  }
+  json reconduire(const std::string& jeton) {
+    auto r = banc.runtime->reconduire_snapshot(jeton);
+    EXPECT_TRUE(r.ok) << r.erreur;
+    return json::parse(r.valeur.value_or("{}"));
+  }
+  std::uint64_t revision() {
+    return banc.runtime->avec_etat([](WifiState& e) { return e.revision; });
   }
 
   Banc banc;
@@ -310,19 +326,69 @@ TEST_F(Copie, UnChangementVenuDuServeurObligeAFusionnerDeNouveau) {
                    200);
        }},
   };
+  const json demande_texte{{"ok", false}, {"texte_requis", true}};
   for (const auto& c : cas) {
     publier(publication().dump() + " ");  // a real merge first: a clean state
-    publier(texte);
+    const std::string jeton = publier_jeton(texte);
     marquer(banc);
     c.changement(*this);
-    publier(texte);
+    // Named without its text, the publication is refused: only the text can be merged.
+    const auto avant = revision();
+    EXPECT_EQ(reconduire(jeton), demande_texte) << c.nom;
+    EXPECT_EQ(revision(), avant) << c.nom;
+    EXPECT_TRUE(marque(banc)) << c.nom;
+    const std::string apres_fusion = publier_jeton(texte);
     EXPECT_FALSE(marque(banc)) << c.nom;
     // ...and what the server changed is there as the merge rules say.
     banc.runtime->tirer_mutations();
+    EXPECT_EQ(reconduire(apres_fusion), demande_texte) << c.nom << " (après le retrait)";
     marquer(banc);
     publier(texte);
     EXPECT_FALSE(marque(banc)) << c.nom << " (après le retrait)";
   }
+}
+
+TEST_F(Copie, LaPublicationReconduiteParSonJetonNeMonteQueLaRevision) {
+  const std::string texte = publication().dump();
+  const std::string jeton = publier_jeton(texte);
+  ASSERT_EQ(jeton.substr(jeton.find('-')), "-" + std::to_string(texte.size()));
+  lire(gerant);  // encodes the copy
+  auto copie_avant = banc.runtime->avec_etat([](WifiState& e) { return e.copie_servie; });
+  marquer(banc);
+  const std::string e0 = lire(gerant).entetes["ETag"];
+  for (int fois = 1; fois <= 3; ++fois) {
+    const auto avant = revision();
+    EXPECT_EQ(reconduire(jeton),
+              json({{"ok", true}, {"revision", avant + 1}, {"jeton_publication", jeton}}));
+  }
+  EXPECT_TRUE(marque(banc));
+  EXPECT_EQ(banc.runtime->avec_etat([](WifiState& e) { return e.copie_servie; }), copie_avant);
+  EXPECT_EQ(lire(gerant, "If-None-Match: " + e0 + "\r\n").code, 304);
+  // The same text sent whole keeps the same name.
+  EXPECT_EQ(publier_jeton(texte), jeton);
+  EXPECT_TRUE(marque(banc));
+
+  // Another text of the same length is another publication: the old name is refused, the
+  // new one accepted; names that were never given are refused.
+  json autre = publication();
+  autre["tables"]["ventes_comptoir"][1]["montant"] = 1251;
+  ASSERT_EQ(autre.dump().size(), texte.size());
+  const std::string jeton_autre = publier_jeton(autre.dump());
+  EXPECT_NE(jeton_autre, jeton);
+  const json demande_texte{{"ok", false}, {"texte_requis", true}};
+  const auto avant = revision();
+  for (const std::string& faux :
+       {jeton, std::string(), jeton_autre + "0", " " + jeton_autre, std::string("0-0")}) {
+    EXPECT_EQ(reconduire(faux), demande_texte) << faux;
+  }
+  EXPECT_EQ(revision(), avant);
+  EXPECT_EQ(reconduire(jeton_autre)["ok"], true);
+
+  // A restart of the server merges its start-up copy: nothing kept is named any more.
+  banc.runtime->arreter();
+  banc.demarrer(publication());
+  EXPECT_EQ(reconduire(jeton_autre), demande_texte);
+  EXPECT_EQ(reconduire(publier_jeton(texte))["ok"], true);
 }
 
 }  // namespace

@@ -14,6 +14,17 @@ constexpr int kFileAttente = 128;
 
 std::string texte_json(const json& v) { return collaboration::json_compact(v); }
 
+// Names the publication kept: its number and its length. Empty when none is kept.
+std::string jeton_publication(const collaboration::WifiState& e) {
+  if (e.publication.empty()) return {};
+  return std::to_string(e.numero_publication) + "-" + std::to_string(e.publication.size());
+}
+
+std::string reponse_publication(const collaboration::WifiState& e) {
+  return texte_json(
+      json{{"ok", true}, {"revision", e.revision}, {"jeton_publication", jeton_publication(e)}});
+}
+
 }  // namespace
 
 WifiRuntime::WifiRuntime() : WifiRuntime(collaboration::OptionsWifi{}) {}
@@ -112,7 +123,7 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
     auto& e = coeur_->etat;
     if (!e.publication.empty() && std::string_view(e.publication) == snapshot_json) {
       ++e.revision;
-      return Resultat::succes(texte_json(json{{"ok", true}, {"revision", e.revision}}));
+      return Resultat::succes(reponse_publication(e));
     }
   }
   JsonLu snapshot = lire_json_borne(snapshot_json);
@@ -122,9 +133,21 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
   }
   if (!snapshot.valide) return Resultat::echec("Snapshot JSON invalide : " + snapshot.erreur);
   std::lock_guard verrou(coeur_->mutex);
-  collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
-  coeur_->etat.publication.assign(snapshot_json);
-  return Resultat::succes(texte_json(json{{"ok", true}, {"revision", coeur_->etat.revision}}));
+  auto& e = coeur_->etat;
+  collaboration::appliquer_snapshot(e, std::move(snapshot.valeur));
+  e.publication.assign(snapshot_json);
+  ++e.numero_publication;
+  return Resultat::succes(reponse_publication(e));
+}
+
+Resultat WifiRuntime::reconduire_snapshot(std::string_view jeton) {
+  std::lock_guard verrou(coeur_->mutex);
+  auto& e = coeur_->etat;
+  if (e.publication.empty() || jeton != jeton_publication(e)) {
+    return Resultat::succes(texte_json(json{{"ok", false}, {"texte_requis", true}}));
+  }
+  ++e.revision;
+  return Resultat::succes(reponse_publication(e));
 }
 
 std::string WifiRuntime::tirer_mutations() {

@@ -38,8 +38,14 @@ class WifiRuntime {
   bool attendre_connexions(std::size_t n, std::chrono::milliseconds delai);
   // etat_serveur_wifi: the state document as JSON text.
   std::string etat();
-  // maj_snapshot_wifi: {"ok":true,"revision":n}, or "Snapshot JSON invalide : ...".
+  // maj_snapshot_wifi: {"ok":true,"revision":n,"jeton_publication":t}, or "Snapshot JSON
+  // invalide : ...". The token names the text now kept (see reconduire_snapshot).
   Resultat maj_snapshot(std::string_view snapshot_json);
+  // reconduire_snapshot_wifi: the publication named by `jeton` sent again without its text.
+  // While the server still holds exactly what merging that text gave, only the revision
+  // rises, as for the same text: {"ok":true,"revision":n,"jeton_publication":t}. Otherwise
+  // nothing changes and the answer {"ok":false,"texte_requis":true} asks for the whole text.
+  Resultat reconduire_snapshot(std::string_view jeton);
   // tirer_mutations_wifi: the queued changes and the server's account/invitation changes.
   std::string tirer_mutations();
   // revoquer_session_wifi.

@@ -1,4 +1,4 @@
-// The six Wi-Fi host commands through the command registry, the listener's start and stop,
+// The Wi-Fi host commands through the command registry, the listener's start and stop,
 // port choice and address discovery.
 #include <gtest/gtest.h>
 
@@ -127,13 +127,18 @@ TEST_F(Commandes, InstantaneTirageRevocation) {
   EXPECT_FALSE(refus.ok);
   EXPECT_EQ(refus.erreur.rfind("Snapshot JSON invalide : ", 0), 0u) << refus.erreur;
   EXPECT_GT(refus.erreur.size(), std::string("Snapshot JSON invalide : ").size());
-  EXPECT_EQ(appeler("maj_snapshot_wifi",
-                    {{"snapshotJson", R"({"comptes":[{"id":"c","identifiant":"g","actif":true,
-      "role":"gestionnaire","pin_hash_hex":"p"}]})"}})
-                .valeur,
-            R"({"ok":true,"revision":2})");
+  const std::string equipe = R"({"comptes":[{"id":"c","identifiant":"g","actif":true,
+      "role":"gestionnaire","pin_hash_hex":"p"}]})";
+  // The token names the kept text: the publication's number and the text's length.
+  EXPECT_EQ(appeler("maj_snapshot_wifi", {{"snapshotJson", equipe}}).valeur,
+            R"({"jeton_publication":"1-)" + std::to_string(equipe.size()) +
+                R"(","ok":true,"revision":2})");
   EXPECT_EQ(appeler("maj_snapshot_wifi", {{"snapshotJson", "[]"}}).valeur,
-            R"({"ok":true,"revision":3})");
+            R"({"jeton_publication":"2-2","ok":true,"revision":3})");
+
+  EXPECT_EQ(appeler_json("reconduire_snapshot_wifi", {{"jeton", "2-2"}}),
+            json({{"ok", true}, {"revision", 4}, {"jeton_publication", "2-2"}}));
+  EXPECT_FALSE(appeler("reconduire_snapshot_wifi").ok);
 
   banc.demarrer();
   const std::string jeton =
@@ -144,7 +149,7 @@ TEST_F(Commandes, InstantaneTirageRevocation) {
                         {"comptes_maj", nullptr},
                         {"invitations_maj", nullptr},
                         {"sessions", json::parse(banc.runtime->etat())["sessions"]},
-                        {"revision", 4}}));
+                        {"revision", 5}}));
   EXPECT_EQ(pull["sessions"].size(), 1u);
   auto r = appeler("revoquer_session_wifi", {{"token", jeton}});
   EXPECT_TRUE(r.ok);

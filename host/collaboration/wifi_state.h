@@ -63,6 +63,9 @@ struct WifiState {
   // that text is then neither parsed nor merged again. Empty once the server has changed
   // anything itself (see contenu_modifie).
   std::string publication;
+  // Rises at each publication merged: with the text's length it names that publication, so
+  // that the main device can publish it again by name without sending the text.
+  std::uint64_t numero_publication = 0;
   // The snapshot route's shared part (structure, tables, tombstones) encoded once; null
   // whenever one of them changed, made again at the next read.
   std::shared_ptr<const CopieServie> copie_servie;

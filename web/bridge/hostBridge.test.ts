@@ -42,6 +42,7 @@ describe('sans hôte', () => {
     vi.stubGlobal('location', { origin: 'http://192.168.1.5:47820' });
     expect(await HostBridge.demarrerServeurWifi('{}')).toEqual({ ...statutWifiInactif(), url_base: 'http://192.168.1.5:47820' });
     expect(await HostBridge.majSnapshotWifi('{}')).toEqual({ ok: false, revision: 0 });
+    expect(await HostBridge.reconduireSnapshotWifi('1-2')).toEqual({ ok: false, revision: 0, texte_requis: true });
     expect(await HostBridge.tirerMutationsWifi()).toEqual({ mutations: [], sessions: [], revision: 0 });
     expect(await HostBridge.arreterServeurWifi()).toEqual({ ok: true });
     expect(await HostBridge.revoquerSessionWifi('x')).toEqual({ ok: true });

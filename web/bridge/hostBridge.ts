@@ -46,6 +46,10 @@ export interface ResultatWhatsApp extends ResultatAction {
 export interface ResultatMajSnapshot {
   ok: boolean;
   revision: number;
+  /** Names the publication the host now keeps (absent from hosts that keep none). */
+  jeton_publication?: string;
+  /** The host no longer holds the publication named: the whole text must be sent. */
+  texte_requis?: boolean;
   [cle: string]: unknown;
 }
 
@@ -264,6 +268,12 @@ export const HostBridge = {
   async majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot> {
     if (!pointEntreeHote()) return { ok: false, revision: 0 };
     return analyserJson<ResultatMajSnapshot>(await invoquer('maj_snapshot_wifi', { snapshotJson }));
+  },
+
+  /** The last publication again, named by the token its answer carried, without its text. */
+  async reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot> {
+    if (!pointEntreeHote()) return { ok: false, revision: 0, texte_requis: true };
+    return analyserJson<ResultatMajSnapshot>(await invoquer('reconduire_snapshot_wifi', { jeton }));
   },
 
   async tirerMutationsWifi(): Promise<ResultatTirage> {

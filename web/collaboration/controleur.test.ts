@@ -199,6 +199,84 @@ describe('cycleCollaboration', () => {
   });
 });
 
+describe('publication of the snapshot', () => {
+  it('names an unchanged snapshot, sends the whole text when it changed or when the host asks for it, and publishes at every cycle', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');
+    const vu = { publies: pont.publies.length, reconduits: 0, refuses: 0 };
+    // Each cycle: what crossed the bridge since the previous one, and the revision followed.
+    const cycle = async () => {
+      const avant = pont.revision;
+      await c.cycleCollaboration();
+      expect(pont.revision).toBe(avant + 1);
+      expect(c.lireEtat().partage.revision).toBe(pont.revision);
+      const n = { publies: pont.publies.length - vu.publies, reconduits: pont.reconduits.length - vu.reconduits, refuses: pont.refuses.length - vu.refuses };
+      Object.assign(vu, { publies: pont.publies.length, reconduits: pont.reconduits.length, refuses: pont.refuses.length });
+      return n;
+    };
+    const texte = { publies: 1, reconduits: 0, refuses: 0 };
+    const nom = { publies: 0, reconduits: 1, refuses: 0 };
+    const nomRefusePuisTexte = { publies: 1, reconduits: 0, refuses: 1 };
+
+    expect(await cycle()).toEqual(texte);
+    expect(await cycle()).toEqual(nom);
+    expect(await cycle()).toEqual(nom);
+
+    // The server changed its own copy: the name is refused and the same text goes whole at once.
+    pont.contenuModifie();
+    expect(await cycle()).toEqual(nomRefusePuisTexte);
+    expect(pont.publies[pont.publies.length - 1]).toBe(pont.publies[pont.publies.length - 2]);
+    expect(await cycle()).toEqual(nom);
+
+    // A change on the main device, or one pulled from a phone: the new text goes whole.
+    await store.enregistrerFiche('ventes_comptoir', vente('v2'), 'Patron');
+    expect(await cycle()).toEqual(texte);
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-3', record: { ...vente('v3'), op_uuid: 'op-3' }, utilisateur: 'caisse2' }];
+    expect(await cycle()).toEqual(texte);
+    const ventes = (pont.dernierPublie() as { tables: Record<string, Fiche[]> }).tables.ventes_comptoir;
+    expect(ventes.map((f) => f.id)).toEqual(['v1', 'v2', 'v3']);
+    expect(await cycle()).toEqual(nom);
+
+    // A change pulled that leaves the text as it was (already stored): refused name, whole text.
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-3', record: { ...vente('v3'), op_uuid: 'op-3' }, utilisateur: 'caisse2' }];
+    expect(await cycle()).toEqual(nomRefusePuisTexte);
+
+    // A publication whose answer was lost is sent whole again; so is the first one after a restart.
+    const original = pont.majSnapshotWifi.bind(pont);
+    const maj = vi.spyOn(pont, 'majSnapshotWifi').mockImplementationOnce(async (t) => {
+      await original(t);
+      throw new Error('Réponse perdue');
+    });
+    await store.enregistrerFiche('ventes_comptoir', vente('v4'), 'Patron');
+    await c.cycleCollaboration();
+    maj.mockRestore();
+    vu.publies = pont.publies.length;
+    expect(await cycle()).toEqual(texte);
+    await c.basculerPartageWifi();
+    await c.basculerPartageWifi();
+    vu.publies = pont.publies.length;
+    expect(await cycle()).toEqual(texte);
+    expect(await cycle()).toEqual(nom);
+  });
+
+  it('sends the whole text to a host that names no publication or cannot take a name', async () => {
+    const { pont, c } = await preparer({ partage: true });
+    pont.nommePublications = false;
+    for (let i = 0; i < 3; i++) await c.cycleCollaboration();
+    expect(pont.reconduits.length + pont.refuses.length).toBe(0);
+    expect(pont.publies).toHaveLength(4);
+
+    pont.nommePublications = true;
+    await c.cycleCollaboration();
+    vi.spyOn(pont, 'reconduireSnapshotWifi').mockRejectedValue(new Error('Commande inconnue : reconduire_snapshot_wifi'));
+    const revision = pont.revision;
+    await c.cycleCollaboration();
+    expect(pont.publies).toHaveLength(6);
+    expect(pont.revision).toBe(revision + 1);
+    expect(c.lireEtat().partage.revision).toBe(pont.revision);
+  });
+});
+
 describe('sharing, invitations and devices', () => {
   it('explains that sharing needs the installed application when no host is present', async () => {
     const { pont, c } = await preparer();

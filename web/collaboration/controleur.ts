@@ -27,6 +27,7 @@ export interface PontCollaboration {
   arreterServeurWifi(): Promise<unknown>;
   etatServeurWifi(): Promise<StatutWifi>;
   majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot>;
+  reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot>;
   tirerMutationsWifi(): Promise<ResultatTirage>;
   revoquerSessionWifi(token: string): Promise<unknown>;
 }
@@ -129,6 +130,12 @@ export class ControleurCollaboration {
   private readonly auditeurs = new Set<() => void>();
   private garde = false;
   private lot: LotEnAttente | null = null;
+  /**
+   * The text last published with success and the host's name for it. While the text to
+   * publish is the same, only the name crosses the bridge: tens of megabytes every 2 s
+   * would otherwise be encoded, copied and compared for nothing.
+   */
+  private publie: { texte: string; jeton: string } | null = null;
   private readonly cache: CacheTables;
   private readonly pont: PontCollaboration;
   private readonly maintenant: () => number;
@@ -202,12 +209,43 @@ export class ControleurCollaboration {
     });
   }
 
+  /**
+   * Publishes a snapshot text. The same text as the last one published goes by its name
+   * only; when the host no longer holds it (it changed its copy since, or restarted) the
+   * whole text follows at once, so every call publishes.
+   */
+  private async publier(texte: string): Promise<void> {
+    const dernier = this.publie;
+    if (dernier !== null && dernier.texte === texte) {
+      let r: ResultatMajSnapshot | undefined;
+      try {
+        r = await this.pont.reconduireSnapshotWifi(dernier.jeton);
+      } catch {
+        // A host that cannot take the name is sent the text.
+      }
+      if (r?.ok === true) {
+        this.noterRevision(r);
+        return;
+      }
+    }
+    // Forgotten before sending: a publication whose outcome is unknown is never named.
+    this.publie = null;
+    const r = await this.pont.majSnapshotWifi(texte);
+    if (r?.ok === true && typeof r.jeton_publication === 'string' && r.jeton_publication !== '') {
+      this.publie = { texte, jeton: r.jeton_publication };
+    }
+    this.noterRevision(r);
+  }
+
+  private noterRevision(r: ResultatMajSnapshot | undefined): void {
+    if (typeof r?.revision === 'number') this.changer({ partage: { ...this.etat.partage, revision: r.revision } });
+  }
+
   /** Publishes a new snapshot when sharing is on; failures are left to the next cycle. */
   async publierSiPartage(): Promise<void> {
     if (!this.partageActif()) return;
     try {
-      const r = await this.pont.majSnapshotWifi(await this.construireSnapshot());
-      if (typeof r?.revision === 'number') this.changer({ partage: { ...this.etat.partage, revision: r.revision } });
+      await this.publier(await this.construireSnapshot());
     } catch {
       // The next cycle publishes.
     }
@@ -230,6 +268,8 @@ export class ControleurCollaboration {
         await this.journaliser(this.nomUtilisateur(), 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
         return { ok: true, message: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.' };
       }
+      // The start merges its own copy: the host keeps no named publication after it.
+      this.publie = null;
       const etat = await this.pont.demarrerServeurWifi(await this.construireSnapshot(), PORT_WIFI_DEFAUT);
       const affichee = this.etat.invitationAffichee;
       this.changer({
@@ -416,8 +456,7 @@ export class ControleurCollaboration {
       if (typeof tirage?.revision === 'number') partage.revision = tirage.revision;
       this.changer({ partage });
 
-      const publie = await this.pont.majSnapshotWifi(await this.construireSnapshot());
-      if (typeof publie?.revision === 'number') this.changer({ partage: { ...this.etat.partage, revision: publie.revision } });
+      await this.publier(await this.construireSnapshot());
     } catch {
       // Abandoned silently; what was pulled and not applied waits in the stored batch.
     } finally {

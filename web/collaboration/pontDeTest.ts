@@ -1,7 +1,9 @@
 // Test support: an in-memory stand-in for the host's collaboration commands,
-// keeping what the controller published and a queue of accepted changes.
+// keeping what the controller published and a queue of accepted changes. Like
+// the host, it keeps the last text merged and names it by a token, until its
+// own state changes (a pull that hands something over, a start, `contenuModifie`).
 
-import { statutWifiInactif, type ResultatTirage, type SessionWifi, type StatutWifi } from '../bridge/hostBridge';
+import { statutWifiInactif, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi, type StatutWifi } from '../bridge/hostBridge';
 import type { PontCollaboration } from './controleur';
 
 export class PontDeTest implements PontCollaboration {
@@ -12,7 +14,17 @@ export class PontDeTest implements PontCollaboration {
   comptesMaj: unknown[] | null = null;
   invitationsMaj: unknown[] | null = null;
   sessions: SessionWifi[] = [];
+  /** Whole texts received by a publication. */
   publies: string[] = [];
+  /** Tokens of publications sent again by name and accepted. */
+  reconduits: string[] = [];
+  /** Tokens refused (the whole text was asked for). */
+  refuses: string[] = [];
+  /** The text kept and its number; null once the server's own state changed. */
+  private garde: { texte: string; numero: number } | null = null;
+  private numero = 0;
+  /** False: answers without a token, as a host that keeps no named publication. */
+  nommePublications = true;
   tirages = 0;
   revoques: string[] = [];
   echecDemarrage: string | null = null;
@@ -39,6 +51,7 @@ export class PontDeTest implements PontCollaboration {
     if (this.echecDemarrage) throw new Error(this.echecDemarrage);
     JSON.parse(snapshotJson);
     this.publies.push(snapshotJson);
+    this.garde = null;
     this.actif = true;
     this.revision += 1;
     return this.document();
@@ -53,11 +66,34 @@ export class PontDeTest implements PontCollaboration {
     return this.present ? this.document() : statutWifiInactif();
   }
 
-  async majSnapshotWifi(snapshotJson: string): Promise<{ ok: boolean; revision: number }> {
-    JSON.parse(snapshotJson);
+  /** The server changed its copy by itself: the kept publication no longer describes it. */
+  contenuModifie(): void {
+    this.garde = null;
+  }
+
+  private jeton(): string {
+    return this.garde ? `${this.garde.numero}-${this.garde.texte.length}` : '';
+  }
+
+  async majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot> {
     this.publies.push(snapshotJson);
+    if (this.garde?.texte !== snapshotJson) {
+      JSON.parse(snapshotJson);
+      this.numero += 1;
+      this.garde = { texte: snapshotJson, numero: this.numero };
+    }
     this.revision += 1;
-    return { ok: true, revision: this.revision };
+    return this.nommePublications ? { ok: true, revision: this.revision, jeton_publication: this.jeton() } : { ok: true, revision: this.revision };
+  }
+
+  async reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot> {
+    if (this.garde === null || jeton !== this.jeton()) {
+      this.refuses.push(jeton);
+      return { ok: false, revision: 0, texte_requis: true };
+    }
+    this.reconduits.push(jeton);
+    this.revision += 1;
+    return { ok: true, revision: this.revision, jeton_publication: jeton };
   }
 
   async tirerMutationsWifi(): Promise<ResultatTirage> {
@@ -70,6 +106,7 @@ export class PontDeTest implements PontCollaboration {
       sessions: this.sessions,
       revision: this.revision,
     };
+    if (this.file.length > 0 || this.comptesMaj || this.invitationsMaj) this.garde = null;
     this.file = [];
     this.comptesMaj = null;
     this.invitationsMaj = null;
