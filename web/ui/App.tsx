@@ -96,6 +96,7 @@ export function App() {
   const etatWifi = useEtatClient(client);
   // Conflicts of this device's changes, kept in local storage until settled in the dialog.
   const conflitsWifi = useConflits(wifi?.conflits ?? null, { client });
+  const fermerConflits = conflitsWifi.fermer;
   const modeCollaborateur = detection.estSecondaire;
   const compteServeurJson = etatWifi?.compte ? JSON.stringify(etatWifi.compte) : '';
   const compteWifi = useMemo(
@@ -195,10 +196,10 @@ export function App() {
   const terminerWifi = useCallback(
     (message: string) => {
       fermerDocumentsAffiches();
-      setDialogueConflits(false);
+      fermerConflits();
       if (client) void client.deconnecter(message);
     },
-    [client],
+    [client, fermerConflits],
   );
 
   const verrouiller = useCallback(
@@ -256,9 +257,9 @@ export function App() {
   useEffect(() => {
     if (modeCollaborateur && !compteWifi) {
       fermerDocumentsAffiches();
-      setDialogueConflits(false);
+      fermerConflits();
     }
-  }, [modeCollaborateur, compteWifi]);
+  }, [modeCollaborateur, compteWifi, fermerConflits]);
 
   const ouvrirSession = (c: Compte) => {
     ecrireSessionUid(c.id);
