@@ -108,7 +108,9 @@ describe('CSV et paquet de synchronisation enregistrés dans Documents par la fe
         'entrée Équipe',
       ),
     );
-    await cliquer('button', 'Exporter paquet sync (.json)');
+    // The team screen is still filling in (accounts, sharing state) and moves the card down as it
+    // does: the button is pressed where it is, not at coordinates measured a moment before.
+    await session.executer("arguments[0].scrollIntoView({ block: 'center' }); arguments[0].click(); return 1", await element('button', 'Exporter paquet sync (.json)'));
     const exporte = await message(/^Paquet de synchronisation exporté/);
     expect(exporte).toMatch(
       new RegExp(`^Paquet de synchronisation exporté \\(incluant 0 suppression\\(s\\)\\)\\. Fichier enregistré dans : ${documents}/sync-xov-\\d{13}\\.json$`),

@@ -6,30 +6,16 @@
  * the Worker. Join by the invitation link, first access, sales created and
  * edited on the phone and found in the main device's database, three changes
  * made offline and sent in order, a second phone seeing the first one's
- * change, revocation back to the join screen.
+ * change, a change made offline that meets a newer version and is kept
+ * through the conflict dialog, revocation back to the join screen.
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { DELAI_TRAVAIL } from '../support/delais';
-import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
-
-const TROUVER = `
-  const [genre, nom, motif] = arguments;
-  const texte = (e) => (e.getAttribute('aria-label') || e.textContent || '').replace(/\\s+/g, ' ').trim();
-  const correspond = (t) => motif ? new RegExp(nom).test(t) : t === nom;
-  const visible = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
-  if (genre === 'champ') {
-    const l = [...document.querySelectorAll('label')].find((l) => correspond(texte(l)));
-    const champ = l && (l.control || document.getElementById(l.htmlFor));
-    if (champ) return champ;
-    return [...document.querySelectorAll('input,select,textarea')].find((e) => correspond(e.getAttribute('aria-label') || '')) || null;
-  }
-  return [...document.querySelectorAll(genre)].filter(visible).find((e) => correspond(texte(e))) || null;`;
+import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
+import type { Element, SessionFenetre } from './webdriver';
 
 const LIRE_TABLE = `
   const [table, fini] = arguments;
@@ -58,16 +44,6 @@ async function portLibre(): Promise<number> {
       s.close(() => ok(port));
     });
   });
-}
-
-async function attendre<T>(f: () => Promise<T | null | undefined | false>, message: string, delai = 30000): Promise<T> {
-  const fin = Date.now() + delai;
-  for (;;) {
-    const v = await f().catch(() => null);
-    if (v) return v;
-    if (Date.now() > fin) throw new Error(`Délai dépassé : ${message}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
 }
 
 interface Vente {
@@ -111,20 +87,14 @@ async function nouvelleVente(page: Page, client: string, message: string): Promi
 }
 
 describe('téléphones du personnel contre l’appareil maître réel', () => {
-  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-telephone-'));
-  let pilote: PiloteWebKit;
+  let bureau: Fenetre;
   let fenetre: SessionFenetre;
   let telephone: Navigateur;
   let second: Navigateur;
   let port = 0;
 
-  const element = (genre: string, nom: string, motif = false) =>
-    attendre(() => fenetre.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`);
-  const cliquer = async (genre: string, nom: string, motif = false) => {
-    const e = await element(genre, nom, motif);
-    await fenetre.executer("arguments[0].scrollIntoView({ block: 'center' }); return 1", e);
-    await fenetre.cliquer(e);
-  };
+  const element = (genre: string, nom: string, motif = false) => bureau.element(genre, nom, motif);
+  const cliquer = (genre: string, nom: string, motif = false) => bureau.cliquer(genre, nom, motif);
   const messageEquipe = () => fenetre.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
   const attendreMessage = (motif: RegExp) =>
     attendre(async () => {
@@ -146,15 +116,8 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
 
   beforeAll(async () => {
     port = await portLibre();
-    pilote = await PiloteWebKit.demarrer({
-      ...process.env,
-      TALMEO_PORT_WIFI_ESSAI: String(port),
-      USERPROFILE: join(dossier, 'profil'),
-      XDG_DATA_HOME: join(dossier, 'donnees'),
-      HOME: join(dossier, 'maison'),
-      LOCALAPPDATA: join(dossier, 'local'),
-    });
-    fenetre = await pilote.ouvrirSession();
+    bureau = await ouvrirFenetre('talmeo-telephone-', { TALMEO_PORT_WIFI_ESSAI: String(port) });
+    fenetre = bureau.session;
     const regles = `--host-resolver-rules=MAP talmeo.lan 127.0.0.1`;
     telephone = await lancerChromium({ args: [regles, `--user-agent=${AGENT_ANDROID}`], viewport: { width: 360, height: 740 } });
     second = await lancerChromium({ args: [regles], viewport: { width: 800, height: 1000 } });
@@ -162,16 +125,12 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
   afterAll(async () => {
     await telephone?.fermer();
     await second?.fermer();
-    await fenetre?.fermer();
-    await pilote?.arreter();
-    rmSync(dossier, { recursive: true, force: true });
+    await bureau?.fermer();
   });
 
   it('rejoint par le lien, personnalise ses accès, vend en ligne et hors ligne, est vu du second téléphone, puis est révoqué', async () => {
     // Main device: owner, the examples (medicines to sell), sharing on, one collaborator invited.
-    await fenetre.saisir(await element('champ', 'Identifiant du Propriétaire *'), 'Proprietaire');
-    await fenetre.saisir(await element('champ', 'Code PIN personnel (6 chiffres) *'), '482915');
-    await cliquer('button', 'Créer le compte et démarrer');
+    await creerProprietaire(bureau);
     await cliquer('button', 'Charger des exemples (5 modules)');
     await attendre(async () => ((await lireTable<Vente>('stock_medicaments'))?.length ?? 0) > 0, 'exemples chargés');
     await fenetre.cliquer(
@@ -238,7 +197,9 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     ventes = await ventesMaitre((v) => v.some((x) => x.id === idVente && x.version_enregistrement === 2), 'modification reçue');
     expect(ventes.find((x) => x.id === idVente)).toMatchObject({ quantite: 5, nom_client: 'TEL-1' });
     const journal = (await lireTable<EntreeJournal>('journal'))!;
-    expect(journal.filter((e) => e.cible === `ventes_comptoir:${idVente}`).map((e) => [e.action, e.utilisateur])).toEqual([
+    // the journal is read in key order: put its entries in time order
+    const parHeure = (a: EntreeJournal, b: EntreeJournal) => (a.horodatage < b.horodatage ? -1 : a.horodatage > b.horodatage ? 1 : 0);
+    expect(journal.filter((e) => e.cible === `ventes_comptoir:${idVente}`).sort(parHeure).map((e) => [e.action, e.utilisateur])).toEqual([
       ['CREATION', 'caisse2'],
       ['MODIFICATION', 'caisse2'],
     ]);
@@ -288,6 +249,30 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     await page2.locator('tr', { hasText: 'TEL-2' }).waitFor({ timeout: DELAI_TRAVAIL });
     // One 4-second refresh, with room for a busy machine.
     expect(Date.now() - depart).toBeLessThan(15_000);
+
+    // The same sale changed on two devices: the phone's change, made offline, meets a newer
+    // version on the main device when it is sent (409); the dialog opens and the phone keeps its own.
+    const tel2 = (await ventesMaitre((v) => v.some((x) => x.nom_client === 'TEL-2'), 'TEL-2 reçue')).find((x) => x.nom_client === 'TEL-2')!;
+    expect(tel2.version_enregistrement).toBe(1);
+    await telephone.contexte.setOffline(true);
+    await page.locator('tr', { hasText: 'TEL-2' }).getByRole('button', { name: /^Actions pour / }).click();
+    await page.getByRole('button', { name: "Modifier l'enregistrement" }).click();
+    await page.locator('#f-quantite').fill('7');
+    await page.getByRole('button', { name: 'Mettre à jour', exact: true }).click();
+    await page.getByRole('status').filter({ hasText: /^Hors ligne : / }).waitFor({ timeout: DELAI_TRAVAIL });
+    await page2.locator('tr', { hasText: 'TEL-2' }).getByRole('button', { name: 'Modifier' }).click();
+    await page2.locator('#f-quantite').fill('4');
+    await page2.getByRole('button', { name: 'Mettre à jour', exact: true }).click();
+    await page2.getByRole('status').filter({ hasText: 'Modifications enregistrées.' }).waitFor({ timeout: DELAI_TRAVAIL });
+    await ventesMaitre((v) => v.some((x) => x.id === tel2.id && x.version_enregistrement === 2 && x.quantite === 4), 'modification du second appareil reçue');
+    await telephone.contexte.setOffline(false);
+    const dialogue = page.getByRole('dialog', { name: /Résolution de conflit de synchronisation/ });
+    await dialogue.waitFor({ timeout: DELAI_TRAVAIL });
+    await dialogue.getByRole('button', { name: 'Garder ma version locale' }).click();
+    await dialogue.waitFor({ state: 'detached', timeout: DELAI_TRAVAIL });
+    const reglee = await ventesMaitre((v) => v.some((x) => x.id === tel2.id && x.version_enregistrement === 3), 'version du téléphone gardée');
+    expect(reglee.find((x) => x.id === tel2.id)).toMatchObject({ quantite: 7, nom_client: 'TEL-2' });
+    expect((await page.evaluate<string | null>("localStorage.getItem('talmeo-wifi-conflits')")) ?? '').not.toContain(tel2.id);
 
     // The owner revokes the phone's session: its next refresh lands on the join screen with the reason.
     const jeton = await page.evaluate("sessionStorage.getItem('talmeo-wifi-secondary-token')");

@@ -9,6 +9,7 @@ import { ajouterConflitsAppareil } from '../../collaboration';
 import { ACCEPTE_PAQUET, exporterPaquet, importerPaquet } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
+import { texteErreur } from '../../engine/erreurs';
 
 type Travail = 'export' | 'import';
 
@@ -21,10 +22,6 @@ const EN_COURS: Record<Travail, string> = {
   export: 'Export du paquet de synchronisation en cours…',
   import: 'Import du paquet de synchronisation en cours…',
 };
-
-function texteErreur(e: unknown): string {
-  return e instanceof Error && e.message ? e.message : String(e);
-}
 
 export function CartePaquetSync() {
   const shell = useShell();
