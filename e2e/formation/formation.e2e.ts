@@ -83,10 +83,10 @@ describe('formation', () => {
     const erreurs = surveillerErreurs(page);
     await premierDemarrage(page, serveur.url);
     await ouvrirFormation(page);
-    await expect(page.getByTestId('progression-formation').textContent()).resolves.toBe(
+    await expect.poll(() => page.getByTestId('progression-formation').textContent(), DELAI).toBe(
       'Apprenant : Proprietaire · Progression : 0 module(s) réussi(s) sur 5 (seuil de réussite : 14/20).',
     );
-    await expect(carte(page, 'module1').locator('.talmeo-carte-formation-ligne').textContent()).resolves.toBe(
+    await expect.poll(() => carte(page, 'module1').locator('.talmeo-carte-formation-ligne').textContent(), DELAI).toBe(
       "Exercice guidé sur « Médicament en stock » · Fiches d'entraînement créées : 0 · Note : À évaluer",
     );
     expect(await page.getByText(BANNIERE).count()).toBe(0);
@@ -122,10 +122,10 @@ describe('formation', () => {
       expect(await page.getByText(BANNIERE).isVisible()).toBe(true);
     }
     await page.locator('.talmeo-formation-cartes[aria-busy="false"]').waitFor(DELAI);
-    await expect(carte(page, 'module1').locator('.talmeo-carte-formation-ligne strong').first().textContent()).resolves.toBe('1');
+    await expect.poll(() => carte(page, 'module1').locator('.talmeo-carte-formation-ligne strong').first().textContent(), DELAI).toBe('1');
 
     await page.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
-    expect(await page.getByText(BANNIERE).count()).toBe(0);
+    await expect.poll(() => page.getByText(BANNIERE).count(), DELAI).toBe(0);
     await laterale(page).getByRole('button', { name: /^Stock/ }).click();
     await page.locator('.talmeo-espace[data-module="module1"]').waitFor();
     await page.locator('.talmeo-compte').waitFor();
@@ -155,7 +155,7 @@ describe('formation', () => {
     // Fewer than five answers: refused inside the evaluation, answers kept.
     await carte(page, 'module1').getByRole('button', { name: "Passer l'évaluation (/20)" }).click();
     const dialogue = page.getByRole('dialog', { name: 'Évaluation vérifiée — Stock médicaments, lots et péremptions (notée sur 20)' });
-    await expect(dialogue.locator('legend').first().textContent()).resolves.toBe(
+    await expect.poll(() => dialogue.locator('legend').first().textContent(), DELAI).toBe(
       'Question 1/5 — Quel objet métier principal gère le module « Stock médicaments, lots et péremptions » ?',
     );
     await repondre(dialogue, 4, 1);
@@ -166,14 +166,14 @@ describe('formation', () => {
     expect(await lireTable(page, 'formation')).toEqual([]);
 
     expect(await evaluer(page, 'module1', 3)).toBe('Note obtenue : 12/20 (3/5). Le seuil requis est de 14/20 — relisez le guide et réessayez.');
-    await expect(carte(page, 'module1').locator('.talmeo-badge-formation').textContent()).resolves.toBe('À reprendre');
+    await expect.poll(() => carte(page, 'module1').locator('.talmeo-badge-formation').textContent(), DELAI).toBe('À reprendre');
     expect(await carte(page, 'module1').getByRole('button', { name: 'Certificat officiel' }).count()).toBe(0);
     expect(await evaluer(page, 'module1', 5)).toBe(
       'Évaluation réussie pour « Stock médicaments, lots et péremptions » : 20/20 (5/5 bonnes réponses). Certificat officiel débloqué !',
     );
-    await expect(carte(page, 'module1').locator('.talmeo-badge-formation').textContent()).resolves.toBe('Réussi');
+    await expect.poll(() => carte(page, 'module1').locator('.talmeo-badge-formation').textContent(), DELAI).toBe('Réussi');
     await page.getByRole('button', { name: 'Fermer', exact: true }).click();
-    expect(await page.locator('.talmeo-formation-message').count()).toBe(0);
+    await expect.poll(() => page.locator('.talmeo-formation-message').count(), DELAI).toBe(0);
 
     expect(await page.locator('.talmeo-carte-diplome').count()).toBe(0);
     for (const id of ['module2', 'module3', 'module4']) await evaluer(page, id, 4);
@@ -181,7 +181,7 @@ describe('formation', () => {
     await evaluer(page, 'module5', 4);
     await page.getByRole('heading', { name: 'Diplôme officiel TALMEO de fin de formation acquis' }).waitFor();
     await page.getByText('Tous les 5 modules ont atteint le seuil de 14/20.').waitFor();
-    await expect(page.getByTestId('progression-formation').textContent()).resolves.toContain('5 module(s) réussi(s) sur 5');
+    await expect.poll(() => page.getByTestId('progression-formation').textContent(), DELAI).toContain('5 module(s) réussi(s) sur 5');
 
     // The diploma: a new reference at each opening; the back request closes it.
     const references: string[] = [];

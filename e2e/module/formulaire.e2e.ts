@@ -48,7 +48,7 @@ describe('record form in Chromium', () => {
     expect(await valeur('classe_therapeutique')).toBe('Antipaludéens');
     expect(await valeur('statut')).toBe('Disponible');
     expect(await valeur('quantite_stock')).toBe('');
-    await expect(page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).count()).resolves.toBe(1);
+    await expect.poll(() => page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).count()).toBe(1);
 
     await nouveau('module2', 'Vente / Ordonnance');
     expect(await valeur('numero_vente')).toMatch(/^VTE-\d{4}-\d{4}$/);
@@ -62,22 +62,22 @@ describe('record form in Chromium', () => {
     await date.fill('');
     await date.pressSequentially('20112026');
     expect(await date.inputValue()).toBe('20/11/2026');
-    await expect(erreurDe('date_peremption').count()).resolves.toBe(0);
+    await expect.poll(() => erreurDe('date_peremption').count()).toBe(0);
 
     await date.fill('');
     await date.pressSequentially('32');
-    await expect(erreurDe('date_peremption').textContent()).resolves.toBe('Le jour doit être compris entre 01 et 31.');
+    await expect.poll(() => erreurDe('date_peremption').textContent()).toBe('Le jour doit être compris entre 01 et 31.');
 
     await date.fill('');
     await date.pressSequentially('31022026');
     expect(await date.inputValue()).toBe('31/02/2026');
     await page.locator('#f-numero_lot').click();
-    await expect(erreurDe('date_peremption').textContent()).resolves.toBe("La date 31/02/2026 n'existe pas dans le calendrier.");
-    await expect(date.getAttribute('aria-invalid')).resolves.toBe('true');
+    await expect.poll(() => erreurDe('date_peremption').textContent()).toBe("La date 31/02/2026 n'existe pas dans le calendrier.");
+    await expect.poll(() => date.getAttribute('aria-invalid')).toBe('true');
 
     await date.fill('');
     await page.locator('#f-numero_lot').click();
-    await expect(erreurDe('date_peremption').textContent()).resolves.toBe('La date est obligatoire (format JJ/MM/AAAA).');
+    await expect.poll(() => erreurDe('date_peremption').textContent()).toBe('La date est obligatoire (format JJ/MM/AAAA).');
   });
 
   it('picks a date in the calendar within 1920–2050, and a back request closes the picker first', async () => {
@@ -85,22 +85,22 @@ describe('record form in Chromium', () => {
     await page.locator('#f-date_peremption').fill('15/05/2045');
     await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
     const calendrier = page.getByRole('dialog', { name: 'Calendrier Date péremption' });
-    await expect(calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).resolves.toBe('2045');
-    await expect(calendrier.getByRole('combobox', { name: 'Année' }).locator('option').last().textContent()).resolves.toBe('2050');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).toBe('2045');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).locator('option').last().textContent()).toBe('2050');
     await calendrier.getByRole('button', { name: '+10a' }).click();
-    await expect(calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).resolves.toBe('2050');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).toBe('2050');
     await calendrier.getByRole('button', { name: '+10a' }).click();
-    await expect(calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).resolves.toBe('2050');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).toBe('2050');
     await calendrier.getByRole('combobox', { name: 'Mois' }).selectOption('1');
     await calendrier.getByRole('button', { name: '28', exact: true }).click();
     expect(await valeur('date_peremption')).toBe('28/02/2050');
-    await expect(calendrier.count()).resolves.toBe(0);
+    await expect.poll(() => calendrier.count()).toBe(0);
 
     await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
     await calendrier.waitFor();
     expect(await retour(page)).toBe(true);
-    await expect(calendrier.count()).resolves.toBe(0);
-    await expect(page.locator('.talmeo-formulaire').count()).resolves.toBe(1);
+    await expect.poll(() => calendrier.count()).toBe(0);
+    await expect.poll(() => page.locator('.talmeo-formulaire').count()).toBe(1);
 
     await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
     await calendrier.getByRole('button', { name: "Aujourd'hui" }).click();
@@ -120,9 +120,9 @@ describe('record form in Chromium', () => {
 
     await page.locator('#f-quantite').fill('-2');
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
-    await expect(erreurDe('quantite').textContent()).resolves.toBe('Le champ « Quantité » ne peut pas être négatif.');
-    await expect(erreurDe('nom_client').textContent()).resolves.toBe('Le champ « Patient / Client » est obligatoire.');
-    await expect(page.locator('.talmeo-formulaire').count()).resolves.toBe(1);
+    await expect.poll(() => erreurDe('quantite').textContent()).toBe('Le champ « Quantité » ne peut pas être négatif.');
+    await expect.poll(() => erreurDe('nom_client').textContent()).toBe('Le champ « Patient / Client » est obligatoire.');
+    await expect.poll(() => page.locator('.talmeo-formulaire').count()).toBe(1);
   });
 
   it('saves a new record through the record engine and forgets its draft', async () => {
@@ -157,13 +157,13 @@ describe('record form in Chromium', () => {
     await page.getByRole('button', { name: 'Annuler' }).last().click();
     const dialogue = page.getByRole('dialog', { name: 'Modifications non enregistrées' });
     await dialogue.getByRole('button', { name: 'Continuer la saisie' }).click();
-    await expect(dialogue.count()).resolves.toBe(0);
+    await expect.poll(() => dialogue.count()).toBe(0);
     expect(await valeur('nom_client')).toBe('Awa Koné');
 
     expect(await retour(page)).toBe(true);
     await dialogue.waitFor();
     expect(await retour(page)).toBe(true);
-    await expect(dialogue.count()).resolves.toBe(0);
+    await expect.poll(() => dialogue.count()).toBe(0);
     expect(await valeur('nom_client')).toBe('Awa Koné');
 
     await page.getByRole('button', { name: 'Retour', exact: true }).click();
@@ -182,7 +182,7 @@ describe('record form in Chromium', () => {
     const lignesParts: number[][] = [];
     for (const [ligne, ratio] of await disposition()) (lignesParts[Number(ligne)] ??= []).push(Number(ratio));
     expect(lignesParts).toEqual([[22, 45, 33], [25, 25, 38, 12], [14, 29, 29, 28], [100]]);
-    await expect(page.locator('.talmeo-form-grille').getAttribute('data-agencement-adaptatif')).resolves.toBe('1');
+    await expect.poll(() => page.locator('.talmeo-form-grille').getAttribute('data-agencement-adaptatif')).toBe('1');
 
     await page.setViewportSize({ width: 360, height: 740 });
     expect((await disposition()).map((d) => d[2])).toEqual([
@@ -203,18 +203,18 @@ describe('record form in Chromium', () => {
     const code = await dialogue.locator('#qc-code_produit').inputValue();
     expect(code).toMatch(/^PRD-/);
     await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
-    await expect(dialogue.locator('.talmeo-error').textContent()).resolves.toBe('Le champ « Médicament & Dosage » est obligatoire.');
+    await expect.poll(() => dialogue.locator('.talmeo-error').textContent()).toBe('Le champ « Médicament & Dosage » est obligatoire.');
     await dialogue.locator('#qc-designation_med').fill('Zinc 20 mg');
     await dialogue.locator('#qc-numero_lot').fill('LOT-Z');
     await dialogue.locator('#qc-emplacement_rayon').fill('Rayon Z');
     await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
-    await expect(dialogue.locator('.talmeo-error').textContent()).resolves.toBe('Le champ « Quantité boîtes » est obligatoire.');
+    await expect.poll(() => dialogue.locator('.talmeo-error').textContent()).toBe('Le champ « Quantité boîtes » est obligatoire.');
     await dialogue.locator('#qc-quantite_stock').fill('20');
     await dialogue.locator('#qc-seuil_alerte').fill('5');
     await dialogue.locator('#qc-prix_unitaire').fill('750');
     await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
     await page.getByText(`Médicament en stock « ${code} » créé et sélectionné.`).waitFor();
-    await expect(dialogue.count()).resolves.toBe(0);
+    await expect.poll(() => dialogue.count()).toBe(0);
     expect(await valeur('code_produit')).toBe(code);
     expect(await valeur('prix_unitaire')).toBe('750');
 
@@ -236,7 +236,7 @@ describe('record form in Chromium', () => {
 
     await monter(page, { moduleId: 'module1', formation: true });
     await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
-    await expect(page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).count()).resolves.toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).count()).toBe(0);
     await page.locator('#f-designation_med').fill('Exercice');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-form')")).toContain('Exercice');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toBeNull();

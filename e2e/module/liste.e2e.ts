@@ -41,7 +41,7 @@ describe('module list in Chromium', () => {
     await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-003']);
     await champ.fill('ex-module1-2');
     await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-002']);
-    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('1 élément (exemples)');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément (exemples)');
   });
 
   it('shows the no-result state for a filter and a search, and "Effacer les filtres" brings the list back', async () => {
@@ -50,18 +50,18 @@ describe('module list in Chromium', () => {
     await page.getByRole('combobox', { name: 'Filtrer par statut' }).selectOption('Annulé');
     await recherche('Ventes comptoir, ordonnances et conseils').fill('introuvable');
     await page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').waitFor();
-    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('0 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('0 élément');
     await page.getByRole('button', { name: 'Effacer les filtres' }).click();
     await expect.poll(async () => (await lignes(page)).length).toBe(3);
-    await expect(recherche('Ventes comptoir, ordonnances et conseils').inputValue()).resolves.toBe('');
-    await expect(page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).resolves.toBe('TOUS');
+    await expect.poll(() => recherche('Ventes comptoir, ordonnances et conseils').inputValue()).toBe('');
+    await expect.poll(() => page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).toBe('TOUS');
   });
 
   it('sorts expiry dates chronologically across years and amounts numerically', async () => {
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module1' });
     await expect.poll(async () => (await lignes(page)).map((l) => l[4])).toEqual(['28/02/2027', '15/05/2027', '30/09/2028']);
-    await expect(page.getByRole('columnheader', { name: 'Date péremption [A-Z]' }).count()).resolves.toBe(1);
+    await expect.poll(() => page.getByRole('columnheader', { name: 'Date péremption [A-Z]' }).count()).toBe(1);
     await page.getByRole('columnheader', { name: 'Quantité boîtes' }).click();
     await expect.poll(async () => (await lignes(page)).map((l) => l[5])).toEqual(['9', '42', '64']);
     await page.getByRole('columnheader', { name: 'Quantité boîtes [A-Z]' }).click();
@@ -73,7 +73,7 @@ describe('module list in Chromium', () => {
   it('counts examples as such, and leaves them out of the indicators once a real record is listed', async () => {
     await monter(page, { moduleId: 'module1' });
     await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();
-    await expect(page.locator('.talmeo-compte').textContent()).resolves.toBe('0 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('0 élément');
     await page.getByRole('button', { name: 'Créer le premier élément' }).waitFor();
 
     await semer(page, { exemples: true });
@@ -102,7 +102,7 @@ describe('module list in Chromium', () => {
     await monter(page, { moduleId: 'module1' });
     const entetes = await page.locator('.talmeo-table thead th').allTextContents();
     expect(entetes).toEqual(['', 'Code', 'Médicament', 'Prix', '⋮']);
-    await expect(page.locator('.talmeo-ligne-total td').allTextContents()).resolves.toEqual(['', 'Total (3)', '', '8 500 FCFA', '']);
+    await expect.poll(() => page.locator('.talmeo-ligne-total td').allTextContents()).toEqual(['', 'Total (3)', '', '8 500 FCFA', '']);
     await page.getByRole('button', { name: 'Actions pour MED-XOV-002' }).click();
     await page.getByRole('dialog', { name: 'Actions — MED-XOV-002' }).waitFor();
     await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
@@ -120,13 +120,13 @@ describe('module list in Chromium', () => {
     await recherche('Stock médicaments, lots et péremptions').fill('');
     await page.getByRole('button', { name: 'Supprimer (3)' }).click();
     const dialogue = page.getByRole('dialog', { name: 'Confirmer la suppression' });
-    await expect(dialogue.textContent()).resolves.toContain(
+    await expect.poll(() => dialogue.textContent()).toContain(
       "Voulez-vous supprimer définitivement 3 élément(s) sélectionné(s) ? Cette opération est enregistrée dans le journal d'audit SHA-256.",
     );
     await dialogue.getByRole('button', { name: 'Confirmer la suppression' }).click();
     await page.getByText('3 élément(s) supprimé(s) définitivement.').waitFor();
     await expect.poll(premieres).toEqual(['GARDE']);
-    await expect(page.getByRole('button', { name: /Supprimer \(/ }).count()).resolves.toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: /Supprimer \(/ }).count()).toBe(0);
   });
 
   it('brings a list back as it was left and hands unused back requests to the shell', async () => {
@@ -138,8 +138,8 @@ describe('module list in Chromium', () => {
     await page.evaluate('window.essai.changer({ moduleId: "module1" })');
     await page.getByRole('searchbox', { name: 'Rechercher dans Stock médicaments, lots et péremptions' }).waitFor();
     await page.evaluate('window.essai.changer({ moduleId: "module2" })');
-    await expect(recherche('Ventes comptoir, ordonnances et conseils').inputValue()).resolves.toBe('xov');
-    await expect(page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).resolves.toBe('Encaissé');
+    await expect.poll(() => recherche('Ventes comptoir, ordonnances et conseils').inputValue()).toBe('xov');
+    await expect.poll(() => page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).toBe('Encaissé');
     await page.getByRole('columnheader', { name: 'Quantité [A-Z]' }).waitFor();
 
     await page.getByRole('button', { name: 'Ouvrir' }).first().click();
@@ -154,7 +154,7 @@ describe('module list in Chromium', () => {
     await monter(page, { moduleId: 'module1', role: 'lecteur' });
     await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples) · Lecture seule');
     await page.getByRole('checkbox', { name: 'Sélectionner MED-XOV-001' }).check();
-    await expect(page.getByRole('button', { name: /Ajouter|Supprimer|Modifier/ }).count()).resolves.toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: /Ajouter|Supprimer|Modifier/ }).count()).toBe(0);
   });
 
   it('aligns a column and one of its cells, stores the settings at once and resets them', async () => {
@@ -167,7 +167,7 @@ describe('module list in Chromium', () => {
     await page.getByRole('columnheader', { name: 'Code CIP / Réf.' }).dblclick();
     const barre = page.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
     await barre.getByText('En-tête · Code CIP / Réf.').waitFor();
-    await expect(barre.getByRole('button', { name: 'Colonne' }).getAttribute('aria-pressed')).resolves.toBe('true');
+    await expect.poll(() => barre.getByRole('button', { name: 'Colonne' }).getAttribute('aria-pressed')).toBe('true');
     await barre.getByRole('button', { name: 'Droite' }).click();
     await page.locator('.talmeo-table tbody tr', { hasText: 'MED-XOV-002' }).locator('td').nth(1).click();
     await barre.getByText('Ligne 2 · Code CIP / Réf.').waitFor();

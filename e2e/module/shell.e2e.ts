@@ -36,13 +36,13 @@ describe('module workspace inside the application', () => {
       await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
       await page.locator('.talmeo-cal-popover').waitFor();
       await page.evaluate("window.dispatchEvent(new Event('talmeo-back'))");
-      await expect(page.locator('.talmeo-cal-popover').count()).resolves.toBe(0);
-      await expect(page.locator('#f-designation_med').inputValue()).resolves.toBe('Ibuprofène 400 mg');
+      await expect.poll(() => page.locator('.talmeo-cal-popover').count()).toBe(0);
+      await expect.poll(() => page.locator('#f-designation_med').inputValue()).toBe('Ibuprofène 400 mg');
 
       // Leaving for another module while the form holds changes asks first and keeps the input.
       await page.getByRole('button', { name: /Ventes comptoir, ordonnances et conseils/ }).first().click();
       await page.getByRole('button', { name: 'Continuer la saisie' }).click();
-      await expect(page.locator('#f-designation_med').inputValue()).resolves.toBe('Ibuprofène 400 mg');
+      await expect.poll(() => page.locator('#f-designation_med').inputValue()).toBe('Ibuprofène 400 mg');
       await attendreEcran(page, 'module');
 
       // The back request reaches the workspace: its own leave confirmation, then "Abandonner".
