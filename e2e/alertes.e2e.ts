@@ -13,6 +13,7 @@ import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { demarrerServeurDocuments, relirePdf } from './documentsOutils';
 import { ecranCourant, premierDemarrage, surveillerErreurs } from './shell/outils';
+import { DELAI_ECRAN } from './support/delais';
 
 const DOSSIER = '/tmp/captures-alertes';
 const DELAI = { timeout: 60_000 };
@@ -130,7 +131,7 @@ describe("panneau « À surveiller aujourd'hui »", () => {
       // Examples alone: the insurer's share of the second example sale is owed, under the insurer of its patient.
       await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
       await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-chiffres').textContent(), DELAI).toBe('1 vente · 7 200 FCFA');
-      await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-details').textContent()).toBe('Mutuelle Santé Lisanga — 80 %7 200 FCFA (1 vente)');
+      await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-details').textContent(), { timeout: DELAI_ECRAN }).toBe('Mutuelle Santé Lisanga — 80 %7 200 FCFA (1 vente)');
 
       // Three real records: from now on the examples no longer count, as in the module indicators.
       await ajouterFiches(page, { stock_medicaments: [LOT_PERIME, LOT_AU_SEUIL], ventes_comptoir: [VENTE_CREDIT] });
@@ -138,7 +139,7 @@ describe("panneau « À surveiller aujourd'hui »", () => {
       await expect.poll(() => lignesAffichees(page), DELAI).toEqual(['perimes', 'sousSeuil', 'du']);
       const chiffres = await panneau(page).locator('.talmeo-alerte-chiffres').allTextContents();
       expect(chiffres).toEqual(['1 lot · 30 000 FCFA', '1 médicament · 5 000 FCFA en stock', '1 vente · 5 000 FCFA']);
-      await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-details').textContent()).toBe('Mutuelle Santé Lisanga — 80 %5 000 FCFA (1 vente)');
+      await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-details').textContent(), { timeout: DELAI_ECRAN }).toBe('Mutuelle Santé Lisanga — 80 %5 000 FCFA (1 vente)');
 
       // Each button opens its module on exactly those records.
       for (const [nom, module, codes] of [

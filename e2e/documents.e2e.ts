@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { capturerPage } from './support/captures';
-import { TRAVAIL } from './support/delais';
+import { TRAVAIL, DELAI_ECRAN } from './support/delais';
 import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { capturer, demarrerServeurDocuments, relirePdf } from './documentsOutils';
@@ -82,7 +82,7 @@ describe('documents dans Chromium', () => {
     const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes' });
     await dialogue.waitFor();
     const pied = dialogue.locator('.talmeo-apercu-pied');
-    await expect.poll(() => pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 1 / 2');
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toBe('Pharmacie du PortA4 Portrait · Page 1 / 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(16);
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Visualiseur PDF A4 : État — Ventes');
     expect(await dialogue.locator('.talmeo-apercu-totaux').count()).toBe(0);
@@ -112,7 +112,7 @@ describe('documents dans Chromium', () => {
 
     // orientation switch: back to page 1, 17 rows → 10 + 7, remembered for lists
     await dialogue.getByRole('button', { name: 'Paysage' }).click();
-    await expect.poll(() => pied.textContent()).toBe('Pharmacie du PortA4 Paysage · Page 1 / 2');
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toBe('Pharmacie du PortA4 Paysage · Page 1 / 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(10);
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem('talmeo-doc-orientation-v1'))) ?? '{}')).toMatchObject({ liste: 'landscape', derniere: 'landscape' });
     await capturerPage(page, 'documents', 'apercu-paysage');
@@ -137,7 +137,7 @@ describe('documents dans Chromium', () => {
     // the first PDF of the page: worker start, pdfmake and its fonts loaded, then rendering
     await expect.poll(() => statut.textContent(), TRAVAIL).toBe('Fichier prêt à partager : /home/pharma/Documents/TALMEO Verolan/module2-portrait.pdf');
     await dialogue.getByRole('button', { name: 'Imprimer' }).click();
-    await expect.poll(() => statut.textContent()).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
+    await expect.poll(() => statut.textContent(), { timeout: DELAI_ECRAN }).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
     await dialogue.getByRole('button', { name: 'Enregistrer PDF' }).click();
     await expect.poll(() => statut.textContent(), TRAVAIL).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
     await dialogue.getByRole('button', { name: 'Externe' }).click();

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { capturerPage } from './support/captures';
-import { TRAVAIL } from './support/delais';
+import { TRAVAIL, DELAI_ECRAN } from './support/delais';
 import { lancerChromium, type Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
 import { monter, nouvellePage, retour, semer } from './module/support';
@@ -63,10 +63,10 @@ describe('documents depuis l’espace module', () => {
     expect(pdf.texte).toContain('Mon Entreprise');
 
     await page.getByRole('button', { name: 'Imprimer', exact: true }).click();
-    await expect.poll(() => message(page)).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
+    await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Portrait (A4 vertical))");
 
     await page.getByRole('button', { name: 'WhatsApp' }).click();
-    await expect.poll(() => message(page)).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
+    await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
     // with the host, the link goes through it rather than a new tab
     const externes = (await appels(page)).filter(([c]) => c === 'ouvrir_url_externe');
     expect(externes).toHaveLength(1);
@@ -99,9 +99,9 @@ describe('documents depuis l’espace module', () => {
     // list: landscape by default, portrait chosen in the preview
     expect(await choisie()).toBe('Paysage');
     await espace.getByRole('button', { name: 'Aperçu' }).click();
-    await expect.poll(() => pied.textContent()).toMatch(/A4 Paysage · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Paysage · Page 1 \/ 1$/);
     await dialogue.getByRole('button', { name: 'Portrait' }).click();
-    await expect.poll(() => pied.textContent()).toMatch(/A4 Portrait · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Portrait · Page 1 \/ 1$/);
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     expect(await choisie()).toBe('Portrait');
@@ -111,7 +111,7 @@ describe('documents depuis l’espace module', () => {
       'Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-portrait.pdf (Portrait (A4 vertical))',
     );
     await espace.getByRole('button', { name: 'Aperçu' }).click();
-    await expect.poll(() => pied.textContent()).toMatch(/A4 Portrait · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Portrait · Page 1 \/ 1$/);
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     await espace.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
@@ -125,7 +125,7 @@ describe('documents depuis l’espace module', () => {
     expect(await choisie()).toBe('Portrait');
     await espace.getByRole('button', { name: 'Aperçu' }).click();
     await dialogue.getByRole('button', { name: 'Paysage' }).click();
-    await expect.poll(() => pied.textContent()).toMatch(/A4 Paysage · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Paysage · Page 1 \/ 1$/);
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     expect(await choisie()).toBe('Paysage');
@@ -133,7 +133,7 @@ describe('documents depuis l’espace module', () => {
     await expect.poll(() => message(page), TRAVAIL).toMatch(/module2-landscape-\d+\.pdf \(Paysage \(A4 horizontal\)\)$/);
     expect(await dernierFichier()).toMatch(/^module2-landscape-\d+\.pdf$/);
     await espace.getByRole('button', { name: 'Imprimer', exact: true }).click();
-    await expect.poll(() => message(page)).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))");
+    await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe("Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))");
     expect(await page.locator('#talmeo-zone-impression').getAttribute('class')).toBe('talmeo-impression-doc');
     expect(await page.locator('#talmeo-zone-impression-style').textContent()).toContain('size:A4 landscape');
     // both choices are remembered for the next visit

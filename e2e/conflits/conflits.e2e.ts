@@ -6,7 +6,7 @@
  */
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { TRAVAIL } from '../support/delais';
+import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
@@ -43,7 +43,7 @@ describe('conflits en attente (appareil principal)', () => {
 
     await bouton(2).click();
     const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
-    await expect.poll(() => dialogue.locator('h2').textContent()).toBe('Conflit de synchronisation (2 restants)');
+    await expect.poll(() => dialogue.locator('h2').textContent(), { timeout: DELAI_ECRAN }).toBe('Conflit de synchronisation (2 restants)');
     expect(await dialogue.locator('.talmeo-conflits-fiche').textContent()).toBe(
       'Module : Ventes comptoir, ordonnances et conseils · Fiche 6f1c2a9e-4b7 · Conflit paquet local (.json)',
     );

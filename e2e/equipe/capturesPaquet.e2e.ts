@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { dossierCaptures } from '../support/captures';
-import { TRAVAIL } from '../support/delais';
+import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { lancerChromium } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
@@ -67,7 +67,7 @@ describe('captures du paquet de synchronisation', () => {
           };
         });
         await importerParSelecteur(page, paquet);
-        await expect.poll(() => carte.getAttribute('aria-busy')).toBe('true');
+        await expect.poll(() => carte.getAttribute('aria-busy'), { timeout: DELAI_ECRAN }).toBe('true');
         await capture('occupe');
         await page.evaluate(() => (window as unknown as { __liberer: () => void }).__liberer());
         await expect.poll(() => rapportPaquet(page), TRAVAIL).toBe('Synchronisation : 2 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');

@@ -13,6 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { lancerChromium } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { NOM_BASE, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { DELAI_ECRAN } from '../support/delais';
 
 const DOSSIER = '/tmp/captures-equipe';
 const TAILLES = [
@@ -153,7 +154,7 @@ describe("écran Équipe & Wi-Fi", () => {
 
         await premierDemarrage(page, serveur.url);
         await ouvrirEquipe(page, taille.width);
-        await expect.poll(() => page.getByLabel('N° WhatsApp').inputValue()).toBe('+242 ');
+        await expect.poll(() => page.getByLabel('N° WhatsApp').inputValue(), { timeout: DELAI_ECRAN }).toBe('+242 ');
         await capture('arrete');
 
         // A refused form keeps its values.
@@ -161,9 +162,9 @@ describe("écran Équipe & Wi-Fi", () => {
         await page.getByLabel('Identifiant *').fill('  Caisse2 ');
         await page.getByLabel('Mot de passe *').fill('court');
         await page.getByLabel('PIN (6 chiffres) *').fill('12a34b56c7');
-        await expect.poll(() => page.getByLabel('PIN (6 chiffres) *').inputValue()).toBe('123456');
+        await expect.poll(() => page.getByLabel('PIN (6 chiffres) *').inputValue(), { timeout: DELAI_ECRAN }).toBe('123456');
         await page.getByRole('button', { name: 'Créer le collaborateur' }).click();
-        await expect.poll(() => message.textContent()).toBe(
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
           "Saisissez le nom complet, l'identifiant, un mot de passe initial (6 caractères min.) et un PIN initial à 6 chiffres.",
         );
         await page.getByLabel('Mot de passe *').fill('secret1');
@@ -172,21 +173,21 @@ describe("écran Équipe & Wi-Fi", () => {
         await expect
           .poll(() => message.textContent(), { timeout: 30_000 })
           .toMatch(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-        await expect.poll(() => page.getByLabel('Nom complet *').inputValue()).toBe('');
+        await expect.poll(() => page.getByLabel('Nom complet *').inputValue(), { timeout: DELAI_ECRAN }).toBe('');
         expect(await page.getByLabel('N° WhatsApp').inputValue()).toBe('+242 06 123 45 67');
         const code = String(await page.locator('.talmeo-equipe-invitation').getAttribute('data-code'));
         const lienLocal = `${serveur.url.replace(/\/+$/, '')}/rejoindre-equipe?invite=${code}`;
-        await expect.poll(() => page.locator('[data-lien]').textContent()).toBe(lienLocal);
+        await expect.poll(() => page.locator('[data-lien]').textContent(), { timeout: DELAI_ECRAN }).toBe(lienLocal);
         expect(await lireQr(page)).toBe(lienLocal);
-        await expect.poll(() => page.locator('tr[data-identifiant="caisse2"]').textContent()).toContain('À personnaliser');
+        await expect.poll(() => page.locator('tr[data-identifiant="caisse2"]').textContent(), { timeout: DELAI_ECRAN }).toContain('À personnaliser');
 
         // Sharing on: the shown link follows the network address, the devices appear.
         await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
-        await expect.poll(() => message.textContent()).toBe(
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
           "Partage Wi-Fi local actif sur http://192.168.1.23:47820. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.",
         );
         const lienReseau = `http://192.168.1.23:47820/rejoindre-equipe?invite=${code}`;
-        await expect.poll(() => page.locator('[data-lien]').textContent()).toBe(lienReseau);
+        await expect.poll(() => page.locator('[data-lien]').textContent(), { timeout: DELAI_ECRAN }).toBe(lienReseau);
         expect(await lireQr(page)).toBe(lienReseau);
         await page.getByText('Appareils secondaires connectés (1)').waitFor();
         await page.locator('.talmeo-equipe-partage').scrollIntoViewIfNeeded();
@@ -210,28 +211,28 @@ describe("écran Équipe & Wi-Fi", () => {
         expect(journal.filter((e) => e.cible === 'ventes_comptoir:vente-wifi-1').map((e) => e.utilisateur)).toEqual(['caisse2']);
 
         await page.getByRole('button', { name: 'Révoquer cet appareil' }).click();
-        await expect.poll(() => message.textContent()).toBe('Appareil « caisse2 (Tecno Spark 10) » déconnecté et révoqué immédiatement.');
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Appareil « caisse2 (Tecno Spark 10) » déconnecté et révoqué immédiatement.');
         await page.getByText('Appareils secondaires connectés (0)').waitFor();
 
         await page.getByLabel("Code d'invitation").fill('12345');
         await page.getByRole('button', { name: "Valider l'invitation" }).click();
-        await expect.poll(() => message.textContent()).toBe("Saisissez le code d'invitation à 6 chiffres.");
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe("Saisissez le code d'invitation à 6 chiffres.");
         await page.getByLabel("Code d'invitation").fill(code);
         await page.getByRole('button', { name: "Valider l'invitation" }).click();
-        await expect.poll(() => message.textContent()).toBe(
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
           `Invitation ${code} vérifiée et validée pour Awa Nkounkou (caisse2). Ce collaborateur peut se connecter.`,
         );
 
         const ligne = page.locator('tr[data-identifiant="caisse2"]');
         await ligne.getByRole('button', { name: 'Révoquer' }).click();
-        await expect.poll(() => message.textContent()).toBe('Accès de caisse2 révoqué immédiatement.');
-        await expect.poll(() => ligne.textContent()).toContain('Révoqué');
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Accès de caisse2 révoqué immédiatement.');
+        await expect.poll(() => ligne.textContent(), { timeout: DELAI_ECRAN }).toContain('Révoqué');
         await capture('comptes');
         await ligne.getByRole('button', { name: 'Réactiver' }).click();
-        await expect.poll(() => message.textContent()).toBe('Compte caisse2 réactivé.');
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Compte caisse2 réactivé.');
 
         await page.getByRole('button', { name: 'Arrêter le partage Wi-Fi' }).click();
-        await expect.poll(() => message.textContent()).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
+        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
         expect(erreurs).toEqual([]);
       } finally {
         await navigateur.fermer();

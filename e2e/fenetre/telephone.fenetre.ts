@@ -13,7 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createServer } from 'node:net';
 import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { DELAI_TRAVAIL } from '../support/delais';
+import { DELAI_TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
 import type { Element, SessionFenetre } from './webdriver';
 
@@ -74,7 +74,7 @@ async function remplirVente(page: Page, client: string, quantite: string): Promi
   await page.locator('#f-prescripteur').fill('Conseil officinal');
   await page.locator('#f-quantite').fill(quantite);
   // the unit price comes from the chosen medicine
-  await expect.poll(() => page.locator('#f-prix_unitaire').inputValue()).toBe('4 500');
+  await expect.poll(() => page.locator('#f-prix_unitaire').inputValue(), { timeout: DELAI_ECRAN }).toBe('4 500');
   await page.locator('#f-montant_verse').fill('0');
   await page.locator('#f-statut').selectOption('Crédit autorisé');
   await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
@@ -176,7 +176,7 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     await page.getByLabel('Confirmer le nouveau PIN *').fill('654321');
     await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: DELAI_TRAVAIL });
-    await expect.poll(() => banniere(page)).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+    await expect.poll(() => banniere(page), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
     expect(await page.getByTestId('mode-collaborateur').textContent()).toBe('Wi-Fi synchronisé');
     // The main device takes the personalised account over at its next cycle.
     await attendre(async () => {

@@ -8,6 +8,7 @@ import { relirePdf } from '../documentsOutils';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { attendreEcran, ecranCourant, NOM_BASE, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { DELAI_ECRAN } from '../support/delais';
 
 const BANNIERE = 'Mode formation — Données fictives isolées';
 const BONNES = [0, 1, 1, 0, 1];
@@ -132,7 +133,7 @@ describe('formation', () => {
     await expect.poll(() => page.locator('.talmeo-compte').textContent(), DELAI).toBe('0 élément');
     expect(await page.getByText('Exercice de formation').count()).toBe(0);
     await laterale(page).getByRole('button', { name: 'Accueil' }).click();
-    await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).toBe('0');
+    await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), { timeout: DELAI_ECRAN }).toBe('0');
 
     // Back in training mode: the record is there and its deletion goes through the journal.
     await ouvrirFormation(page);

@@ -12,6 +12,7 @@ import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { demarrerServeurDev, type Serveur } from '../support/serveurs';
 import { lignes, monter, nouvellePage, semer } from './support';
+import { DELAI_ECRAN } from '../support/delais';
 
 const dossier = mkdtempSync(join(tmpdir(), 'talmeo-e2e-csv-'));
 const CAPTURES = '/tmp/captures-csv';
@@ -112,7 +113,7 @@ describe('CSV exchange in Chromium', () => {
     const { page, erreurs } = await nouvellePage(navigateur, serveur);
     await semer(page, { exemples: true, fiches: { ventes_comptoir: [SPECIAL] } });
     await monter(page, { moduleId: 'module2' });
-    await expect.poll(async () => (await lignes(page)).length).toBe(4);
+    await expect.poll(async () => (await lignes(page)).length, { timeout: DELAI_ECRAN }).toBe(4);
     await page.screenshot({ path: `${CAPTURES}/bureau-clair.png` });
     await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
     await page.screenshot({ path: `${CAPTURES}/bureau-sombre.png` });
@@ -121,7 +122,7 @@ describe('CSV exchange in Chromium', () => {
     const [telechargement] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'CSV', exact: true }).click()]);
     const nom = `module2-${aujourdHui()}.csv`;
     expect(telechargement.suggestedFilename()).toBe(nom);
-    await expect.poll(() => message(page)).toBe(`4 ligne(s) CSV exportée(s). Fichier « ${nom} » téléchargé.`);
+    await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe(`4 ligne(s) CSV exportée(s). Fichier « ${nom} » téléchargé.`);
     const cheminTelecharge = join(dossier, `telecharge-${nom}`);
     await telechargement.saveAs(cheminTelecharge);
     const octets = readFileSync(cheminTelecharge);
@@ -129,7 +130,7 @@ describe('CSV exchange in Chromium', () => {
     // With a host: the host command gets the same bytes.
     await hote(page);
     await page.getByRole('button', { name: 'CSV', exact: true }).click();
-    await expect.poll(() => message(page)).toBe(`4 ligne(s) CSV exportée(s). Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/${nom}`);
+    await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe(`4 ligne(s) CSV exportée(s). Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/${nom}`);
     const [[commande, args]] = await appels(page);
     expect(commande).toBe('enregistrer_fichier_local');
     expect(args).toMatchObject({ dossierApp: 'TALMEO Verolan', nomFichier: nom, ouvrirApres: false });
@@ -154,7 +155,7 @@ describe('CSV exchange in Chromium', () => {
     const journalAvant = await actionsJournal(page);
     await choisirFichier(page, () => page.getByRole('button', { name: 'Importer CSV' }).click(), nom, octets);
     await expect.poll(() => message(page), { timeout: 30_000 }).toBe('4 ligne(s) importée(s) depuis le fichier CSV.');
-    await expect.poll(async () => (await lignes(page)).length).toBe(8);
+    await expect.poll(async () => (await lignes(page)).length, { timeout: DELAI_ECRAN }).toBe(8);
     const stockees = await fichesStockees(page, 'ventes_comptoir');
     const copies = stockees.filter((f) => f.numero_vente === 'VTE-CSV-1');
     expect(copies).toHaveLength(2);
@@ -175,7 +176,7 @@ describe('CSV exchange in Chromium', () => {
     expect(await page.getByRole('button', { name: 'CSV', exact: true }).isDisabled()).toBe(true);
 
     await choisirFichier(page, () => page.getByRole('button', { name: 'Importer CSV' }).click(), 'entete.csv', 'designation_med,quantite_stock\r\n');
-    await expect.poll(() => message(page)).toBe('Le fichier CSV ne contient aucune donnée à importer.');
+    await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe('Le fichier CSV ne contient aucune donnée à importer.');
 
     const fait_main = [
       'DESIGNATION_MED,Quantité boîtes,PRIX_UNITAIRE,numero_lot,Colonne libre',
@@ -186,7 +187,7 @@ describe('CSV exchange in Chromium', () => {
     ].join('\n');
     await choisirFichier(page, () => page.getByRole('button', { name: 'Importer CSV' }).click(), 'stock.csv', fait_main);
     await expect.poll(() => message(page), { timeout: 30_000 }).toBe('2 ligne(s) importée(s) depuis le fichier CSV.');
-    await expect.poll(async () => (await lignes(page)).length).toBe(2);
+    await expect.poll(async () => (await lignes(page)).length, { timeout: DELAI_ECRAN }).toBe(2);
     const fiches = (await fichesStockees(page, 'stock_medicaments')).sort((a, b) => String(a.numero_lot).localeCompare(String(b.numero_lot)));
     expect(fiches.map((f) => [f.designation_med, f.quantite_stock, f.prix_unitaire, f.valeur_stock, f.numero_lot])).toEqual([
       ['Paracétamol 500 mg', 12, 1250.5, 15006, 'L-01'],

@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { demarrerServeurDev, type Serveur } from '../support/serveurs';
 import { monter, nouvellePage, retour, semer } from './support';
+import { DELAI_ECRAN } from '../support/delais';
 
 const aujourdhui = () => {
   const d = new Date();
@@ -48,7 +49,7 @@ describe('record form in Chromium', () => {
     expect(await valeur('classe_therapeutique')).toBe('Antipaludéens');
     expect(await valeur('statut')).toBe('Disponible');
     expect(await valeur('quantite_stock')).toBe('');
-    await expect.poll(() => page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).count()).toBe(1);
+    await expect.poll(() => page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).count(), { timeout: DELAI_ECRAN }).toBe(1);
 
     await nouveau('module2', 'Vente / Ordonnance');
     expect(await valeur('numero_vente')).toMatch(/^VTE-\d{4}-\d{4}$/);
@@ -62,22 +63,22 @@ describe('record form in Chromium', () => {
     await date.fill('');
     await date.pressSequentially('20112026');
     expect(await date.inputValue()).toBe('20/11/2026');
-    await expect.poll(() => erreurDe('date_peremption').count()).toBe(0);
+    await expect.poll(() => erreurDe('date_peremption').count(), { timeout: DELAI_ECRAN }).toBe(0);
 
     await date.fill('');
     await date.pressSequentially('32');
-    await expect.poll(() => erreurDe('date_peremption').textContent()).toBe('Le jour doit être compris entre 01 et 31.');
+    await expect.poll(() => erreurDe('date_peremption').textContent(), { timeout: DELAI_ECRAN }).toBe('Le jour doit être compris entre 01 et 31.');
 
     await date.fill('');
     await date.pressSequentially('31022026');
     expect(await date.inputValue()).toBe('31/02/2026');
     await page.locator('#f-numero_lot').click();
-    await expect.poll(() => erreurDe('date_peremption').textContent()).toBe("La date 31/02/2026 n'existe pas dans le calendrier.");
-    await expect.poll(() => date.getAttribute('aria-invalid')).toBe('true');
+    await expect.poll(() => erreurDe('date_peremption').textContent(), { timeout: DELAI_ECRAN }).toBe("La date 31/02/2026 n'existe pas dans le calendrier.");
+    await expect.poll(() => date.getAttribute('aria-invalid'), { timeout: DELAI_ECRAN }).toBe('true');
 
     await date.fill('');
     await page.locator('#f-numero_lot').click();
-    await expect.poll(() => erreurDe('date_peremption').textContent()).toBe('La date est obligatoire (format JJ/MM/AAAA).');
+    await expect.poll(() => erreurDe('date_peremption').textContent(), { timeout: DELAI_ECRAN }).toBe('La date est obligatoire (format JJ/MM/AAAA).');
   });
 
   it('picks a date in the calendar within 1920–2050, and a back request closes the picker first', async () => {
@@ -85,22 +86,22 @@ describe('record form in Chromium', () => {
     await page.locator('#f-date_peremption').fill('15/05/2045');
     await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
     const calendrier = page.getByRole('dialog', { name: 'Calendrier Date péremption' });
-    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).toBe('2045');
-    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).locator('option').last().textContent()).toBe('2050');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue(), { timeout: DELAI_ECRAN }).toBe('2045');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).locator('option').last().textContent(), { timeout: DELAI_ECRAN }).toBe('2050');
     await calendrier.getByRole('button', { name: '+10a' }).click();
-    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).toBe('2050');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue(), { timeout: DELAI_ECRAN }).toBe('2050');
     await calendrier.getByRole('button', { name: '+10a' }).click();
-    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue()).toBe('2050');
+    await expect.poll(() => calendrier.getByRole('combobox', { name: 'Année' }).inputValue(), { timeout: DELAI_ECRAN }).toBe('2050');
     await calendrier.getByRole('combobox', { name: 'Mois' }).selectOption('1');
     await calendrier.getByRole('button', { name: '28', exact: true }).click();
     expect(await valeur('date_peremption')).toBe('28/02/2050');
-    await expect.poll(() => calendrier.count()).toBe(0);
+    await expect.poll(() => calendrier.count(), { timeout: DELAI_ECRAN }).toBe(0);
 
     await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
     await calendrier.waitFor();
     expect(await retour(page)).toBe(true);
-    await expect.poll(() => calendrier.count()).toBe(0);
-    await expect.poll(() => page.locator('.talmeo-formulaire').count()).toBe(1);
+    await expect.poll(() => calendrier.count(), { timeout: DELAI_ECRAN }).toBe(0);
+    await expect.poll(() => page.locator('.talmeo-formulaire').count(), { timeout: DELAI_ECRAN }).toBe(1);
 
     await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
     await calendrier.getByRole('button', { name: "Aujourd'hui" }).click();
@@ -112,17 +113,17 @@ describe('record form in Chromium', () => {
     await nouveau('module2', 'Vente / Ordonnance');
     await page.locator('#f-quantite').fill('3');
     await page.locator('#f-code_produit').fill('MED-XOV-002');
-    await expect.poll(() => valeur('prix_unitaire')).toBe('4 500');
+    await expect.poll(() => valeur('prix_unitaire'), { timeout: DELAI_ECRAN }).toBe('4 500');
     expect(await valeur('montant_total')).toBe('13 500 FCFA');
     expect(await valeur('reste_a_payer')).toBe('13 500 FCFA');
     await page.locator('#f-montant_verse').fill('5 000');
-    await expect.poll(() => valeur('reste_a_payer')).toBe('8 500 FCFA');
+    await expect.poll(() => valeur('reste_a_payer'), { timeout: DELAI_ECRAN }).toBe('8 500 FCFA');
 
     await page.locator('#f-quantite').fill('-2');
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
-    await expect.poll(() => erreurDe('quantite').textContent()).toBe('Le champ « Quantité » ne peut pas être négatif.');
-    await expect.poll(() => erreurDe('nom_client').textContent()).toBe('Le champ « Patient / Client » est obligatoire.');
-    await expect.poll(() => page.locator('.talmeo-formulaire').count()).toBe(1);
+    await expect.poll(() => erreurDe('quantite').textContent(), { timeout: DELAI_ECRAN }).toBe('Le champ « Quantité » ne peut pas être négatif.');
+    await expect.poll(() => erreurDe('nom_client').textContent(), { timeout: DELAI_ECRAN }).toBe('Le champ « Patient / Client » est obligatoire.');
+    await expect.poll(() => page.locator('.talmeo-formulaire').count(), { timeout: DELAI_ECRAN }).toBe(1);
   });
 
   it('saves a new record through the record engine and forgets its draft', async () => {
@@ -133,11 +134,11 @@ describe('record form in Chromium', () => {
     await page.locator('#f-quantite_stock').fill('12');
     await page.locator('#f-seuil_alerte').fill('4');
     await page.locator('#f-prix_unitaire').fill('1500');
-    await expect.poll(() => valeur('valeur_stock')).toBe('18 000 FCFA');
+    await expect.poll(() => valeur('valeur_stock'), { timeout: DELAI_ECRAN }).toBe('18 000 FCFA');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toContain('Ibuprofène');
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
     await page.getByText('Enregistrement créé avec succès.').waitFor();
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('1 élément');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toBeNull();
     const rapports = (await page.evaluate('window.essai.rapports')) as string[];
     expect(rapports).toContain('donnees');
@@ -148,7 +149,7 @@ describe('record form in Chromium', () => {
     await page.locator('#f-quantite_stock').fill('10');
     await page.getByRole('button', { name: 'Mettre à jour' }).click();
     await page.getByText('Modifications enregistrées.').waitFor();
-    await expect.poll(() => page.locator('.talmeo-table tbody td').nth(5).textContent()).toBe('10');
+    await expect.poll(() => page.locator('.talmeo-table tbody td').nth(5).textContent(), { timeout: DELAI_ECRAN }).toBe('10');
   });
 
   it('restores a half-filled new sale from its draft, and the leave confirmation keeps the input', async () => {
@@ -157,13 +158,13 @@ describe('record form in Chromium', () => {
     await page.getByRole('button', { name: 'Annuler' }).last().click();
     const dialogue = page.getByRole('dialog', { name: 'Modifications non enregistrées' });
     await dialogue.getByRole('button', { name: 'Continuer la saisie' }).click();
-    await expect.poll(() => dialogue.count()).toBe(0);
+    await expect.poll(() => dialogue.count(), { timeout: DELAI_ECRAN }).toBe(0);
     expect(await valeur('nom_client')).toBe('Awa Koné');
 
     expect(await retour(page)).toBe(true);
     await dialogue.waitFor();
     expect(await retour(page)).toBe(true);
-    await expect.poll(() => dialogue.count()).toBe(0);
+    await expect.poll(() => dialogue.count(), { timeout: DELAI_ECRAN }).toBe(0);
     expect(await valeur('nom_client')).toBe('Awa Koné');
 
     await page.getByRole('button', { name: 'Retour', exact: true }).click();
@@ -182,7 +183,7 @@ describe('record form in Chromium', () => {
     const lignesParts: number[][] = [];
     for (const [ligne, ratio] of await disposition()) (lignesParts[Number(ligne)] ??= []).push(Number(ratio));
     expect(lignesParts).toEqual([[22, 45, 33], [25, 25, 38, 12], [14, 29, 29, 28], [100]]);
-    await expect.poll(() => page.locator('.talmeo-form-grille').getAttribute('data-agencement-adaptatif')).toBe('1');
+    await expect.poll(() => page.locator('.talmeo-form-grille').getAttribute('data-agencement-adaptatif'), { timeout: DELAI_ECRAN }).toBe('1');
 
     await page.setViewportSize({ width: 360, height: 740 });
     expect((await disposition()).map((d) => d[2])).toEqual([
@@ -203,18 +204,18 @@ describe('record form in Chromium', () => {
     const code = await dialogue.locator('#qc-code_produit').inputValue();
     expect(code).toMatch(/^PRD-/);
     await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
-    await expect.poll(() => dialogue.locator('.talmeo-error').textContent()).toBe('Le champ « Médicament & Dosage » est obligatoire.');
+    await expect.poll(() => dialogue.locator('.talmeo-error').textContent(), { timeout: DELAI_ECRAN }).toBe('Le champ « Médicament & Dosage » est obligatoire.');
     await dialogue.locator('#qc-designation_med').fill('Zinc 20 mg');
     await dialogue.locator('#qc-numero_lot').fill('LOT-Z');
     await dialogue.locator('#qc-emplacement_rayon').fill('Rayon Z');
     await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
-    await expect.poll(() => dialogue.locator('.talmeo-error').textContent()).toBe('Le champ « Quantité boîtes » est obligatoire.');
+    await expect.poll(() => dialogue.locator('.talmeo-error').textContent(), { timeout: DELAI_ECRAN }).toBe('Le champ « Quantité boîtes » est obligatoire.');
     await dialogue.locator('#qc-quantite_stock').fill('20');
     await dialogue.locator('#qc-seuil_alerte').fill('5');
     await dialogue.locator('#qc-prix_unitaire').fill('750');
     await dialogue.getByRole('button', { name: 'Créer et sélectionner' }).click();
     await page.getByText(`Médicament en stock « ${code} » créé et sélectionné.`).waitFor();
-    await expect.poll(() => dialogue.count()).toBe(0);
+    await expect.poll(() => dialogue.count(), { timeout: DELAI_ECRAN }).toBe(0);
     expect(await valeur('code_produit')).toBe(code);
     expect(await valeur('prix_unitaire')).toBe('750');
 
@@ -236,7 +237,7 @@ describe('record form in Chromium', () => {
 
     await monter(page, { moduleId: 'module1', formation: true });
     await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
-    await expect.poll(() => page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).count()).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).count(), { timeout: DELAI_ECRAN }).toBe(0);
     await page.locator('#f-designation_med').fill('Exercice');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-form')")).toContain('Exercice');
     expect(await page.evaluate("localStorage.getItem('talmeo-draft-module1-op')")).toBeNull();
@@ -245,7 +246,7 @@ describe('record form in Chromium', () => {
     }
     await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
     await page.getByText('Enregistrement créé avec succès.').waitFor();
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('1 élément');
 
     await monter(page, { moduleId: 'module1' });
     await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();

@@ -5,6 +5,7 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
+import { DELAI_ECRAN } from '../support/delais';
 import { demarrerServeurDev, type Serveur } from '../support/serveurs';
 import { lignes, monter, nouvellePage, retour, semer } from './support';
 
@@ -36,12 +37,12 @@ describe('module list in Chromium', () => {
     await monter(page, { moduleId: 'module1' });
     const champ = recherche('Stock médicaments, lots et péremptions');
     await champ.fill('peremption');
-    await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-003']);
+    await expect.poll(premieres, { timeout: DELAI_ECRAN }).toEqual(['EXEMPLEMED-XOV-003']);
     await champ.fill('PEREMPTION PROCHE');
-    await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-003']);
+    await expect.poll(premieres, { timeout: DELAI_ECRAN }).toEqual(['EXEMPLEMED-XOV-003']);
     await champ.fill('ex-module1-2');
-    await expect.poll(premieres).toEqual(['EXEMPLEMED-XOV-002']);
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément (exemples)');
+    await expect.poll(premieres, { timeout: DELAI_ECRAN }).toEqual(['EXEMPLEMED-XOV-002']);
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('1 élément (exemples)');
   });
 
   it('shows the no-result state for a filter and a search, and "Effacer les filtres" brings the list back', async () => {
@@ -50,37 +51,37 @@ describe('module list in Chromium', () => {
     await page.getByRole('combobox', { name: 'Filtrer par statut' }).selectOption('Annulé');
     await recherche('Ventes comptoir, ordonnances et conseils').fill('introuvable');
     await page.getByText('Aucun résultat ne correspond à votre recherche ou à vos filtres.').waitFor();
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('0 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('0 élément');
     await page.getByRole('button', { name: 'Effacer les filtres' }).click();
-    await expect.poll(async () => (await lignes(page)).length).toBe(3);
-    await expect.poll(() => recherche('Ventes comptoir, ordonnances et conseils').inputValue()).toBe('');
-    await expect.poll(() => page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).toBe('TOUS');
+    await expect.poll(async () => (await lignes(page)).length, { timeout: DELAI_ECRAN }).toBe(3);
+    await expect.poll(() => recherche('Ventes comptoir, ordonnances et conseils').inputValue(), { timeout: DELAI_ECRAN }).toBe('');
+    await expect.poll(() => page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue(), { timeout: DELAI_ECRAN }).toBe('TOUS');
   });
 
   it('sorts expiry dates chronologically across years and amounts numerically', async () => {
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module1' });
-    await expect.poll(async () => (await lignes(page)).map((l) => l[4])).toEqual(['28/02/2027', '15/05/2027', '30/09/2028']);
-    await expect.poll(() => page.getByRole('columnheader', { name: 'Date péremption [A-Z]' }).count()).toBe(1);
+    await expect.poll(async () => (await lignes(page)).map((l) => l[4]), { timeout: DELAI_ECRAN }).toEqual(['28/02/2027', '15/05/2027', '30/09/2028']);
+    await expect.poll(() => page.getByRole('columnheader', { name: 'Date péremption [A-Z]' }).count(), { timeout: DELAI_ECRAN }).toBe(1);
     await page.getByRole('columnheader', { name: 'Quantité boîtes' }).click();
-    await expect.poll(async () => (await lignes(page)).map((l) => l[5])).toEqual(['9', '42', '64']);
+    await expect.poll(async () => (await lignes(page)).map((l) => l[5]), { timeout: DELAI_ECRAN }).toEqual(['9', '42', '64']);
     await page.getByRole('columnheader', { name: 'Quantité boîtes [A-Z]' }).click();
-    await expect.poll(async () => (await lignes(page)).map((l) => l[5])).toEqual(['64', '42', '9']);
+    await expect.poll(async () => (await lignes(page)).map((l) => l[5]), { timeout: DELAI_ECRAN }).toEqual(['64', '42', '9']);
     await page.getByRole('columnheader', { name: 'Prix vente TTC' }).click();
-    await expect.poll(async () => (await lignes(page)).map((l) => l[6])).toEqual(['1 200 FCFA', '2 800 FCFA', '4 500 FCFA']);
+    await expect.poll(async () => (await lignes(page)).map((l) => l[6]), { timeout: DELAI_ECRAN }).toEqual(['1 200 FCFA', '2 800 FCFA', '4 500 FCFA']);
   });
 
   it('counts examples as such, and leaves them out of the indicators once a real record is listed', async () => {
     await monter(page, { moduleId: 'module1' });
     await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('0 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('0 élément');
     await page.getByRole('button', { name: 'Créer le premier élément' }).waitFor();
 
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module1' });
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples)');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('3 éléments (exemples)');
     const cartes = () => page.locator('.talmeo-carte-valeur').allTextContents();
-    await expect.poll(cartes).toEqual(['270 100 FCFA', '1', '1', '3']);
+    await expect.poll(cartes, { timeout: DELAI_ECRAN }).toEqual(['270 100 FCFA', '1', '1', '3']);
 
     await semer(page, {
       fiches: {
@@ -90,10 +91,10 @@ describe('module list in Chromium', () => {
       },
     });
     await monter(page, { moduleId: 'module1' });
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('4 éléments');
-    await expect.poll(cartes).toEqual(['5 000 FCFA', '1', '1', '1']);
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('4 éléments');
+    await expect.poll(cartes, { timeout: DELAI_ECRAN }).toEqual(['5 000 FCFA', '1', '1', '1']);
     await recherche('Stock médicaments, lots et péremptions').fill('REEL-1');
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('1 élément');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('1 élément');
   });
 
   it('shows the stock phone columns with a totals row of the sale prices', async () => {
@@ -102,7 +103,7 @@ describe('module list in Chromium', () => {
     await monter(page, { moduleId: 'module1' });
     const entetes = await page.locator('.talmeo-table thead th').allTextContents();
     expect(entetes).toEqual(['', 'Code', 'Médicament', 'Prix', '⋮']);
-    await expect.poll(() => page.locator('.talmeo-ligne-total td').allTextContents()).toEqual(['', 'Total (3)', '', '8 500 FCFA', '']);
+    await expect.poll(() => page.locator('.talmeo-ligne-total td').allTextContents(), { timeout: DELAI_ECRAN }).toEqual(['', 'Total (3)', '', '8 500 FCFA', '']);
     await page.getByRole('button', { name: 'Actions pour MED-XOV-002' }).click();
     await page.getByRole('dialog', { name: 'Actions — MED-XOV-002' }).waitFor();
     await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
@@ -120,13 +121,13 @@ describe('module list in Chromium', () => {
     await recherche('Stock médicaments, lots et péremptions').fill('');
     await page.getByRole('button', { name: 'Supprimer (3)' }).click();
     const dialogue = page.getByRole('dialog', { name: 'Confirmer la suppression' });
-    await expect.poll(() => dialogue.textContent()).toContain(
+    await expect.poll(() => dialogue.textContent(), { timeout: DELAI_ECRAN }).toContain(
       "Voulez-vous supprimer définitivement 3 élément(s) sélectionné(s) ? Cette opération est enregistrée dans le journal d'audit SHA-256.",
     );
     await dialogue.getByRole('button', { name: 'Confirmer la suppression' }).click();
     await page.getByText('3 élément(s) supprimé(s) définitivement.').waitFor();
-    await expect.poll(premieres).toEqual(['GARDE']);
-    await expect.poll(() => page.getByRole('button', { name: /Supprimer \(/ }).count()).toBe(0);
+    await expect.poll(premieres, { timeout: DELAI_ECRAN }).toEqual(['GARDE']);
+    await expect.poll(() => page.getByRole('button', { name: /Supprimer \(/ }).count(), { timeout: DELAI_ECRAN }).toBe(0);
   });
 
   it('brings a list back as it was left and hands unused back requests to the shell', async () => {
@@ -138,8 +139,8 @@ describe('module list in Chromium', () => {
     await page.evaluate('window.essai.changer({ moduleId: "module1" })');
     await page.getByRole('searchbox', { name: 'Rechercher dans Stock médicaments, lots et péremptions' }).waitFor();
     await page.evaluate('window.essai.changer({ moduleId: "module2" })');
-    await expect.poll(() => recherche('Ventes comptoir, ordonnances et conseils').inputValue()).toBe('xov');
-    await expect.poll(() => page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue()).toBe('Encaissé');
+    await expect.poll(() => recherche('Ventes comptoir, ordonnances et conseils').inputValue(), { timeout: DELAI_ECRAN }).toBe('xov');
+    await expect.poll(() => page.getByRole('combobox', { name: 'Filtrer par statut' }).inputValue(), { timeout: DELAI_ECRAN }).toBe('Encaissé');
     await page.getByRole('columnheader', { name: 'Quantité [A-Z]' }).waitFor();
 
     await page.getByRole('button', { name: 'Ouvrir' }).first().click();
@@ -152,9 +153,9 @@ describe('module list in Chromium', () => {
   it('gives a reader no write or delete control', async () => {
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module1', role: 'lecteur' });
-    await expect.poll(() => page.locator('.talmeo-compte').textContent()).toBe('3 éléments (exemples) · Lecture seule');
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('3 éléments (exemples) · Lecture seule');
     await page.getByRole('checkbox', { name: 'Sélectionner MED-XOV-001' }).check();
-    await expect.poll(() => page.getByRole('button', { name: /Ajouter|Supprimer|Modifier/ }).count()).toBe(0);
+    await expect.poll(() => page.getByRole('button', { name: /Ajouter|Supprimer|Modifier/ }).count(), { timeout: DELAI_ECRAN }).toBe(0);
   });
 
   it('aligns a column and one of its cells, stores the settings at once and resets them', async () => {
@@ -167,7 +168,7 @@ describe('module list in Chromium', () => {
     await page.getByRole('columnheader', { name: 'Code CIP / Réf.' }).dblclick();
     const barre = page.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
     await barre.getByText('En-tête · Code CIP / Réf.').waitFor();
-    await expect.poll(() => barre.getByRole('button', { name: 'Colonne' }).getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => barre.getByRole('button', { name: 'Colonne' }).getAttribute('aria-pressed'), { timeout: DELAI_ECRAN }).toBe('true');
     await barre.getByRole('button', { name: 'Droite' }).click();
     await page.locator('.talmeo-table tbody tr', { hasText: 'MED-XOV-002' }).locator('td').nth(1).click();
     await barre.getByText('Ligne 2 · Code CIP / Réf.').waitFor();

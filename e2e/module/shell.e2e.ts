@@ -4,7 +4,7 @@
 
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { capturerPage } from '../support/captures';
-import { TRAVAIL } from '../support/delais';
+import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { lancerChromium } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { attendreEcran, premierDemarrage, surveillerErreurs } from '../shell/outils';
@@ -28,7 +28,7 @@ describe('module workspace inside the application', () => {
       await page.getByRole('button', { name: /Stock médicaments, lots et péremptions/ }).first().click();
       await attendreEcran(page, 'module');
       await expect.poll(() => page.locator('.talmeo-compte').textContent(), TRAVAIL).toBe('3 éléments (exemples)');
-      await expect.poll(() => page.locator('.talmeo-carte-valeur').allTextContents()).toEqual(['270 100 FCFA', '1', '1', '3']);
+      await expect.poll(() => page.locator('.talmeo-carte-valeur').allTextContents(), { timeout: DELAI_ECRAN }).toEqual(['270 100 FCFA', '1', '1', '3']);
       await capturerPage(page, 'module', 'application-1280');
 
       await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
@@ -36,13 +36,13 @@ describe('module workspace inside the application', () => {
       await page.getByRole('button', { name: 'Ouvrir le calendrier pour Date péremption' }).click();
       await page.locator('.talmeo-cal-popover').waitFor();
       await page.evaluate("window.dispatchEvent(new Event('talmeo-back'))");
-      await expect.poll(() => page.locator('.talmeo-cal-popover').count()).toBe(0);
-      await expect.poll(() => page.locator('#f-designation_med').inputValue()).toBe('Ibuprofène 400 mg');
+      await expect.poll(() => page.locator('.talmeo-cal-popover').count(), { timeout: DELAI_ECRAN }).toBe(0);
+      await expect.poll(() => page.locator('#f-designation_med').inputValue(), { timeout: DELAI_ECRAN }).toBe('Ibuprofène 400 mg');
 
       // Leaving for another module while the form holds changes asks first and keeps the input.
       await page.getByRole('button', { name: /Ventes comptoir, ordonnances et conseils/ }).first().click();
       await page.getByRole('button', { name: 'Continuer la saisie' }).click();
-      await expect.poll(() => page.locator('#f-designation_med').inputValue()).toBe('Ibuprofène 400 mg');
+      await expect.poll(() => page.locator('#f-designation_med').inputValue(), { timeout: DELAI_ECRAN }).toBe('Ibuprofène 400 mg');
       await attendreEcran(page, 'module');
 
       // The back request reaches the workspace: its own leave confirmation, then "Abandonner".

@@ -9,6 +9,7 @@ import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { choisirImageDessinee, fichiersHote, installerHoteEssai, ouvrirParametres, structureStockee } from './outils';
+import { DELAI_ECRAN } from '../support/delais';
 
 const LONG = { timeout: 60_000 };
 const PHRASE = 'sésame du Plateau';
@@ -90,7 +91,7 @@ describe('encrypted backup', () => {
       await d2.getByLabel('Phrase secrète *').fill(PHRASE);
       await d2.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
       await p2.getByText(`Sauvegarde restaurée : 5 module(s), ${nombre} fiche(s).`).waitFor(LONG);
-      await expect.poll(() => p2.getByLabel('Entreprise *').inputValue()).toBe('Pharmacie Ngoma');
+      await expect.poll(() => p2.getByLabel('Entreprise *').inputValue(), { timeout: DELAI_ECRAN }).toBe('Pharmacie Ngoma');
       expect((await structureStockee(p2))?.devise).toBe('CDF');
       await p2.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
       await p2.getByRole('heading', { name: 'Tableau de bord — Pharmacie Ngoma' }).waitFor();

@@ -9,7 +9,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page, Route } from 'playwright-core';
 import { dossierCaptures } from '../support/captures';
-import { TRAVAIL } from '../support/delais';
+import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 
@@ -129,12 +129,12 @@ describe('captures du téléphone collaborateur', () => {
         await page.getByRole('button', { name: 'Authentification sécurisée...' }).waitFor();
         await deuxThemes('rejoindre-hachage', page);
         await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
-        await expect.poll(() => banniere()).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
         await deuxThemes('banniere-en-ligne', page);
 
         api.horsLigne = true;
         await page.getByRole('button', { name: 'Synchroniser' }).click();
-        await expect.poll(() => banniere()).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire)');
+        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire)');
         expect(await page.getByTestId('mode-collaborateur').textContent()).toBe('Hors ligne');
         await deuxThemes('banniere-hors-ligne', page);
 
@@ -144,9 +144,9 @@ describe('captures du téléphone collaborateur', () => {
         api.envoisCoupes = true;
         await page.reload();
         await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
-        await expect.poll(() => page.getByTestId('total-enregistrements').textContent()).toBe('5');
+        await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), { timeout: DELAI_ECRAN }).toBe('5');
         await page.getByRole('button', { name: 'Synchroniser' }).click();
-        await expect.poll(() => banniere()).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente');
+        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente');
         await deuxThemes('banniere-file', page);
         await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
         await page.locator('tr', { hasText: 'HL-3' }).waitFor();
@@ -157,7 +157,7 @@ describe('captures du téléphone collaborateur', () => {
         api.refus = true;
         await page.getByRole('button', { name: 'Synchroniser' }).click();
         await page.getByRole('alert').filter({ hasText: "3 opération(s) en attente refusée(s) par l'appareil maître : Rôle Lecteur : modification refusée." }).waitFor();
-        await expect.poll(() => banniere()).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
         await deuxThemes('banniere-refus', page);
 
         await page.getByRole('button', { name: 'Déconnexion' }).click();

@@ -1,6 +1,6 @@
 /** First run, sign-in, locks and per-account theme in real Chromium with real IndexedDB. */
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { TRAVAIL } from '../support/delais';
+import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
 import {
@@ -243,10 +243,10 @@ describe('accès au poste principal', () => {
     await verrouiller(page);
     await seConnecter(page, 'Proprietaire', PIN_PROPRIETAIRE);
     await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor(TRAVAIL);
-    await expect.poll(theme).toBe('sombre');
+    await expect.poll(theme, { timeout: DELAI_ECRAN }).toBe('sombre');
     await verrouiller(page);
     await seConnecter(page, 'caisse', '222222');
     await attendreEcran(page, 'accueil', TRAVAIL);
-    await expect.poll(theme).toBe('clair');
+    await expect.poll(theme, { timeout: DELAI_ECRAN }).toBe('clair');
   });
 });

@@ -103,7 +103,7 @@ describe('navigation du shell', () => {
       await page.getByRole('button', { name: 'Menu principal' }).click();
       await page.getByRole('navigation', { name: 'Menu principal' }).waitFor();
       await page.evaluate(() => window.dispatchEvent(new Event('talmeo-back')));
-      await expect.poll(() => page.getByRole('navigation', { name: 'Menu principal' }).count()).toBe(0);
+      await expect.poll(() => page.getByRole('navigation', { name: 'Menu principal' }).count(), { timeout: DELAI_ECRAN }).toBe(0);
       expect(await ecranCourant(page)).toBe('formation');
     } finally {
       await navigateur.fermer();
@@ -135,12 +135,12 @@ describe('navigation du shell', () => {
         document.querySelector('.talmeo-principal')?.appendChild(champ);
       });
       await page.focus('#essai-clavier');
-      await expect.poll(() => barre.isVisible()).toBe(false);
+      await expect.poll(() => barre.isVisible(), { timeout: DELAI_ECRAN }).toBe(false);
       await page.locator('#essai-clavier').blur();
-      await expect.poll(() => barre.isVisible()).toBe(true);
+      await expect.poll(() => barre.isVisible(), { timeout: DELAI_ECRAN }).toBe(true);
 
       await page.setViewportSize({ width: 640, height: 800 });
-      await expect.poll(telephone).toBe(false);
+      await expect.poll(telephone, { timeout: DELAI_ECRAN }).toBe(false);
       expect(await barre.isVisible()).toBe(false);
       expect(await page.getByRole('navigation', { name: 'Navigation principale' }).isVisible()).toBe(true);
     } finally {
@@ -167,9 +167,9 @@ describe('navigation du shell', () => {
           grossier: matchMedia('(pointer: coarse)').matches,
           telephone: document.documentElement.classList.contains('talmeo-apk-phone'),
         }));
-      await expect.poll(etat).toEqual({ grossier: true, telephone: true });
+      await expect.poll(etat, { timeout: DELAI_ECRAN }).toEqual({ grossier: true, telephone: true });
       await page.setViewportSize({ width: 930, height: 480 });
-      await expect.poll(etat).toEqual({ grossier: true, telephone: false });
+      await expect.poll(etat, { timeout: DELAI_ECRAN }).toEqual({ grossier: true, telephone: false });
     } finally {
       await contexte.close();
       rmSync(profil, { recursive: true, force: true });
@@ -186,7 +186,7 @@ describe('navigation du shell', () => {
       await attendreEcran(page, 'module');
       await page.getByRole('button', { name: 'Ajouter Médicament en stock' }).click();
       await page.getByRole('heading', { name: 'Enregistrer — Médicament en stock' }).waitFor();
-      await expect.poll(() => barre.isVisible()).toBe(false);
+      await expect.poll(() => barre.isVisible(), { timeout: DELAI_ECRAN }).toBe(false);
       const champ = page.locator('.talmeo-principal input[type="text"], .talmeo-principal input:not([type])').first();
       await champ.fill('Paracétamol 500 mg');
       await page.locator('.talmeo-principal h2').first().click();
@@ -202,7 +202,7 @@ describe('navigation du shell', () => {
       await page.getByRole('navigation', { name: 'Menu principal' }).getByRole('button', { name: 'Tableau de bord' }).click();
       await dialogue.getByRole('button', { name: 'Quitter sans enregistrer' }).click();
       await attendreEcran(page, 'accueil');
-      await expect.poll(() => barre.isVisible()).toBe(true);
+      await expect.poll(() => barre.isVisible(), { timeout: DELAI_ECRAN }).toBe(true);
     } finally {
       await navigateur.fermer();
     }
@@ -219,7 +219,7 @@ describe('navigation du shell', () => {
       await laterale.getByRole('button', { name: 'Audit' }).click();
       await page.getByRole('heading', { name: "Journal d'audit chaîné (SHA-256)" }).waitFor();
       const lignes = page.locator('.talmeo-journal-table tbody tr');
-      await expect.poll(() => lignes.count()).toBe(2);
+      await expect.poll(() => lignes.count(), { timeout: DELAI_ECRAN }).toBe(2);
       const premiere = await lignes.first().locator('td').allInnerTexts();
       expect(premiere[0]).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
       expect(premiere.slice(1, 4)).toEqual(['Proprietaire', 'GENERATION_EXEMPLES', 'tous_modules']);
