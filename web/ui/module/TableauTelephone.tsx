@@ -7,6 +7,7 @@ import { formaterMontant, cleAffichage } from '../../engine';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { sommeColonne, type ColonneTelephone } from './liste';
 import { BadgeStatut, texteValeur } from './TableauModule';
+import { LigneEspaceur } from './LigneEspaceur';
 
 interface Props {
   colonnes: readonly ColonneTelephone[];
@@ -55,11 +56,7 @@ export function TableauTelephone(p: Props) {
           </tr>
         </thead>
         <tbody ref={corps}>
-          {avant > 0 && (
-            <tr aria-hidden="true" className="talmeo-espaceur">
-              <td colSpan={nb} style={{ height: avant, padding: 0, border: 0 }} />
-            </tr>
-          )}
+          <LigneEspaceur hauteur={avant} colonnes={nb} />
           {items.map((item) => {
             const fiche = p.fiches[item.index];
             const premiere = texteValeur(fiche[p.premiereColonne]);
@@ -93,7 +90,7 @@ export function TableauTelephone(p: Props) {
                 <td className="talmeo-col-actions">
                   <button
                     type="button"
-                    className="talmeo-btn talmeo-btn-icone"
+                    className="talmeo-bouton-compact talmeo-bouton-compact-icone"
                     aria-label={`Actions pour ${cleAffichage(fiche)}`}
                     onClick={() => p.onActions(fiche)}
                   >
@@ -103,11 +100,7 @@ export function TableauTelephone(p: Props) {
               </tr>
             );
           })}
-          {apres > 0 && (
-            <tr aria-hidden="true" className="talmeo-espaceur">
-              <td colSpan={nb} style={{ height: apres, padding: 0, border: 0 }} />
-            </tr>
-          )}
+          <LigneEspaceur hauteur={apres} colonnes={nb} />
         </tbody>
         {avecTotaux && (
           <tfoot>
