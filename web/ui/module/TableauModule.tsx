@@ -8,7 +8,7 @@ import { classeStatut, estMonetaire, formaterMontant, type Fiche, type ModuleDef
 import { Icone } from '../shell/Icone';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { ID_LIGNE_ENTETE as LIGNE_ENTETE, MARGES_DENSITE, resoudreAlignement, type ReglagesTableau } from '../../preferences/tableau';
-import { LigneEspaceur } from './LigneEspaceur';
+import { CaseLigne, LigneEspaceur } from './CellulesListe';
 
 export interface CibleAlignement {
   /** Record id, or "__header__" for the header row. */
@@ -96,14 +96,7 @@ export function TableauModule(p: Props) {
             const premiere = texteValeur(fiche[colonnes[0]]);
             return (
               <tr key={fiche.id} data-index={item.index} ref={mesurer} aria-rowindex={item.index + 2} className={p.selection.has(fiche.id) ? 'talmeo-ligne-cochee' : undefined}>
-                <td className="talmeo-col-case">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${premiere || fiche.id}`}
-                    checked={p.selection.has(fiche.id)}
-                    onChange={() => p.onCocher(fiche.id)}
-                  />
-                </td>
+                <CaseLigne libelle={premiere || fiche.id} cochee={p.selection.has(fiche.id)} onCocher={() => p.onCocher(fiche.id)} />
                 {colonnes.map((cle, i) => {
                   const f = champ(cle);
                   const v = fiche[cle];

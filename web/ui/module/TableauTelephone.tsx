@@ -7,7 +7,7 @@ import { formaterMontant, cleAffichage } from '../../engine';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { sommeColonne, type ColonneTelephone } from './liste';
 import { BadgeStatut, texteValeur } from './TableauModule';
-import { LigneEspaceur } from './LigneEspaceur';
+import { CaseLigne, LigneEspaceur } from './CellulesListe';
 
 interface Props {
   colonnes: readonly ColonneTelephone[];
@@ -62,14 +62,7 @@ export function TableauTelephone(p: Props) {
             const premiere = texteValeur(fiche[p.premiereColonne]);
             return (
               <tr key={fiche.id} data-index={item.index} ref={mesurer}>
-                <td className="talmeo-col-case">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${premiere || fiche.id}`}
-                    checked={p.selection.has(fiche.id)}
-                    onChange={() => p.onCocher(fiche.id)}
-                  />
-                </td>
+                <CaseLigne libelle={premiere || fiche.id} cochee={p.selection.has(fiche.id)} onCocher={() => p.onCocher(fiche.id)} />
                 {p.colonnes.map((c, i) => (
                   <td
                     key={c.cle}
