@@ -3,7 +3,7 @@
 // Wi-Fi conflict on the main device) is settled by writing the chosen side,
 // one version above both, straight into the local database and the journal.
 
-import { horodatageIso, nouvelUuid, type Fiche, type RecordStore } from '../engine';
+import { horodatageIso, nouvelUuid, texteErreur, type Fiche, type RecordStore } from '../engine';
 import type { ClientCollaborateur } from './clientCollaborateur';
 import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 
@@ -29,10 +29,6 @@ export interface ResultatResolution {
 
 export const MESSAGE_SESSION_TERMINEE_CONFLIT =
   'Session Wi-Fi terminée : reconnectez-vous à l’équipe pour arbitrer ce conflit. Il reste conservé sur cet appareil.';
-
-function erreurTexte(e: unknown): string {
-  return e instanceof Error && e.message ? e.message : String(e);
-}
 
 /**
  * Settles one conflict. On failure the conflict stays in the list (at its
@@ -72,7 +68,7 @@ export async function resoudreConflit(
       choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT',
     );
   } catch (e) {
-    return { ok: false, message: erreurTexte(e) };
+    return { ok: false, message: texteErreur(e) };
   }
   await contexte.conflits.retirer(conflit);
   const libelle = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';

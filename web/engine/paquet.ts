@@ -14,6 +14,7 @@
 
 import { catalogue } from './catalogue';
 import { base64Octets } from './encodage';
+import { texteErreur } from './erreurs';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import type { EnregistreurFichier } from './csv';
 import type { Fiche, Tombstone } from './types';
@@ -217,10 +218,6 @@ function tablesDuPaquet(paquet: Record<string, unknown>): { table: string; fiche
 /** Reads a file as UTF-8 (one leading byte order mark allowed); invalid UTF-8 is an error. */
 async function lireTexte(fichier: Blob): Promise<string> {
   return new TextDecoder('utf-8', { fatal: true }).decode(await fichier.arrayBuffer());
-}
-
-function texteErreur(e: unknown): string {
-  return e instanceof Error && e.message ? e.message : String(e);
 }
 
 function rapport(r: Omit<ResultatImportPaquet, 'ok' | 'message'>): string {

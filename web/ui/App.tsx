@@ -269,6 +269,19 @@ export function App() {
     setRaison('');
   };
 
+  // What the working space is given on either kind of device.
+  const communEspace = {
+    theme,
+    estTelephone: telephone,
+    affichageFormulaire: affichage,
+    basculerTheme,
+    verrouiller,
+    rafraichirCompteurs,
+    definirAffichageFormulaire,
+    enregistrerStructure,
+    definirStructure: setStructure,
+  };
+
   if (erreurDemarrage) {
     return (
       <EcranIncident
@@ -316,8 +329,7 @@ export function App() {
           store={null}
           compte={compteWifi}
           structure={structureWifi}
-          theme={theme}
-          estTelephone={telephone}
+          {...communEspace}
           modeCollaborateur
           compteurs={compteursWifi}
           collaboration={null}
@@ -337,13 +349,6 @@ export function App() {
           tablesCollaborateur={etatWifi.tables}
           envoyeurChangement={envoyeurWifi}
           collaborateurEnLigne={etatWifi.enLigne}
-          affichageFormulaire={affichage}
-          basculerTheme={basculerTheme}
-          verrouiller={verrouiller}
-          rafraichirCompteurs={rafraichirCompteurs}
-          definirAffichageFormulaire={definirAffichageFormulaire}
-          enregistrerStructure={enregistrerStructure}
-          definirStructure={setStructure}
         />
       </>
     );
@@ -390,18 +395,10 @@ export function App() {
       store={store}
       compte={compte}
       structure={structure}
-      theme={theme}
-      estTelephone={telephone}
+      {...communEspace}
       modeCollaborateur={false}
       compteurs={compteurs}
       collaboration={collaboration}
-      affichageFormulaire={affichage}
-      basculerTheme={basculerTheme}
-      verrouiller={verrouiller}
-      rafraichirCompteurs={rafraichirCompteurs}
-      definirAffichageFormulaire={definirAffichageFormulaire}
-      enregistrerStructure={enregistrerStructure}
-      definirStructure={setStructure}
     />
   );
 }

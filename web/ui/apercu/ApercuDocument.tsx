@@ -162,26 +162,26 @@ export function ApercuDocument(p: ProprietesApercu) {
         tabIndex={-1}
       >
         <div className="talmeo-apercu-barre">
-          <button type="button" className="talmeo-btn" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
+          <button type="button" className="talmeo-bouton-compact" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
             Retour
           </button>
           <strong className="talmeo-apercu-titre">{p.titre}</strong>
           <div className="talmeo-apercu-groupe" role="group" aria-label="Orientation">
             {(['portrait', 'landscape'] as const).map((o) => (
-              <button key={o} type="button" className={`talmeo-btn${o === orientation ? ' talmeo-actif' : ''}`} aria-pressed={o === orientation} onClick={() => p.onChangerOrientation(o)}>
+              <button key={o} type="button" className={`talmeo-bouton-compact${o === orientation ? ' talmeo-actif' : ''}`} aria-pressed={o === orientation} onClick={() => p.onChangerOrientation(o)}>
                 {nomOrientation(o)}
               </button>
             ))}
           </div>
           <div className="talmeo-apercu-groupe" role="group" aria-label="Zoom">
-            <button type="button" className="talmeo-btn" onClick={() => { setMode('manual'); setZoom((z) => zoomManuel(z, -1)); }}>−</button>
+            <button type="button" className="talmeo-bouton-compact" onClick={() => { setMode('manual'); setZoom((z) => zoomManuel(z, -1)); }}>−</button>
             <span className="talmeo-apercu-zoom">{`${Math.round(zoom * 100)} %`}</span>
-            <button type="button" className="talmeo-btn" onClick={() => { setMode('manual'); setZoom((z) => zoomManuel(z, 1)); }}>+</button>
-            <button type="button" className={`talmeo-btn${mode === 'width' ? ' talmeo-actif' : ''}`} onClick={() => setMode('width')}>Largeur</button>
-            <button type="button" className={`talmeo-btn${mode === 'page' ? ' talmeo-actif' : ''}`} onClick={() => setMode('page')}>Page</button>
-            <button type="button" className="talmeo-btn" onClick={() => setPleinEcran((v) => !v)}>{pleinEcran ? 'Réduire' : 'Plein écran'}</button>
+            <button type="button" className="talmeo-bouton-compact" onClick={() => { setMode('manual'); setZoom((z) => zoomManuel(z, 1)); }}>+</button>
+            <button type="button" className={`talmeo-bouton-compact${mode === 'width' ? ' talmeo-actif' : ''}`} onClick={() => setMode('width')}>Largeur</button>
+            <button type="button" className={`talmeo-bouton-compact${mode === 'page' ? ' talmeo-actif' : ''}`} onClick={() => setMode('page')}>Page</button>
+            <button type="button" className="talmeo-bouton-compact" onClick={() => setPleinEcran((v) => !v)}>{pleinEcran ? 'Réduire' : 'Plein écran'}</button>
           </div>
-          <button type="button" className="talmeo-btn" aria-label="Fermer le visualiseur documentaire" onClick={p.onFermer}>
+          <button type="button" className="talmeo-bouton-compact" aria-label="Fermer le visualiseur documentaire" onClick={p.onFermer}>
             Fermer
           </button>
         </div>
@@ -269,16 +269,16 @@ export function ApercuDocument(p: ProprietesApercu) {
 
         <div className="talmeo-apercu-actions">
           <div className="talmeo-apercu-pages">
-            <button type="button" className="talmeo-btn" disabled={numero === 0} onClick={() => setPage(numero - 1)}>Préc.</button>
+            <button type="button" className="talmeo-bouton-compact" disabled={numero === 0} onClick={() => setPage(numero - 1)}>Préc.</button>
             <span>{`Page ${numero + 1} / ${pages.length}`}</span>
-            <button type="button" className="talmeo-btn" disabled={numero >= pages.length - 1} onClick={() => setPage(numero + 1)}>Suiv.</button>
+            <button type="button" className="talmeo-bouton-compact" disabled={numero >= pages.length - 1} onClick={() => setPage(numero + 1)}>Suiv.</button>
           </div>
           <div className="talmeo-apercu-statut" role="status" aria-live="polite">{statut || p.statutOperation || ''}</div>
           <div className="talmeo-apercu-groupe">
-            <button type="button" className="talmeo-btn" onClick={() => void avecStatut(`Ouverture de la boîte d'impression A4 ${nom}…`, p.onImprimer)}>Imprimer</button>
-            <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={() => void avecStatut(`Enregistrement du PDF A4 ${nom}…`, p.onTelechargerPdf)}>Enregistrer PDF</button>
-            {(p.onPartager || p.genererPdfBase64) && <button type="button" className="talmeo-btn" onClick={() => void partager()}>Partager</button>}
-            <button type="button" className="talmeo-btn" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onOuvrirExterne()}>Externe</button>
+            <button type="button" className="talmeo-bouton-compact" onClick={() => void avecStatut(`Ouverture de la boîte d'impression A4 ${nom}…`, p.onImprimer)}>Imprimer</button>
+            <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire" onClick={() => void avecStatut(`Enregistrement du PDF A4 ${nom}…`, p.onTelechargerPdf)}>Enregistrer PDF</button>
+            {(p.onPartager || p.genererPdfBase64) && <button type="button" className="talmeo-bouton-compact" onClick={() => void partager()}>Partager</button>}
+            <button type="button" className="talmeo-bouton-compact" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onOuvrirExterne()}>Externe</button>
           </div>
         </div>
       </div>

@@ -1,6 +1,8 @@
 // Draws only the preview's place, for end-to-end tests and benchmarks served by
 // the development server that open previews without a workspace around them.
 
+// The page's style sheet first, as in the application.
+import '../../style.css';
 import { createRoot } from 'react-dom/client';
 import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
 import { ZoneApercu } from './actionsDocuments';

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { lignesComparaison, titreConflits, versionDe, type ConflitSynchronisation } from '../../collaboration/conflits';
 import type { ChoixConflit, ResultatResolution } from '../../collaboration/resolution';
-import { moduleParTable } from '../../engine';
+import { moduleParTable, texteErreur } from '../../engine';
 import { Dialogue } from '../module/Dialogue';
 import { useRetour } from '../navigation/retour';
 import { Icone } from '../shell/Icone';
@@ -25,10 +25,6 @@ export interface ProprietesDialogueConflits {
   surResolu?(message: string): void;
   /** The last settlement's report, shown while further conflicts wait. */
   info?: string;
-}
-
-function texteErreur(e: unknown): string {
-  return e instanceof Error && e.message ? e.message : String(e);
 }
 
 export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }: ProprietesDialogueConflits) {

@@ -101,7 +101,7 @@ export function ChampDate({ id, label, obligatoire, valeur, invalide, ariaDescri
           placeholder="JJ/MM/AAAA"
           aria-invalid={invalide ? true : undefined}
           aria-describedby={ariaDescribedBy}
-          className="talmeo-input"
+          className="talmeo-saisie-compacte"
           value={valeur}
           onChange={(e) => {
             const texte = masquerDate(e.target.value);
@@ -122,7 +122,7 @@ export function ChampDate({ id, label, obligatoire, valeur, invalide, ariaDescri
         />
         <button
           type="button"
-          className="talmeo-btn-icone"
+          className="talmeo-bouton-compact-icone"
           title="Choisir dans le calendrier (sélection directe année / décennie)"
           aria-label={`Ouvrir le calendrier pour ${label}`}
           aria-expanded={ouvert}

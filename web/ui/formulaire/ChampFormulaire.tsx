@@ -53,7 +53,7 @@ export function ChampFormulaire(p: ProprietesChamp) {
     widget = (
       <select
         id={idInput}
-        className="talmeo-input"
+        className="talmeo-saisie-compacte"
         value={texte(p.valeur)}
         aria-invalid={erreur ? true : undefined}
         aria-describedby={decrit}
@@ -71,7 +71,7 @@ export function ChampFormulaire(p: ProprietesChamp) {
     widget = (
       <textarea
         id={idInput}
-        className="talmeo-input"
+        className="talmeo-saisie-compacte"
         rows={3}
         placeholder={modele.placeholder}
         value={texte(p.valeur)}
@@ -85,7 +85,7 @@ export function ChampFormulaire(p: ProprietesChamp) {
     widget = (
       <input
         id={idInput}
-        className="talmeo-input talmeo-input-calcule"
+        className="talmeo-saisie-compacte talmeo-saisie-calculee"
         readOnly
         aria-describedby={decrit}
         value={typeof v === 'number' ? formaterMontant(v, p.devise) : texte(v)}
@@ -108,7 +108,7 @@ export function ChampFormulaire(p: ProprietesChamp) {
     widget = (
       <input
         id={idInput}
-        className="talmeo-input"
+        className="talmeo-saisie-compacte"
         type="text"
         inputMode={type === 'decimal' ? 'decimal' : 'numeric'}
         placeholder={modele.placeholder}
@@ -127,7 +127,7 @@ export function ChampFormulaire(p: ProprietesChamp) {
       <div className="talmeo-ligne-reference">
         <input
           id={idInput}
-          className="talmeo-input"
+          className="talmeo-saisie-compacte"
           type={telephone ? 'tel' : 'text'}
           inputMode={telephone ? 'tel' : undefined}
           placeholder={modele.placeholder}
@@ -146,7 +146,7 @@ export function ChampFormulaire(p: ProprietesChamp) {
           </datalist>
         )}
         {p.onCreation && (
-          <button type="button" className="talmeo-btn talmeo-btn-plus" title={p.titreCreation} aria-label={p.titreCreation} onClick={p.onCreation}>
+          <button type="button" className="talmeo-bouton-compact talmeo-bouton-plus" title={p.titreCreation} aria-label={p.titreCreation} onClick={p.onCreation}>
             +
           </button>
         )}

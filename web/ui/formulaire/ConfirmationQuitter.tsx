@@ -15,13 +15,13 @@ export function ConfirmationQuitter({ onContinuer, onAbandonner, onEnregistrer }
       <h2>Modifications non enregistrées</h2>
       <p>Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter ou abandonner vos modifications ?</p>
       <div className="talmeo-dialogue-actions">
-        <button type="button" className="talmeo-btn" onClick={onContinuer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={onContinuer}>
           Continuer la saisie
         </button>
-        <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={onAbandonner}>
+        <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={onAbandonner}>
           Abandonner
         </button>
-        <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={onEnregistrer}>
+        <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire" onClick={onEnregistrer}>
           Enregistrer
         </button>
       </div>

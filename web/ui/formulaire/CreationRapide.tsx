@@ -31,7 +31,7 @@ export function CreationRapide({ cible, devise, valeurs, erreur, enCours, onChan
     <Dialogue nom={`Création rapide : ${cible.objetCentral}`} className="talmeo-dialogue-large" onFermer={onFermer}>
       <div className="talmeo-dialogue-barre">
         <h2>{`Création rapide — ${cible.objetCentral}`}</h2>
-        <button type="button" className="talmeo-btn" onClick={onFermer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={onFermer}>
           <Icone nom="fermer" /> Fermer
         </button>
       </div>
@@ -59,10 +59,10 @@ export function CreationRapide({ cible, devise, valeurs, erreur, enCours, onChan
         </div>
         <AvisErreur texte={erreur} enLigne />
         <div className="talmeo-dialogue-actions">
-          <button type="button" className="talmeo-btn" onClick={onFermer}>
+          <button type="button" className="talmeo-bouton-compact" onClick={onFermer}>
             Annuler
           </button>
-          <button type="submit" className="talmeo-btn talmeo-btn-primaire" disabled={enCours}>
+          <button type="submit" className="talmeo-bouton-compact talmeo-bouton-primaire" disabled={enCours}>
             Créer et sélectionner
           </button>
         </div>

@@ -61,7 +61,7 @@ export function FormulaireFiche(p: Props) {
       <div className="talmeo-formulaire-titre">
         <h2>{`${p.nouveau ? 'Enregistrer — ' : 'Modifier — '}${module.objetCentral}`}</h2>
         {p.nouveau && p.onEntrainement && (
-          <button type="button" className="talmeo-btn" onClick={p.onEntrainement}>
+          <button type="button" className="talmeo-bouton-compact" onClick={p.onEntrainement}>
             <Icone nom="formation" /> S'entraîner sur ce formulaire
           </button>
         )}
@@ -88,10 +88,10 @@ export function FormulaireFiche(p: Props) {
         })}
       </div>
       <div className="talmeo-formulaire-actions">
-        <button type="button" className="talmeo-btn" onClick={p.onAnnuler}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onAnnuler}>
           Annuler
         </button>
-        <button type="submit" className="talmeo-btn talmeo-btn-primaire">
+        <button type="submit" className="talmeo-bouton-compact talmeo-bouton-primaire">
           {p.nouveau ? 'Enregistrer' : 'Mettre à jour'}
         </button>
       </div>

@@ -19,14 +19,14 @@ export function BarreListe(p: Props) {
     <div className="talmeo-barre-liste">
       <input
         type="search"
-        className="talmeo-input talmeo-recherche"
+        className="talmeo-saisie-compacte talmeo-recherche"
         placeholder="Rechercher…"
         aria-label={`Rechercher dans ${p.module.nom}`}
         value={p.recherche}
         onChange={(e) => p.onRecherche(e.target.value)}
       />
       {options.length > 0 && (
-        <select className="talmeo-input talmeo-filtre" aria-label="Filtrer par statut" value={p.filtreStatut} onChange={(e) => p.onFiltreStatut(e.target.value)}>
+        <select className="talmeo-saisie-compacte talmeo-filtre" aria-label="Filtrer par statut" value={p.filtreStatut} onChange={(e) => p.onFiltreStatut(e.target.value)}>
           <option value="TOUS">Tous</option>
           {options.map((o) => (
             <option key={o} value={o}>
@@ -36,7 +36,7 @@ export function BarreListe(p: Props) {
         </select>
       )}
       {p.peutEcrire && (
-        <button type="button" className="talmeo-btn talmeo-btn-primaire talmeo-btn-ajout" aria-label={`Ajouter ${p.module.objetCentral}`} onClick={p.onAjouter}>
+        <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire talmeo-bouton-ajout" aria-label={`Ajouter ${p.module.objetCentral}`} onClick={p.onAjouter}>
           +
         </button>
       )}

@@ -14,11 +14,11 @@ export function BarreSelection({ cochees, peutSupprimer, onSupprimer, onExporter
   return (
     <div className="talmeo-barre-selection">
       {peutSupprimer && (
-        <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={onSupprimer}>
+        <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={onSupprimer}>
           {`Supprimer (${cochees.length})`}
         </button>
       )}
-      <button type="button" className="talmeo-btn" onClick={onExporter}>
+      <button type="button" className="talmeo-bouton-compact" onClick={onExporter}>
         Exporter PDF sélection
       </button>
     </div>

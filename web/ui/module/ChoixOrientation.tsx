@@ -20,7 +20,7 @@ export function ChoixOrientation({ type, valeur, compact, onChoisir }: Props) {
           type="button"
           role="radio"
           aria-checked={valeur === o}
-          className={`talmeo-btn talmeo-btn-petit${valeur === o ? ' talmeo-actif' : ''}`}
+          className={`talmeo-bouton-compact talmeo-bouton-petit${valeur === o ? ' talmeo-actif' : ''}`}
           onClick={() => onChoisir(o)}
         >
           {nomOrientation(o)}

@@ -17,10 +17,10 @@ export function DialogueSuppression({ libelle, onAnnuler, onConfirmer }: Props) 
         Voulez-vous supprimer définitivement <strong>{libelle}</strong> ? Cette opération est enregistrée dans le journal d'audit SHA-256.
       </p>
       <div className="talmeo-dialogue-actions">
-        <button type="button" className="talmeo-btn" onClick={onAnnuler}>
+        <button type="button" className="talmeo-bouton-compact" onClick={onAnnuler}>
           Annuler
         </button>
-        <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={onConfirmer}>
+        <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={onConfirmer}>
           Confirmer la suppression
         </button>
       </div>

@@ -41,20 +41,20 @@ export function EnteteModule(p: Props) {
       <ChoixOrientation type="liste" valeur={p.orientationListe} compact={p.telephone} onChoisir={(o) => outil(() => p.onOrientationListe(o))()} />
       <button
         type="button"
-        className="talmeo-btn"
+        className="talmeo-bouton-compact"
         title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
         onClick={outil(p.onAlignement)}
       >
         {`Alignement${p.nombreReglages > 0 ? ` (${p.nombreReglages})` : ''}`}
       </button>
-      <button type="button" className="talmeo-btn" disabled={p.aucuneFiche} onClick={outil(p.onApercu)}>
+      <button type="button" className="talmeo-bouton-compact" disabled={p.aucuneFiche} onClick={outil(p.onApercu)}>
         Aperçu
       </button>
-      <button type="button" className="talmeo-btn" onClick={outil(p.onFicheVierge)}>
+      <button type="button" className="talmeo-bouton-compact" onClick={outil(p.onFicheVierge)}>
         Fiche vierge
       </button>
       {p.onLotsARetirer && (
-        <button type="button" className="talmeo-btn" onClick={outil(p.onLotsARetirer)}>
+        <button type="button" className="talmeo-bouton-compact" onClick={outil(p.onLotsARetirer)}>
           Lots à retirer / à écouler (PDF)
         </button>
       )}
@@ -69,13 +69,13 @@ export function EnteteModule(p: Props) {
       </div>
       {p.vue !== 'liste' ? (
         !p.telephone && (
-          <button type="button" className="talmeo-btn" onClick={p.onRetourListe}>
+          <button type="button" className="talmeo-bouton-compact" onClick={p.onRetourListe}>
             Retour à la liste
           </button>
         )
       ) : p.telephone ? (
         <div className="talmeo-tiroir">
-          <button type="button" className="talmeo-btn" aria-expanded={p.tiroir} onClick={() => p.onTiroir(!p.tiroir)}>
+          <button type="button" className="talmeo-bouton-compact" aria-expanded={p.tiroir} onClick={() => p.onTiroir(!p.tiroir)}>
             {`Outils ${p.tiroir ? '▴' : '▾'}`}
           </button>
           {p.tiroir && outils}

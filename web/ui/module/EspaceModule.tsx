@@ -212,6 +212,17 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
   const cochees = selection.cochees;
   const trier = (colonne: string) => envoyer({ type: 'trier', colonne });
+  // What both list layouts (table, phone rows) are given.
+  const tableau = {
+    fiches: listees,
+    selection: selection.ids,
+    tri,
+    devise: env.devise,
+    onCocher: selection.cocher,
+    onToutCocher: selection.toutCocher,
+    onTrier: trier,
+    onOuvrir: ouvrirFiche,
+  };
 
   const titreContexte =
     vue === 'formulaire'
@@ -222,11 +233,11 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     <div className={`talmeo-espace-module${telephone ? ' talmeo-espace-tel' : ''}`} data-vue={vue}>
       {vue !== 'liste' && (
         <div className="talmeo-barre-contexte">
-          <button type="button" className="talmeo-btn" onClick={fermerVue}>
+          <button type="button" className="talmeo-bouton-compact" onClick={fermerVue}>
             Retour
           </button>
           <strong>{titreContexte}</strong>
-          <button type="button" className="talmeo-btn" onClick={fermerVue}>
+          <button type="button" className="talmeo-bouton-compact" onClick={fermerVue}>
             {vue === 'formulaire' ? 'Annuler' : 'Fermer'}
           </button>
         </div>
@@ -254,7 +265,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       {message && (
         <div className="talmeo-message" role="status">
           <span>{message}</span>
-          <button type="button" className="talmeo-btn talmeo-btn-petit" aria-label="Fermer le message" onClick={() => setMessage('')}>
+          <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" aria-label="Fermer le message" onClick={() => setMessage('')}>
             Fermer
           </button>
         </div>
@@ -291,33 +302,19 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           />
           {listees.length === 0 ? null : telephone && !alignement.mode ? (
             <TableauTelephone
+              {...tableau}
               colonnes={colonnesTel}
               premiereColonne={module.colonnes[0] ?? ''}
-              fiches={listees}
-              selection={selection.ids}
-              tri={tri}
-              devise={env.devise}
-              onCocher={selection.cocher}
-              onToutCocher={selection.toutCocher}
-              onTrier={trier}
-              onOuvrir={ouvrirFiche}
               onActions={(fiche) => envoyer({ type: 'basculerActions', fiche })}
             />
           ) : (
             <TableauModule
+              {...tableau}
               module={module}
-              fiches={listees}
-              selection={selection.ids}
-              tri={tri}
-              devise={env.devise}
               peutEcrire={env.peutEcrire}
               reglages={alignement.reglages}
               modeAlignement={alignement.mode}
               cible={alignement.cible}
-              onCocher={selection.cocher}
-              onToutCocher={selection.toutCocher}
-              onTrier={trier}
-              onOuvrir={ouvrirFiche}
               onModifier={ouvrirEdition}
               onCibler={alignement.cibler}
             />

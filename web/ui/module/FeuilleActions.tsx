@@ -18,31 +18,31 @@ export function FeuilleActions(p: Props) {
   return (
     <Dialogue nom={`Actions — ${p.cle}`} className="talmeo-feuille" onFermer={p.onFermer}>
       <div className="talmeo-dialogue-barre">
-        <button type="button" className="talmeo-btn" onClick={p.onFermer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onFermer}>
           Retour
         </button>
         <h2>{p.cle}</h2>
-        <button type="button" className="talmeo-btn" onClick={p.onFermer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onFermer}>
           Fermer
         </button>
       </div>
       <div className="talmeo-feuille-actions">
-        <button type="button" className="talmeo-btn" onClick={p.onOuvrir}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onOuvrir}>
           Ouvrir la fiche détaillée
         </button>
         {p.peutEcrire && (
-          <button type="button" className="talmeo-btn" onClick={p.onModifier}>
+          <button type="button" className="talmeo-bouton-compact" onClick={p.onModifier}>
             Modifier l'enregistrement
           </button>
         )}
-        <button type="button" className="talmeo-btn" onClick={p.onApercu}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onApercu}>
           Consulter / PDF A4 interne
         </button>
-        <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onImprimer}>
           Imprimer A4
         </button>
         {p.peutSupprimer && (
-          <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={p.onSupprimer}>
+          <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={p.onSupprimer}>
             Supprimer
           </button>
         )}

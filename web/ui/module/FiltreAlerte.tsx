@@ -14,7 +14,7 @@ export function FiltreAlerte({ genre, onRetirer }: Props) {
       <span>
         Filtre du tableau de bord : <strong>{LIBELLES_ALERTE[genre]}</strong>
       </span>
-      <button type="button" className="talmeo-btn talmeo-btn-petit" onClick={onRetirer}>
+      <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" onClick={onRetirer}>
         Retirer le filtre
       </button>
     </div>

@@ -18,7 +18,7 @@ export function ListeVide(p: Props) {
       <div className="talmeo-vide">
         <p>{`Aucun élément enregistré dans ${p.nomModule}.`}</p>
         {p.peutEcrire && (
-          <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={p.onCreer}>
+          <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire" onClick={p.onCreer}>
             Créer le premier élément
           </button>
         )}
@@ -29,7 +29,7 @@ export function ListeVide(p: Props) {
     return (
       <div className="talmeo-vide">
         <p>Aucun résultat ne correspond à votre recherche ou à vos filtres.</p>
-        <button type="button" className="talmeo-btn" onClick={p.onEffacerFiltres}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onEffacerFiltres}>
           Effacer les filtres
         </button>
       </div>

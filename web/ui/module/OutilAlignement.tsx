@@ -23,56 +23,58 @@ export function OutilAlignement(p: Props) {
       <div className="talmeo-groupe" role="group" aria-label="Portée">
         <span>Portée</span>
         {(['cellule', 'colonne'] as const).map((x) => (
-          <button key={x} type="button" aria-pressed={p.portee === x} className={`talmeo-btn talmeo-btn-petit${p.portee === x ? ' talmeo-actif' : ''}`} onClick={() => p.onPortee(x)}>
+          <button key={x} type="button" aria-pressed={p.portee === x} className={`talmeo-bouton-compact talmeo-bouton-petit${p.portee === x ? ' talmeo-actif' : ''}`} onClick={() => p.onPortee(x)}>
             {x === 'cellule' ? 'Cellule' : 'Colonne'}
           </button>
         ))}
       </div>
-      <div className="talmeo-groupe" role="group" aria-label="Horizontal">
-        <span>Horizontal</span>
-        {(
-          [
-            ['left', 'Gauche'],
-            ['center', 'Centré'],
-            ['right', 'Droite'],
-          ] as const
-        ).map(([v, t]) => (
-          <button key={v} type="button" className="talmeo-btn talmeo-btn-petit" disabled={!p.aCible} onClick={() => p.onHorizontal(v)}>
-            {t}
-          </button>
-        ))}
-      </div>
-      <div className="talmeo-groupe" role="group" aria-label="Vertical">
-        <span>Vertical</span>
-        {(
-          [
-            ['top', 'Haut'],
-            ['middle', 'Milieu'],
-            ['bottom', 'Bas'],
-          ] as const
-        ).map(([v, t]) => (
-          <button key={v} type="button" className="talmeo-btn talmeo-btn-petit" disabled={!p.aCible} onClick={() => p.onVertical(v)}>
-            {t}
-          </button>
-        ))}
-      </div>
-      <div className="talmeo-groupe" role="group" aria-label="Marges">
-        <span>Marges</span>
-        {(
-          [
-            ['compact', 'Compact'],
-            ['normal', 'Normal'],
-            ['confort', 'Confort'],
-          ] as const
-        ).map(([v, t]) => (
-          <button key={v} type="button" className="talmeo-btn talmeo-btn-petit" onClick={() => p.onMarges(v)}>
-            {t}
-          </button>
-        ))}
-      </div>
-      <button type="button" className="talmeo-btn talmeo-btn-petit" onClick={p.onReinitialiser}>
+      <GroupeChoix
+        titre="Horizontal"
+        choix={[
+          ['left', 'Gauche'],
+          ['center', 'Centré'],
+          ['right', 'Droite'],
+        ]}
+        actif={p.aCible}
+        onChoisir={p.onHorizontal}
+      />
+      <GroupeChoix
+        titre="Vertical"
+        choix={[
+          ['top', 'Haut'],
+          ['middle', 'Milieu'],
+          ['bottom', 'Bas'],
+        ]}
+        actif={p.aCible}
+        onChoisir={p.onVertical}
+      />
+      <GroupeChoix
+        titre="Marges"
+        choix={[
+          ['compact', 'Compact'],
+          ['normal', 'Normal'],
+          ['confort', 'Confort'],
+        ]}
+        actif
+        onChoisir={p.onMarges}
+      />
+      <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" onClick={p.onReinitialiser}>
         Réinitialiser
       </button>
+    </div>
+  );
+}
+
+/** A titled group of small buttons, each applying one value. */
+function GroupeChoix<V extends string>({ titre, choix, actif, onChoisir }: { titre: string; choix: readonly (readonly [V, string])[]; actif: boolean; onChoisir(v: V): void }) {
+  return (
+    <div className="talmeo-groupe" role="group" aria-label={titre}>
+      <span>{titre}</span>
+      {choix.map(([v, t]) => (
+        <button key={v} type="button" className="talmeo-bouton-compact talmeo-bouton-petit" disabled={!actif} onClick={() => onChoisir(v)}>
+          {t}
+        </button>
+      ))}
     </div>
   );
 }

@@ -17,11 +17,11 @@ export function OutilsCsv({ csv, peutEcrire, aucuneFiche, outil, onExporter }: P
   return (
     <>
       {peutEcrire && (
-        <button type="button" className="talmeo-btn" disabled={csv.importEnCours} aria-busy={csv.importEnCours} onClick={outil(csv.choisirFichier)}>
+        <button type="button" className="talmeo-bouton-compact" disabled={csv.importEnCours} aria-busy={csv.importEnCours} onClick={outil(csv.choisirFichier)}>
           {csv.importEnCours ? 'Import CSV…' : 'Importer CSV'}
         </button>
       )}
-      <button type="button" className="talmeo-btn" disabled={aucuneFiche} onClick={outil(onExporter)}>
+      <button type="button" className="talmeo-bouton-compact" disabled={aucuneFiche} onClick={outil(onExporter)}>
         CSV
       </button>
     </>

@@ -8,6 +8,7 @@ import { classeStatut, estMonetaire, formaterMontant, type Fiche, type ModuleDef
 import { Icone } from '../shell/Icone';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { ID_LIGNE_ENTETE as LIGNE_ENTETE, MARGES_DENSITE, resoudreAlignement, type ReglagesTableau } from '../../preferences/tableau';
+import { CaseLigne, LigneEspaceur } from './CellulesListe';
 
 export interface CibleAlignement {
   /** Record id, or "__header__" for the header row. */
@@ -89,24 +90,13 @@ export function TableauModule(p: Props) {
           </tr>
         </thead>
         <tbody ref={corps}>
-          {avant > 0 && (
-            <tr aria-hidden="true" className="talmeo-espaceur">
-              <td colSpan={nbColonnes} style={{ height: avant, padding: 0, border: 0 }} />
-            </tr>
-          )}
+          <LigneEspaceur hauteur={avant} colonnes={nbColonnes} />
           {items.map((item) => {
             const fiche = p.fiches[item.index];
             const premiere = texteValeur(fiche[colonnes[0]]);
             return (
               <tr key={fiche.id} data-index={item.index} ref={mesurer} aria-rowindex={item.index + 2} className={p.selection.has(fiche.id) ? 'talmeo-ligne-cochee' : undefined}>
-                <td className="talmeo-col-case">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${premiere || fiche.id}`}
-                    checked={p.selection.has(fiche.id)}
-                    onChange={() => p.onCocher(fiche.id)}
-                  />
-                </td>
+                <CaseLigne libelle={premiere || fiche.id} cochee={p.selection.has(fiche.id)} onCocher={() => p.onCocher(fiche.id)} />
                 {colonnes.map((cle, i) => {
                   const f = champ(cle);
                   const v = fiche[cle];
@@ -128,11 +118,11 @@ export function TableauModule(p: Props) {
                   );
                 })}
                 <td className="talmeo-col-actions">
-                  <button type="button" className="talmeo-btn talmeo-btn-petit" onClick={() => p.onOuvrir(fiche)}>
+                  <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" onClick={() => p.onOuvrir(fiche)}>
                     Ouvrir
                   </button>
                   {p.peutEcrire && (
-                    <button type="button" className="talmeo-btn talmeo-btn-petit talmeo-btn-icone" aria-label="Modifier" title="Modifier" onClick={() => p.onModifier(fiche)}>
+                    <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit talmeo-bouton-compact-icone" aria-label="Modifier" title="Modifier" onClick={() => p.onModifier(fiche)}>
                       <Icone nom="modifier" />
                     </button>
                   )}
@@ -140,11 +130,7 @@ export function TableauModule(p: Props) {
               </tr>
             );
           })}
-          {apres > 0 && (
-            <tr aria-hidden="true" className="talmeo-espaceur">
-              <td colSpan={nbColonnes} style={{ height: apres, padding: 0, border: 0 }} />
-            </tr>
-          )}
+          <LigneEspaceur hauteur={apres} colonnes={nbColonnes} />
         </tbody>
       </table>
     </div>

@@ -7,6 +7,7 @@ import { formaterMontant, cleAffichage } from '../../engine';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { sommeColonne, type ColonneTelephone } from './liste';
 import { BadgeStatut, texteValeur } from './TableauModule';
+import { CaseLigne, LigneEspaceur } from './CellulesListe';
 
 interface Props {
   colonnes: readonly ColonneTelephone[];
@@ -55,24 +56,13 @@ export function TableauTelephone(p: Props) {
           </tr>
         </thead>
         <tbody ref={corps}>
-          {avant > 0 && (
-            <tr aria-hidden="true" className="talmeo-espaceur">
-              <td colSpan={nb} style={{ height: avant, padding: 0, border: 0 }} />
-            </tr>
-          )}
+          <LigneEspaceur hauteur={avant} colonnes={nb} />
           {items.map((item) => {
             const fiche = p.fiches[item.index];
             const premiere = texteValeur(fiche[p.premiereColonne]);
             return (
               <tr key={fiche.id} data-index={item.index} ref={mesurer}>
-                <td className="talmeo-col-case">
-                  <input
-                    type="checkbox"
-                    aria-label={`Sélectionner ${premiere || fiche.id}`}
-                    checked={p.selection.has(fiche.id)}
-                    onChange={() => p.onCocher(fiche.id)}
-                  />
-                </td>
+                <CaseLigne libelle={premiere || fiche.id} cochee={p.selection.has(fiche.id)} onCocher={() => p.onCocher(fiche.id)} />
                 {p.colonnes.map((c, i) => (
                   <td
                     key={c.cle}
@@ -93,7 +83,7 @@ export function TableauTelephone(p: Props) {
                 <td className="talmeo-col-actions">
                   <button
                     type="button"
-                    className="talmeo-btn talmeo-btn-icone"
+                    className="talmeo-bouton-compact talmeo-bouton-compact-icone"
                     aria-label={`Actions pour ${cleAffichage(fiche)}`}
                     onClick={() => p.onActions(fiche)}
                   >
@@ -103,11 +93,7 @@ export function TableauTelephone(p: Props) {
               </tr>
             );
           })}
-          {apres > 0 && (
-            <tr aria-hidden="true" className="talmeo-espaceur">
-              <td colSpan={nb} style={{ height: apres, padding: 0, border: 0 }} />
-            </tr>
-          )}
+          <LigneEspaceur hauteur={apres} colonnes={nb} />
         </tbody>
         {avecTotaux && (
           <tfoot>

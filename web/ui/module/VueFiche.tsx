@@ -52,26 +52,26 @@ export function VueFiche(p: Props) {
       </dl>
       <div className="talmeo-fiche-actions">
         {p.peutSupprimer && (
-          <button type="button" className="talmeo-btn talmeo-btn-danger" onClick={p.onSupprimer}>
+          <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={p.onSupprimer}>
             Supprimer
           </button>
         )}
         {p.peutEcrire && (
-          <button type="button" className="talmeo-btn" onClick={p.onModifier}>
+          <button type="button" className="talmeo-bouton-compact" onClick={p.onModifier}>
             Modifier
           </button>
         )}
-        <button type="button" className="talmeo-btn" onClick={p.onWhatsApp}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onWhatsApp}>
           WhatsApp
         </button>
         <ChoixOrientation type="fiche" valeur={p.orientation} compact={p.telephone} onChoisir={p.onOrientation} />
-        <button type="button" className="talmeo-btn" onClick={p.onApercu}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onApercu}>
           Aperçu
         </button>
-        <button type="button" className="talmeo-btn" onClick={p.onImprimer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={p.onImprimer}>
           Imprimer
         </button>
-        <button type="button" className="talmeo-btn talmeo-btn-primaire" onClick={p.telephone ? p.onApercu : p.onExporter}>
+        <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire" onClick={p.telephone ? p.onApercu : p.onExporter}>
           {p.telephone ? 'PDF interne' : 'Exporter PDF'}
         </button>
       </div>

@@ -3,6 +3,9 @@
 // stand-in shell provides the context and the back-request registry, and
 // routes back requests through the shell's own routing (without its menus).
 
+// The page's style sheet first, as in the application: the screens' own sheets
+// come after it and win where they say otherwise.
+import '../../style.css';
 import { createRoot, type Root } from 'react-dom/client';
 import { useState } from 'react';
 import { ouvrirRecordStore, type RecordStore } from '../../engine';
@@ -12,7 +15,6 @@ import { ShellContext, type ContexteShell } from '../contexteShell';
 import { useTelephone } from '../shell/useDisposition';
 import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
 import { EcranModule } from './EcranModule';
-import '../../style.css';
 
 export interface OptionsEssai {
   moduleId: string;

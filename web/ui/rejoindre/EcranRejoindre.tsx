@@ -4,6 +4,7 @@
 
 import { useReducer, type FormEvent } from 'react';
 import type { ReponseApi } from '../../collaboration';
+import { ChampMotDePasse } from '../shell/ChampMotDePasse';
 import { ChampPin } from '../shell/ChampPin';
 import { IDENTITE_APPLICATION } from '../shell/identite';
 import {
@@ -151,20 +152,13 @@ export function EcranRejoindre({ structureNom, inviteParam, message, services, s
                 />
               </div>
               {etat.aMotDePasse ? (
-                <div className="talmeo-champ">
-                  <label htmlFor="rejoindre-mdp">
-                    {premier ? 'Mot de passe initial (remis par le Propriétaire) *' : 'Mot de passe personnel *'}
-                  </label>
-                  <input
-                    id="rejoindre-mdp"
-                    className="talmeo-saisie"
-                    type="password"
-                    autoComplete="current-password"
-                    value={etat.motDePasse}
-                    disabled={etat.occupe}
-                    onChange={changer('motDePasse')}
-                  />
-                </div>
+                <ChampMotDePasse
+                  id="rejoindre-mdp"
+                  libelle={premier ? 'Mot de passe initial (remis par le Propriétaire) *' : 'Mot de passe personnel *'}
+                  valeur={etat.motDePasse}
+                  desactive={etat.occupe}
+                  onChange={changer('motDePasse')}
+                />
               ) : null}
               <ChampPin
                 id="rejoindre-pin"
@@ -177,30 +171,22 @@ export function EcranRejoindre({ structureNom, inviteParam, message, services, s
               {premier ? (
                 <fieldset className="talmeo-rejoindre-premier">
                   <legend>Premier accès — Personnalisation obligatoire</legend>
-                  <div className="talmeo-champ">
-                    <label htmlFor="rejoindre-nouveau-mdp">Nouveau mot de passe personnel (6+ car.) *</label>
-                    <input
-                      id="rejoindre-nouveau-mdp"
-                      className="talmeo-saisie"
-                      type="password"
-                      autoComplete="new-password"
-                      value={etat.nouveauMotDePasse}
-                      disabled={etat.occupe}
-                      onChange={changer('nouveauMotDePasse')}
-                    />
-                  </div>
-                  <div className="talmeo-champ">
-                    <label htmlFor="rejoindre-confirmation-mdp">Confirmer le nouveau mot de passe *</label>
-                    <input
-                      id="rejoindre-confirmation-mdp"
-                      className="talmeo-saisie"
-                      type="password"
-                      autoComplete="new-password"
-                      value={etat.confirmationMotDePasse}
-                      disabled={etat.occupe}
-                      onChange={changer('confirmationMotDePasse')}
-                    />
-                  </div>
+                  <ChampMotDePasse
+                    id="rejoindre-nouveau-mdp"
+                    libelle="Nouveau mot de passe personnel (6+ car.) *"
+                    nouveau
+                    valeur={etat.nouveauMotDePasse}
+                    desactive={etat.occupe}
+                    onChange={changer('nouveauMotDePasse')}
+                  />
+                  <ChampMotDePasse
+                    id="rejoindre-confirmation-mdp"
+                    libelle="Confirmer le nouveau mot de passe *"
+                    nouveau
+                    valeur={etat.confirmationMotDePasse}
+                    desactive={etat.occupe}
+                    onChange={changer('confirmationMotDePasse')}
+                  />
                   <ChampPin
                     id="rejoindre-nouveau-pin"
                     libelle="Nouveau PIN (6 chiffres) *"
