@@ -10,7 +10,8 @@ import { PNG } from 'pngjs';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
-import { NOM_BASE, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { lireTable, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { ouvrirEquipe } from './outilsPaquet';
 import { DELAI_ECRAN } from '../support/delais';
 
 /** Page-side stand-in for the host's collaboration commands. */
@@ -81,40 +82,10 @@ function hoteFactice() {
   };
 }
 
-async function ouvrirEquipe(page: Page, largeur: number): Promise<void> {
-  if (largeur < 640) {
-    await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
-    await page.getByRole('navigation', { name: 'Menu Plus' }).getByRole('button', { name: 'Équipe & Wi-Fi' }).click();
-  } else {
-    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Équipe' }).click();
-  }
-  await page.locator('.talmeo-espace[data-ecran="equipe"]').waitFor();
-}
-
 async function lireQr(page: Page): Promise<string> {
   const png = PNG.sync.read(await page.locator('.talmeo-equipe-qr img').screenshot());
   const lu = jsQR(new Uint8ClampedArray(png.data), png.width, png.height);
   return lu?.data ?? '';
-}
-
-async function lireBase<T>(page: Page, table: string): Promise<T[]> {
-  return page.evaluate(
-    async ({ nom, table }) => {
-      const db = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      const tout = await new Promise<unknown[]>((ok, ko) => {
-        const r = db.transaction(table).objectStore(table).getAll();
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      db.close();
-      return tout as never[];
-    },
-    { nom: NOM_BASE, table },
-  );
 }
 
 describe("écran Équipe & Wi-Fi", () => {
@@ -187,9 +158,9 @@ describe("écran Équipe & Wi-Fi", () => {
         });
       });
       await expect
-        .poll(async () => (await lireBase<{ id: string }>(page, 'ventes_comptoir')).map((f) => f.id), { timeout: 15_000 })
+        .poll(async () => (await lireTable<{ id: string }>(page, 'ventes_comptoir')).map((f) => f.id), { timeout: 15_000 })
         .toContain('vente-wifi-1');
-      const journal = await lireBase<{ utilisateur: string; cible: string }>(page, 'journal');
+      const journal = await lireTable<{ utilisateur: string; cible: string }>(page, 'journal');
       expect(journal.filter((e) => e.cible === 'ventes_comptoir:vente-wifi-1').map((e) => e.utilisateur)).toEqual(['caisse2']);
 
       await page.getByRole('button', { name: 'Révoquer cet appareil' }).click();
