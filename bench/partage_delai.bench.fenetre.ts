@@ -15,6 +15,7 @@ import {
   attendreMessageEquipe,
   creerProprietaire,
   ouvrirEquipe,
+  inviterCaisse2,
   ouvrirFenetre,
   portLibre,
   premierAccesCaisse2,
@@ -77,7 +78,6 @@ describe('partage Wi-Fi : délai d’un changement accepté jusqu’à la base d
   let serveur = '';
 
   const api = (methode: string, chemin: string, corps?: unknown, jeton?: string) => appelerApi(serveur, methode, chemin, corps, jeton);
-  const element = (genre: string, nom: string) => fenetre.element(genre, nom, false, DELAI_TRAVAIL);
   const cliquer = (genre: string, nom: string) => fenetre.cliquer(genre, nom);
   const attendreMessage = (motif: RegExp) => attendreMessageEquipe(session, motif, 120000);
 
@@ -97,14 +97,7 @@ describe('partage Wi-Fi : délai d’un changement accepté jusqu’à la base d
     await ouvrirEquipe(session, DELAI_TRAVAIL);
     await cliquer('button', 'Activer le partage Wi-Fi local');
     await attendreMessage(/^Partage Wi-Fi local actif sur /);
-    await session.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
-    await session.saisir(await element('champ', 'Identifiant *'), 'caisse2');
-    await session.saisir(await element('champ', 'Mot de passe *'), 'secret1');
-    await session.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
-    await session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
-    await cliquer('button', 'Créer le collaborateur');
-    await attendreMessage(/^Collaborateur créé/);
-    const code = await session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const code = await inviterCaisse2(fenetre, 120000);
     // The invitation reaches the server with the next publication.
     await attendre(async () => (await api('POST', '/api/wifi/rejoindre', { code })).statut === 200, 'invitation publiée', DELAI_TRAVAIL);
     const connexion = await premierAccesCaisse2(serveur, code, 'Banc');

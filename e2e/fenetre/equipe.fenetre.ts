@@ -9,6 +9,7 @@ import {
   creerProprietaire,
   lireTablePage,
   ouvrirEquipe,
+  inviterCaisse2,
   ouvrirFenetre,
   portLibre,
   premierAccesCaisse2,
@@ -62,14 +63,7 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     const actif = await attendreMessage(new RegExp(`^Partage Wi-Fi local actif sur http://[^ ]+:${port}\\.`));
     const base = new RegExp(`sur (http://[^ ]+:${port})\\.`).exec(actif)![1];
 
-    await session.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
-    await session.saisir(await element('champ', 'Identifiant *'), 'caisse2');
-    await session.saisir(await element('champ', 'Mot de passe *'), 'secret1');
-    await session.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
-    await session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
-    await cliquer('button', 'Créer le collaborateur');
-    await attendreMessage(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-    const code = await session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const code = await inviterCaisse2(fenetre);
     const lien = await session.executer<string>("return document.querySelector('[data-lien]').textContent");
     expect(lien).toBe(`${base}/rejoindre-equipe?invite=${code}`);
     await session.executer("document.querySelector('.talmeo-equipe-qr').scrollIntoView({ block: 'center' }); return 1");

@@ -129,6 +129,26 @@ export function attendreMessageEquipe(session: SessionFenetre, motif: RegExp, de
   }, `message ${motif}`, delai);
 }
 
+/**
+ * On the team screen: creates the collaborator "Awa Nkounkou" (identifier
+ * "caisse2", password "secret1", PIN 123456, manager) and answers the code of
+ * the invitation made with the account.
+ */
+export async function inviterCaisse2(f: Fenetre, delaiMessage = DELAI_ECRAN): Promise<string> {
+  for (const [champ, valeur] of [
+    ['Nom complet *', 'Awa Nkounkou'],
+    ['Identifiant *', 'caisse2'],
+    ['Mot de passe *', 'secret1'],
+    ['PIN (6 chiffres) *', '123456'],
+  ]) {
+    await f.session.saisir(await f.element('champ', champ), valeur);
+  }
+  await f.session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
+  await f.cliquer('button', 'Créer le collaborateur');
+  await attendreMessageEquipe(f.session, /^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/, delaiMessage);
+  return f.session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+}
+
 /** A PIN or password digest as the application makes it (PBKDF2-SHA-256, 600 000 rounds, 32 bytes, hex). */
 export const empreinte = (secret: string, sel: string) => pbkdf2Sync(secret, Buffer.from(sel, 'hex'), 600_000, 32, 'sha256').toString('hex');
 

@@ -13,7 +13,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { DELAI_TRAVAIL, DELAI_ECRAN } from '../support/delais';
-import { attendre, attendreMessageEquipe, creerProprietaire, lireTablePage, ouvrirEquipe, ouvrirFenetre, portLibre, type Fenetre } from './outils';
+import { attendre, attendreMessageEquipe, creerProprietaire, inviterCaisse2, lireTablePage, ouvrirEquipe, ouvrirFenetre, portLibre, type Fenetre } from './outils';
 import type { SessionFenetre } from './webdriver';
 
 const APPEL_COMMANDE = `
@@ -70,7 +70,6 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
   let second: Navigateur;
   let port = 0;
 
-  const element = (genre: string, nom: string, motif = false) => bureau.element(genre, nom, motif);
   const cliquer = (genre: string, nom: string, motif = false) => bureau.cliquer(genre, nom, motif);
   const attendreMessage = (motif: RegExp) => attendreMessageEquipe(fenetre, motif);
   const lireTable = <T,>(table: string) => lireTablePage<T>(fenetre, table);
@@ -108,14 +107,7 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     await ouvrirEquipe(fenetre);
     await cliquer('button', 'Activer le partage Wi-Fi local');
     await attendreMessage(new RegExp(`^Partage Wi-Fi local actif sur http://[^ ]+:${port}\\.`));
-    await fenetre.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
-    await fenetre.saisir(await element('champ', 'Identifiant *'), 'caisse2');
-    await fenetre.saisir(await element('champ', 'Mot de passe *'), 'secret1');
-    await fenetre.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
-    await fenetre.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
-    await cliquer('button', 'Créer le collaborateur');
-    await attendreMessage(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-    const code = await fenetre.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const code = await inviterCaisse2(bureau);
 
     // The phone opens the invitation link: a plain-HTTP LAN origin, not a secure context.
     const page = await telephone.contexte.newPage();
