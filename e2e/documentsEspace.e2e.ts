@@ -5,6 +5,7 @@ import { appelsHote, installerHoteEnregistreur } from './support/hoteEnregistreu
 import type { Page } from 'playwright-core';
 import { capturerPage } from './support/captures';
 import { TRAVAIL, DELAI_ECRAN } from './support/delais';
+import { lancerChromium } from './support/navigateur';
 import { serveurEtChromium } from './support/suite';
 import { monter, nouvellePage, retour, semer } from './module/support';
 import { demarrerServeurDocuments, relirePdf } from './documentsOutils';

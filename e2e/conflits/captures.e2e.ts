@@ -3,7 +3,7 @@
  * and tablet widths in both themes, written to /tmp/captures-conflits/ for
  * review; run with TALMEO_CAPTURES=1.
  */
-import { describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import { capturerPage, TABLETTE, TELEPHONE, unTestParTaille } from '../support/captures';
 import { TRAVAIL } from '../support/delais';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';

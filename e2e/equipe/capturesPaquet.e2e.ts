@@ -6,7 +6,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, describe, expect, it } from 'vitest';
+import { afterAll, describe, expect } from 'vitest';
 import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
 import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';

@@ -8,7 +8,7 @@
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
 import type { Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
 import { lireTable, premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { ouvrirEquipe } from './outilsPaquet';

@@ -7,6 +7,7 @@ import {
   attendre,
   attendreMessageEquipe,
   creerProprietaire,
+  LIRE_TABLE,
   lireTablePage,
   ouvrirEquipe,
   inviterCaisse2,

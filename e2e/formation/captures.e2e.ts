@@ -3,7 +3,7 @@
  * the guide and the about screen at phone, tablet and desktop widths in both
  * themes, written to /tmp/captures-formation/ for review.
  */
-import { describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
 import type { Page } from 'playwright-core';
 import { attendreEcran, premierDemarrage, surveillerErreurs } from '../shell/outils';

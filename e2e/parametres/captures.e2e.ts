@@ -2,7 +2,7 @@
  * Screenshots of the settings screen and the backup dialog at phone, tablet
  * and desktop widths in both themes, written to /tmp/captures-parametres/.
  */
-import { describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { choisirImageDessinee, installerHoteEssai, ouvrirParametres } from './outils';

@@ -6,7 +6,7 @@
  * the built front end on a non-secure origin; the main device's API is
  * played by the test so that each state can be shown on demand.
  */
-import { describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import type { Page, Route } from 'playwright-core';
 import { dossierCaptures, TABLETTE, TELEPHONE, unTestParTaille } from '../support/captures';
 import { TRAVAIL, DELAI_ECRAN } from '../support/delais';

@@ -3,7 +3,7 @@
  * widths in both themes, written to /tmp/captures-shell/ for review; run with
  * TALMEO_CAPTURES=1.
  */
-import { describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
 import { TRAVAIL } from '../support/delais';
 import { PIN_PROPRIETAIRE, premierDemarrage, surveillerErreurs, verrouiller } from './outils';
