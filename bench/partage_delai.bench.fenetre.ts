@@ -9,18 +9,7 @@
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { randomUUID } from 'node:crypto';
 import { DELAI_TRAVAIL } from '../e2e/support/delais';
-import {
-  appelerApi,
-  attendre,
-  attendreMessageEquipe,
-  creerProprietaire,
-  ouvrirEquipe,
-  inviterCaisse2,
-  ouvrirFenetre,
-  portLibre,
-  premierAccesCaisse2,
-  type Fenetre,
-} from '../e2e/fenetre/outils';
+import { appelerApi, attendre, attendreMessageEquipe, creerProprietaire, inviterCaisse2, ouvrirEquipe, ouvrirFenetre, portLibre, premierAccesCaisse2, type Fenetre } from '../e2e/fenetre/outils';
 import type { SessionFenetre } from '../e2e/fenetre/webdriver';
 
 const FICHES = Number(process.env.TALMEO_BENCH_FICHES ?? 50_000);
