@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { randomUUID } from 'node:crypto';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
-import { appelerApi, attendre, attendreMessageEquipe, creerProprietaire, LIRE_TABLE, inviterCaisse2, lireTablePage, ouvrirEquipe, ouvrirFenetre, portLibre, premierAccesCaisse2, type Fenetre } from './outils';
+import { appelerApi, attendre, attendreMessageEquipe, creerProprietaire, inviterCaisse2, LIRE_TABLE, lireTablePage, ouvrirEquipe, ouvrirFenetre, portLibre, premierAccesCaisse2, type Fenetre } from './outils';
 import type { SessionFenetre } from './webdriver';
 
 // The whole Wi-Fi loop in the real window: the owner shares and invites on the team screen; this
