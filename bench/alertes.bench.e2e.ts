@@ -5,10 +5,9 @@
 // about time. Run by hand:
 //   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/alertes.bench.e2e.ts
 
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
-import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+import { pageSurServeurDev } from './outils';
 
 const TOTAL = 50_000;
 
@@ -38,22 +37,10 @@ async function dansLaPage<T>(page: Page, corps: string): Promise<T> {
 }
 
 describe(`dashboard alerts with ${TOTAL} records`, () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  let page: Page;
-
-  beforeAll(async () => {
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium();
-    page = await navigateur.contexte.newPage();
-    await page.goto(`${serveur.url}favicon.svg`);
-  }, 120_000);
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const banc = pageSurServeurDev();
 
   it('prints the figures', async () => {
+    const { page } = banc;
     const calcul = await dansLaPage<Record<string, number | string>>(
       page,
       `

@@ -9,27 +9,16 @@
  */
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { ClientCollaborateur, ecrireFileAttente, type ChangementWifi } from '../web/collaboration';
 import { StockageMemoire } from '../web/collaboration/serveurDeTest';
-import { PiloteWebKit, type SessionFenetre } from '../e2e/fenetre/webdriver';
+import { PiloteWebKit, portLibre, type SessionFenetre } from '../e2e/fenetre/webdriver';
 import { lancerChromium } from '../e2e/support/navigateur';
 
 const APPEL = `
   const [commande, args, fini] = arguments;
   window.__TALMEO__.core.invoke(commande, args).then((v) => fini({ ok: true, v }), (e) => fini({ ok: false, e: String(e) }));`;
-
-function portLibre(): Promise<number> {
-  return new Promise((ok) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const p = (s.address() as { port: number }).port;
-      s.close(() => ok(p));
-    });
-  });
-}
 
 const vente = (i: number) => ({
   id: `v-${i}`, numero_vente: `VTE-${i}`, date_vente: '28/11/2026', code_produit: 'P-001', type_delivrance: 'Vente libre',

@@ -5,10 +5,9 @@
 // nothing about time. Run by hand:
 //   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/collaboration.bench.e2e.ts
 
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
-import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+import { pageSurServeurDev } from './outils';
 
 const PALIERS = [10_000, 50_000];
 
@@ -23,22 +22,10 @@ async function dansLaPage<T>(page: Page, corps: string): Promise<T> {
 }
 
 describe('collaboration cycle benchmark', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  let page: Page;
-
-  beforeAll(async () => {
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium();
-    page = await navigateur.contexte.newPage();
-    await page.goto(`${serveur.url}favicon.svg`);
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const banc = pageSurServeurDev();
 
   it('prints the figures', async () => {
+    const { page } = banc;
     let deja = 0;
     for (const total of PALIERS) {
       const mesures = await dansLaPage<Record<string, number>>(

@@ -4,30 +4,16 @@
 // journal entry each. Prints figures; asserts nothing about time. Run by hand:
 //   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/csv.bench.e2e.ts
 
-import { afterAll, beforeAll, describe, it } from 'vitest';
-import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
-import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+import { describe, it } from 'vitest';
+import { pageSurServeurDev } from './outils';
 
 const VENTES = 10_000;
 
 describe('CSV benchmark', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  let page: Page;
-
-  beforeAll(async () => {
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium();
-    page = await navigateur.contexte.newPage();
-    await page.goto(`${serveur.url}favicon.svg`);
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const banc = pageSurServeurDev();
 
   it('prints the figures', async () => {
+    const { page } = banc;
     const r = (await page.evaluate(`(async () => {
       const m = await import('/engine/index.ts');
       const store = await m.ouvrirRecordStore();

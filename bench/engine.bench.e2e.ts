@@ -4,10 +4,9 @@
 // nothing about time. Run by hand:
 //   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/engine.bench.e2e.ts
 
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
-import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+import { pageSurServeurDev } from './outils';
 
 const ENTREES_JOURNAL = 100_000;
 const FICHES = 50_000;
@@ -24,22 +23,10 @@ async function dansLaPage<T>(page: Page, corps: string): Promise<T> {
 }
 
 describe('record engine benchmark', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  let page: Page;
-
-  beforeAll(async () => {
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium();
-    page = await navigateur.contexte.newPage();
-    await page.goto(`${serveur.url}favicon.svg`);
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const banc = pageSurServeurDev();
 
   it('prints the figures', async () => {
+    const { page } = banc;
     const amorcage = await dansLaPage<{ journal: number; fiches: number }>(
       page,
       `

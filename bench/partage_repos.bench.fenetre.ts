@@ -10,23 +10,12 @@
  */
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PiloteWebKit, PROGRAMME_TEST, type SessionFenetre } from '../e2e/fenetre/webdriver';
+import { PiloteWebKit, portLibre, PROGRAMME_TEST, type SessionFenetre } from '../e2e/fenetre/webdriver';
 
 const DUREE_MS = 60_000;
 const TICKS_PAR_SECONDE = 100;
-
-function portLibre(): Promise<number> {
-  return new Promise((ok) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const p = (s.address() as { port: number }).port;
-      s.close(() => ok(p));
-    });
-  });
-}
 
 /** pid → [parent, CPU ticks (user + system)], for every process. */
 function processus(): Map<number, [number, number]> {

@@ -8,10 +8,11 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, it } from 'vitest';
+import { afterAll, describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
-import { servirDist, type Serveur } from '../e2e/support/serveurs';
+import { servirDist } from '../e2e/support/serveurs';
+import { serveurEtChromium } from '../e2e/support/suite';
+import { suivreImages } from './outils';
 import { NOM_BASE, premierDemarrage } from '../e2e/shell/outils';
 import { fichiersHote, installerHoteEssai, ouvrirParametres } from '../e2e/parametres/outils';
 
@@ -63,46 +64,22 @@ async function semer(page: Page): Promise<void> {
 
 /** Milliseconds until `fin` resolves after `action`, and the longest frame gap meanwhile. */
 async function mesurer(page: Page, action: () => Promise<void>, fin: () => Promise<void>): Promise<{ ms: number; ecartMaxMs: number }> {
-  await page.evaluate(() => {
-    const w = window as any;
-    w.__ecart = 0;
-    w.__arret = false;
-    let precedent = performance.now();
-    const image = (t: number) => {
-      w.__ecart = Math.max(w.__ecart, t - precedent);
-      precedent = t;
-      if (!w.__arret) requestAnimationFrame(image);
-    };
-    requestAnimationFrame(image);
-  });
+  const ecartMax = await suivreImages(page);
   const t0 = Date.now();
   await action();
   await fin();
   const ms = Date.now() - t0;
-  const ecartMaxMs = await page.evaluate(() => {
-    const w = window as any;
-    w.__arret = true;
-    return Math.round(w.__ecart);
-  });
+  const ecartMaxMs = await ecartMax();
   return { ms, ecartMaxMs };
 }
 
 describe('encrypted backup benchmark', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
+  const suite = serveurEtChromium({ serveur: servirDist });
   const dossier = mkdtempSync(join(tmpdir(), 'talmeo-bench-sauvegarde-'));
-
-  beforeAll(async () => {
-    serveur = await servirDist();
-    navigateur = await lancerChromium();
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-    rmSync(dossier, { recursive: true, force: true });
-  });
+  afterAll(() => rmSync(dossier, { recursive: true, force: true }));
 
   it('prints the figures', async () => {
+    const { serveur, navigateur } = suite;
     const page = await navigateur.contexte.newPage();
     await installerHoteEssai(page);
     await premierDemarrage(page, serveur.url);

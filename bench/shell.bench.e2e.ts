@@ -5,36 +5,22 @@
 // Run: TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/shell.bench.e2e.ts
 
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
-import { servirDist, type Serveur } from '../e2e/support/serveurs';
+import { describe, expect, it } from 'vitest';
+import { servirDist } from '../e2e/support/serveurs';
+import { serveurEtChromium } from '../e2e/support/suite';
+import { suivreImages } from './outils';
 import { NOM_BASE, PIN_PROPRIETAIRE, seConnecter, verrouiller } from '../e2e/shell/outils';
 
 const TITRE = /^Tableau de bord — /;
 
 /** Milliseconds from the action to the dashboard, and the longest gap between two frames meanwhile. */
 async function mesurer(page: Page, action: () => Promise<void>): Promise<{ ms: number; ecartMaxMs: number }> {
-  await page.evaluate(() => {
-    const w = window as unknown as { __ecart: number; __arret: boolean };
-    w.__ecart = 0;
-    w.__arret = false;
-    let precedent = performance.now();
-    const image = (t: number) => {
-      w.__ecart = Math.max(w.__ecart, t - precedent);
-      precedent = t;
-      if (!w.__arret) requestAnimationFrame(image);
-    };
-    requestAnimationFrame(image);
-  });
+  const ecartMax = await suivreImages(page);
   const debut = Date.now();
   await action();
   await page.getByRole('heading', { name: TITRE }).waitFor();
   const ms = Date.now() - debut;
-  const ecartMaxMs = await page.evaluate(() => {
-    const w = window as unknown as { __ecart: number; __arret: boolean };
-    w.__arret = true;
-    return Math.round(w.__ecart);
-  });
+  const ecartMaxMs = await ecartMax();
   return { ms, ecartMaxMs };
 }
 
@@ -69,18 +55,10 @@ async function remplir(page: Page, table: string, nombre: number): Promise<void>
 }
 
 describe('application shell', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-    navigateur = await lancerChromium({ args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'] });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const suite = serveurEtChromium({ serveur: servirDist, chromium: { args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'] } });
 
   it('prints sign-in and start-up figures', async () => {
+    const { serveur, navigateur } = suite;
     const lignes: string[] = [];
     for (const [nom, url] of [
       ['WebCrypto (127.0.0.1)', serveur.url],

@@ -7,6 +7,7 @@
  */
 import { mkdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { appelsHote, installerHoteEnregistreur } from './support/hoteEnregistreur';
 import type { Page } from 'playwright-core';
 import { CAPTURES_DEMANDEES } from './support/captures';
 import { lancerChromium, type Navigateur } from './support/navigateur';
@@ -73,23 +74,6 @@ async function ajouterFiches(page: Page, fiches: Record<string, Record<string, u
     }
     store.fermer();
   })(${JSON.stringify(fiches)})`);
-}
-
-/** A stand-in desktop host that records the files it is asked to write. */
-async function hote(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const w = window as unknown as Record<string, unknown>;
-    const appels: unknown[][] = [];
-    w.appelsHote = appels;
-    w.__TALMEO__ = {
-      core: {
-        invoke: async (commande: string, args: Record<string, unknown>) => {
-          appels.push([commande, args]);
-          return `/home/pharma/Documents/TALMEO Verolan/${String(args.nomFichier)}`;
-        },
-      },
-    };
-  });
 }
 
 const panneau = (page: Page) => page.locator('section.talmeo-alertes');
@@ -164,12 +148,12 @@ describe("panneau « À surveiller aujourd'hui »", () => {
       // The stock tool: the lots to pull, in an A4 landscape PDF with their total.
       await page.locator('.talmeo-tuile-module').first().click();
       await attendreEcran(page, 'module');
-      await hote(page);
+      await installerHoteEnregistreur(page);
       await page.getByRole('button', { name: 'Lots à retirer / à écouler (PDF)' }).click();
       await expect
         .poll(() => page.locator('.talmeo-message > span').first().textContent(), DELAI)
         .toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/lots-a-retirer-\d+\.pdf \(Paysage \(A4 horizontal\)\)$/);
-      const appels = await page.evaluate(() => (window as unknown as { appelsHote: [string, Record<string, unknown>][] }).appelsHote);
+      const appels = await appelsHote(page);
       const [commande, args] = appels[appels.length - 1];
       expect(commande).toBe('enregistrer_fichier_local');
       const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'lots-a-retirer');

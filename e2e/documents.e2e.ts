@@ -1,9 +1,10 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { capturerPage } from './support/captures';
 import { TRAVAIL, DELAI_ECRAN } from './support/delais';
-import { lancerChromium, type Navigateur } from './support/navigateur';
+import type { Navigateur } from './support/navigateur';
 import type { Serveur } from './support/serveurs';
+import { serveurEtChromium } from './support/suite';
 import { capturer, demarrerServeurDocuments, relirePdf } from './documentsOutils';
 
 // A blank page of the dev server's origin, with a stand-in for the application's screen.
@@ -62,19 +63,10 @@ async function ouvrir(navigateur: Navigateur, serveur: Serveur, hote: boolean): 
 }
 
 describe('documents dans Chromium', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
-    serveur = await demarrerServeurDocuments();
-    navigateur = await lancerChromium({ viewport: { width: 1280, height: 900 } });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const suite = serveurEtChromium({ serveur: demarrerServeurDocuments, chromium: { viewport: { width: 1280, height: 900 } } });
 
   it('aperçu : 17 lignes en portrait sur 2 pages, totaux et signature en dernière page, zoom borné, Échap ferme', async () => {
-    const page = await ouvrir(navigateur, serveur, false);
+    const page = await ouvrir(suite.navigateur, suite.serveur, false);
     await page.evaluate(async () => {
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
       await a.actionsDocuments.apercu(window.essai.demande(17, 'liste', 'portrait'));
@@ -125,7 +117,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('aperçu d’une liste avec l’hôte : « Partager » enregistre le PDF, « Imprimer » et « Enregistrer PDF » disent leur résultat', async () => {
-    const page = await ouvrir(navigateur, serveur, true);
+    const page = await ouvrir(suite.navigateur, suite.serveur, true);
     await page.evaluate(async () => {
       window.print = () => undefined;
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
@@ -152,7 +144,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('aperçu d’une fiche au téléphone : plein écran, « Partager » ouvre WhatsApp avec le récapitulatif', async () => {
-    const page = await ouvrir(navigateur, serveur, false);
+    const page = await ouvrir(suite.navigateur, suite.serveur, false);
     await page.setViewportSize({ width: 360, height: 740 });
     await page.evaluate(async () => {
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
@@ -175,7 +167,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('export PDF avec l’hôte : fichier écrit dans Documents, message « Fichier enregistré dans : … », PDF correct', async () => {
-    const page = await ouvrir(navigateur, serveur, true);
+    const page = await ouvrir(suite.navigateur, suite.serveur, true);
     const r = await page.evaluate(async () => {
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
       return a.actionsDocuments.exporterPdf(window.essai.demande(2, 'liste', 'landscape'));
@@ -195,7 +187,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('images du profil en WebP : redessinées pour le PDF (logo, signature, cachet intégrés)', async () => {
-    const page = await ouvrir(navigateur, serveur, true);
+    const page = await ouvrir(suite.navigateur, suite.serveur, true);
     await page.evaluate(async () => {
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
       const toile = document.createElement('canvas');
@@ -220,7 +212,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('diplôme : enregistré par l’hôte sous « Diplome-TALMEO-{référence}.pdf », non ouvert', async () => {
-    const page = await ouvrir(navigateur, serveur, true);
+    const page = await ouvrir(suite.navigateur, suite.serveur, true);
     const r = await page.evaluate(async () => {
       const t = await window.importer('/documents/titreFormation.ts');
       const res = await t.exporterTitreFormation({ typeTitre: 'diplome', reference: 'DIP-7', apprenant: 'Awa Diallo', dateReussite: '12/12/2026', dateDelivrance: '13/12/2026' });
@@ -237,7 +229,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('fiche vierge sans hôte : téléchargée par le navigateur', async () => {
-    const page = await ouvrir(navigateur, serveur, false);
+    const page = await ouvrir(suite.navigateur, suite.serveur, false);
     const [telechargement, r] = await Promise.all([
       page.waitForEvent('download', TRAVAIL),
       page.evaluate(async () => {
@@ -257,7 +249,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('impression dans la fenêtre de bureau : le document seul est imprimé, en-tête répété sur chaque page', async () => {
-    const page = await ouvrir(navigateur, serveur, true);
+    const page = await ouvrir(suite.navigateur, suite.serveur, true);
     const r = await page.evaluate(async () => {
       window.print = () => undefined;
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
@@ -281,7 +273,7 @@ describe('documents dans Chromium', () => {
   });
 
   it('impression dans un navigateur : cadre caché avec la page imprimable, retiré ensuite', async () => {
-    const page = await ouvrir(navigateur, serveur, false);
+    const page = await ouvrir(suite.navigateur, suite.serveur, false);
     const r = await page.evaluate(async () => {
       const a = await window.importer('/ui/apercu/actionsDocuments.tsx');
       const d = window.essai.demande(1, 'fiche', 'portrait') as { fiches: Record<string, unknown>[] };

@@ -1,51 +1,33 @@
 // The document actions from inside the module workspace, with a stand-in
 // desktop host that records the files it is asked to write.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { appelsHote, installerHoteEnregistreur } from './support/hoteEnregistreur';
 import type { Page } from 'playwright-core';
 import { capturerPage } from './support/captures';
 import { TRAVAIL, DELAI_ECRAN } from './support/delais';
-import { lancerChromium, type Navigateur } from './support/navigateur';
-import type { Serveur } from './support/serveurs';
+import { lancerChromium } from './support/navigateur';
+import { serveurEtChromium } from './support/suite';
 import { monter, nouvellePage, retour, semer } from './module/support';
 import { demarrerServeurDocuments, relirePdf } from './documentsOutils';
 
+/** The stand-in host, and `window.open` / `window.print` recorded instead of run. */
 async function hote(page: Page): Promise<void> {
+  await installerHoteEnregistreur(page);
   await page.evaluate(() => {
-    const w = window as unknown as Record<string, unknown>;
-    const appels: unknown[][] = [];
     const ouvertures: unknown[][] = [];
-    w.appelsHote = appels;
-    w.ouvertures = ouvertures;
+    (window as unknown as Record<string, unknown>).ouvertures = ouvertures;
     window.open = ((...a: unknown[]) => { ouvertures.push(a); return null; }) as typeof window.open;
     window.print = () => undefined;
-    w.__TALMEO__ = {
-      core: {
-        invoke: async (commande: string, args: Record<string, unknown>) => {
-          appels.push([commande, args]);
-          return `/home/pharma/Documents/TALMEO Verolan/${String(args.nomFichier)}`;
-        },
-      },
-    };
   });
 }
 
-const appels = (page: Page) => page.evaluate(() => (window as unknown as { appelsHote: [string, Record<string, unknown>][] }).appelsHote);
 const message = (page: Page) => page.locator('.talmeo-message > span').first().textContent();
 
 describe('documents depuis l’espace module', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
-    serveur = await demarrerServeurDocuments();
-    navigateur = await lancerChromium({ viewport: { width: 1280, height: 900 } });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const suite = serveurEtChromium({ serveur: demarrerServeurDocuments, chromium: { viewport: { width: 1280, height: 900 } } });
 
   it('fiche : Exporter PDF, Imprimer, WhatsApp, Aperçu fermé par le retour du shell ; liste : fiche vierge', async () => {
-    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    const { page, erreurs } = await nouvellePage(suite.navigateur, suite.serveur);
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module2' });
     await hote(page);
@@ -56,7 +38,7 @@ describe('documents depuis l’espace module', () => {
     await page.getByRole('button', { name: 'Ouvrir' }).first().click();
     await page.getByRole('button', { name: 'Exporter PDF' }).click();
     await expect.poll(() => message(page), TRAVAIL).toMatch(/^Fichier enregistré dans : \/home\/pharma\/Documents\/TALMEO Verolan\/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)/);
-    const [, [, args]] = await appels(page);
+    const [, [, args]] = await appelsHote(page);
     const pdf = relirePdf(Buffer.from(String(args.contenuBase64), 'base64'), 'espace-fiche');
     expect(pdf.texte).toContain('VENTE / ORDONNANCE');
     expect(pdf.texte).toMatch(/Rubrique\s+Information enregistrée/);
@@ -68,7 +50,7 @@ describe('documents depuis l’espace module', () => {
     await page.getByRole('button', { name: 'WhatsApp' }).click();
     await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe('WhatsApp ouvert avec le récapitulatif de la fiche.');
     // with the host, the link goes through it rather than a new tab
-    const externes = (await appels(page)).filter(([c]) => c === 'ouvrir_url_externe');
+    const externes = (await appelsHote(page)).filter(([c]) => c === 'ouvrir_url_externe');
     expect(externes).toHaveLength(1);
     const url = String(externes[0][1].url);
     expect(url.startsWith('https://wa.me/')).toBe(true);
@@ -86,7 +68,7 @@ describe('documents depuis l’espace module', () => {
   });
 
   it('une orientation choisie dans l’aperçu sert aussitôt à l’espace : fiche vierge, aperçu et export de liste ; export et impression de fiche', async () => {
-    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    const { page, erreurs } = await nouvellePage(suite.navigateur, suite.serveur);
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module2' });
     await hote(page);
@@ -94,7 +76,7 @@ describe('documents depuis l’espace module', () => {
     const choisie = () => espace.getByRole('radio', { checked: true }).textContent();
     const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
     const pied = dialogue.locator('.talmeo-apercu-pied');
-    const dernierFichier = async () => String((await appels(page)).at(-1)?.[1].nomFichier);
+    const dernierFichier = async () => String((await appelsHote(page)).at(-1)?.[1].nomFichier);
 
     // list: landscape by default, portrait chosen in the preview
     expect(await choisie()).toBe('Paysage');
@@ -117,7 +99,7 @@ describe('documents depuis l’espace module', () => {
     await espace.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
     await espace.getByRole('button', { name: 'Exporter PDF sélection' }).click();
     await expect.poll(() => message(page), TRAVAIL).toMatch(/module2-portrait-\d+\.pdf \(Portrait \(A4 vertical\)\)$/);
-    const [, args] = (await appels(page)).at(-1) ?? [];
+    const [, args] = (await appelsHote(page)).at(-1) ?? [];
     expect(relirePdf(Buffer.from(String(args?.contenuBase64), 'base64'), 'espace-selection-portrait').taillePage).toMatch(/^595\.2\d x 841\.8\d$/);
 
     // record: portrait by default, landscape chosen in the preview
@@ -143,7 +125,7 @@ describe('documents depuis l’espace module', () => {
   });
 
   it('l’aperçu s’en va avec l’espace : changement de module, puis espace démonté', async () => {
-    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    const { page, erreurs } = await nouvellePage(suite.navigateur, suite.serveur);
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module2' });
     const dialogue = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : / });
@@ -164,7 +146,7 @@ describe('documents depuis l’espace module', () => {
   it('au téléphone, « PDF interne » ouvre l’aperçu au lieu d’exporter', async () => {
     const petit = await lancerChromium({ viewport: { width: 360, height: 740 } });
     try {
-      const { page } = await nouvellePage(petit, serveur);
+      const { page } = await nouvellePage(petit, suite.serveur);
       await semer(page, { exemples: true });
       await monter(page, { moduleId: 'module2' });
       await hote(page);
@@ -172,7 +154,7 @@ describe('documents depuis l’espace module', () => {
       await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
       await page.getByRole('button', { name: 'PDF interne' }).click();
       await page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Vente \/ Ordonnance/ }).waitFor();
-      expect(await appels(page)).toEqual([]);
+      expect(await appelsHote(page)).toEqual([]);
       await capturerPage(page, 'documents', 'espace-telephone-apercu');
       await page.close();
     } finally {

@@ -3,59 +3,42 @@
  * and tablet widths in both themes, written to /tmp/captures-conflits/ for
  * review; run with TALMEO_CAPTURES=1.
  */
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { capturerPage } from '../support/captures';
+import { describe, expect } from 'vitest';
+import { capturerPage, TABLETTE, TELEPHONE, unTestParTaille } from '../support/captures';
 import { TRAVAIL } from '../support/delais';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { deuxConflits, semerConflits } from './outils';
 
-const TAILLES = [
-  { nom: 'telephone', width: 360, height: 740 },
-  { nom: 'tablette', width: 800, height: 1000 },
-];
+const TAILLES = [TELEPHONE, TABLETTE];
 
 describe('captures des conflits', () => {
-  let serveur: Serveur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-  });
-  afterAll(async () => {
-    await serveur?.fermer();
-  });
-
-  for (const taille of TAILLES) {
-    it(`${taille.nom} ${taille.width}×${taille.height}`, async () => {
-      const navigateur: Navigateur = await lancerChromium({ viewport: { width: taille.width, height: taille.height } });
-      try {
-        const page = await navigateur.contexte.newPage();
-        const erreurs = surveillerErreurs(page);
-        await premierDemarrage(page, serveur.url);
-        await semerConflits(page, deuxConflits());
-        await page.reload();
-        const bouton = page.getByRole('button', { name: '2 conflit(s) à arbitrer' });
-        await bouton.waitFor(TRAVAIL);
-        for (const theme of ['clair', 'sombre'] as const) {
-          if (theme === 'sombre') {
-            await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
-          }
-          await page.evaluate(() => document.fonts.ready.then(() => undefined));
-          await capturerPage(page, 'conflits', `${taille.nom}-bandeau-${theme}`);
-          await bouton.click();
-          const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
-          await dialogue.waitFor();
-          await capturerPage(page, 'conflits', `${taille.nom}-dialogue-${theme}`);
-          // The end of the comparison, where this pair differs.
-          await dialogue.locator('.talmeo-conflits-cadre').evaluate((e) => e.scrollTo(0, e.scrollHeight));
-          await capturerPage(page, 'conflits', `${taille.nom}-dialogue-fin-${theme}`);
-          await dialogue.getByRole('button', { name: 'Reporter' }).click();
-          await dialogue.waitFor({ state: 'detached' });
+  unTestParTaille(
+    TAILLES,
+    async ({ taille, navigateur, serveur }) => {
+      const page = await navigateur.contexte.newPage();
+      const erreurs = surveillerErreurs(page);
+      await premierDemarrage(page, serveur.url);
+      await semerConflits(page, deuxConflits());
+      await page.reload();
+      const bouton = page.getByRole('button', { name: '2 conflit(s) à arbitrer' });
+      await bouton.waitFor(TRAVAIL);
+      for (const theme of ['clair', 'sombre'] as const) {
+        if (theme === 'sombre') {
+          await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
         }
-        expect(erreurs).toEqual([]);
-      } finally {
-        await navigateur.fermer();
+        await page.evaluate(() => document.fonts.ready.then(() => undefined));
+        await capturerPage(page, 'conflits', `${taille.nom}-bandeau-${theme}`);
+        await bouton.click();
+        const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+        await dialogue.waitFor();
+        await capturerPage(page, 'conflits', `${taille.nom}-dialogue-${theme}`);
+        // The end of the comparison, where this pair differs.
+        await dialogue.locator('.talmeo-conflits-cadre').evaluate((e) => e.scrollTo(0, e.scrollHeight));
+        await capturerPage(page, 'conflits', `${taille.nom}-dialogue-fin-${theme}`);
+        await dialogue.getByRole('button', { name: 'Reporter' }).click();
+        await dialogue.waitFor({ state: 'detached' });
       }
-    });
-  }
+      expect(erreurs).toEqual([]);
+    },
+  );
 });

@@ -1,6 +1,6 @@
 /** Helpers of the conflict suites: waiting conflicts written straight into the main device's `meta` table. */
 import type { Page } from 'playwright-core';
-import { NOM_BASE } from '../shell/outils';
+import { lireTable, NOM_BASE } from '../shell/outils';
 
 export const CLE_META_CONFLITS = 'conflits_synchronisation';
 
@@ -107,37 +107,14 @@ export async function semerConflits(page: Page, conflits: ReturnType<typeof deux
   );
 }
 
-/** Every record of one object store of the page's database. */
-async function lireTout<T>(page: Page, table: string): Promise<T[]> {
-  return page.evaluate(
-    async ({ nom, table }) => {
-      const db = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      try {
-        return await new Promise<unknown[]>((ok, ko) => {
-          const r = db.transaction(table).objectStore(table).getAll();
-          r.onsuccess = () => ok(r.result);
-          r.onerror = () => ko(r.error);
-        });
-      } finally {
-        db.close();
-      }
-    },
-    { nom: NOM_BASE, table },
-  ) as Promise<T[]>;
-}
-
 /** The stored `meta` conflict list. */
 export async function conflitsStockes(page: Page): Promise<{ id: string }[]> {
-  const paires = await lireTout<{ cle: string; valeur: { id: string }[] }>(page, 'meta');
+  const paires = await lireTable<{ cle: string; valeur: { id: string }[] }>(page, 'meta');
   return paires.find((p) => p.cle === CLE_META_CONFLITS)?.valeur ?? [];
 }
 
 export async function lireVente(page: Page, id: string): Promise<Record<string, unknown> | undefined> {
-  return (await lireTout<Record<string, unknown>>(page, 'ventes_comptoir')).find((f) => f.id === id);
+  return (await lireTable<Record<string, unknown>>(page, 'ventes_comptoir')).find((f) => f.id === id);
 }
 
 export interface EntreeJournal {
@@ -148,5 +125,5 @@ export interface EntreeJournal {
 }
 
 export async function entreesJournal(page: Page, action: string): Promise<EntreeJournal[]> {
-  return (await lireTout<EntreeJournal>(page, 'journal')).filter((e) => e.action === action);
+  return (await lireTable<EntreeJournal>(page, 'journal')).filter((e) => e.action === action);
 }

@@ -6,19 +6,11 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { dossierCaptures } from '../support/captures';
+import { afterAll, describe, expect } from 'vitest';
+import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
 import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
-import { lancerChromium } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { fichier, importerParSelecteur, ouvrirEquipe, rapportPaquet, vente } from './outilsPaquet';
-
-const TAILLES = [
-  { nom: 'telephone', width: 360, height: 740 },
-  { nom: 'tablette', width: 800, height: 1000 },
-  { nom: 'bureau', width: 1280, height: 800 },
-];
 
 describe('captures du paquet de synchronisation', () => {
   const DOSSIER = dossierCaptures('paquet');
@@ -29,56 +21,46 @@ describe('captures du paquet de synchronisation', () => {
     JSON.stringify({ version_format: 1, appareil_emetteur: '3f9a21c7d04e', genere_le: '2026-11-28T09:15:02.417Z', tables: { ventes_comptoir: [vente('v-1', 1), vente('v-2', 1)] }, tombstones: [] }, null, 2),
   );
   const invalide = fichier(fichiers, 'notes.json', 'pas un paquet');
-  let serveur: Serveur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-  });
-  afterAll(async () => {
-    await serveur?.fermer();
+  afterAll(() => {
     rmSync(fichiers, { recursive: true, force: true });
   });
+  unTestParTaille(
+    TAILLES,
+    async ({ taille, navigateur, serveur }) => {
+      const page = await navigateur.contexte.newPage();
+      const erreurs = surveillerErreurs(page);
+      const carte = page.locator('.talmeo-equipe-paquet');
+      const capture = async (nom: string) => {
+        await carte.scrollIntoViewIfNeeded();
+        for (const theme of ['clair', 'sombre']) {
+          await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+          await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}-${theme}.png` });
+        }
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+      };
+      await premierDemarrage(page, serveur.url);
+      await ouvrirEquipe(page, taille.width);
 
-  for (const taille of TAILLES) {
-    it(`${taille.nom} ${taille.width}×${taille.height}`, async () => {
-      const navigateur = await lancerChromium({ viewport: { width: taille.width, height: taille.height } });
-      try {
-        const page = await navigateur.contexte.newPage();
-        const erreurs = surveillerErreurs(page);
-        const carte = page.locator('.talmeo-equipe-paquet');
-        const capture = async (nom: string) => {
-          await carte.scrollIntoViewIfNeeded();
-          for (const theme of ['clair', 'sombre']) {
-            await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-            await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}-${theme}.png` });
-          }
-          await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+      // Busy: the file's reading is held until the screenshots are taken.
+      await page.evaluate(() => {
+        const lire = Blob.prototype.arrayBuffer;
+        const w = window as unknown as { __liberer?: () => void };
+        const retenue = new Promise<void>((ok) => (w.__liberer = ok));
+        Blob.prototype.arrayBuffer = async function (this: Blob) {
+          await retenue;
+          return lire.call(this);
         };
-        await premierDemarrage(page, serveur.url);
-        await ouvrirEquipe(page, taille.width);
-
-        // Busy: the file's reading is held until the screenshots are taken.
-        await page.evaluate(() => {
-          const lire = Blob.prototype.arrayBuffer;
-          const w = window as unknown as { __liberer?: () => void };
-          const retenue = new Promise<void>((ok) => (w.__liberer = ok));
-          Blob.prototype.arrayBuffer = async function (this: Blob) {
-            await retenue;
-            return lire.call(this);
-          };
-        });
-        await importerParSelecteur(page, paquet);
-        await expect.poll(() => carte.getAttribute('aria-busy'), { timeout: DELAI_ECRAN }).toBe('true');
-        await capture('occupe');
-        await page.evaluate(() => (window as unknown as { __liberer: () => void }).__liberer());
-        await expect.poll(() => rapportPaquet(page), TRAVAIL).toBe('Synchronisation : 2 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
-        await capture('importe');
-        await importerParSelecteur(page, invalide);
-        await expect.poll(() => rapportPaquet(page), TRAVAIL).toBe('Fichier de synchronisation invalide.');
-        await capture('invalide');
-        expect(erreurs).toEqual([]);
-      } finally {
-        await navigateur.fermer();
-      }
-    });
-  }
+      });
+      await importerParSelecteur(page, paquet);
+      await expect.poll(() => carte.getAttribute('aria-busy'), { timeout: DELAI_ECRAN }).toBe('true');
+      await capture('occupe');
+      await page.evaluate(() => (window as unknown as { __liberer: () => void }).__liberer());
+      await expect.poll(() => rapportPaquet(page), TRAVAIL).toBe('Synchronisation : 2 ajouté(s), 0 mis à jour, 0 supprimé(s), 0 conflit(s) à arbitrer.');
+      await capture('importe');
+      await importerParSelecteur(page, invalide);
+      await expect.poll(() => rapportPaquet(page), TRAVAIL).toBe('Fichier de synchronisation invalide.');
+      await capture('invalide');
+      expect(erreurs).toEqual([]);
+    },
+  );
 });

@@ -5,22 +5,14 @@
  * the journal, device and account revocation. Screenshots at phone, tablet
  * and desktop widths in both themes go to /tmp/captures-equipe/.
  */
-import { mkdirSync } from 'node:fs';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { lancerChromium } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
-import { NOM_BASE, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { describe, expect } from 'vitest';
+import { dossierCaptures, TAILLES, unTestParTaille } from '../support/captures';
+import { lireTable, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { ouvrirEquipe } from './outilsPaquet';
 import { DELAI_ECRAN } from '../support/delais';
-
-const DOSSIER = '/tmp/captures-equipe';
-const TAILLES = [
-  { nom: 'telephone', width: 360, height: 740 },
-  { nom: 'tablette', width: 800, height: 1000 },
-  { nom: 'bureau', width: 1280, height: 800 },
-];
 
 /** Page-side stand-in for the host's collaboration commands. */
 function hoteFactice() {
@@ -90,153 +82,111 @@ function hoteFactice() {
   };
 }
 
-async function ouvrirEquipe(page: Page, largeur: number): Promise<void> {
-  if (largeur < 640) {
-    await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
-    await page.getByRole('navigation', { name: 'Menu Plus' }).getByRole('button', { name: 'Équipe & Wi-Fi' }).click();
-  } else {
-    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Équipe' }).click();
-  }
-  await page.locator('.talmeo-espace[data-ecran="equipe"]').waitFor();
-}
-
 async function lireQr(page: Page): Promise<string> {
   const png = PNG.sync.read(await page.locator('.talmeo-equipe-qr img').screenshot());
   const lu = jsQR(new Uint8ClampedArray(png.data), png.width, png.height);
   return lu?.data ?? '';
 }
 
-async function lireBase<T>(page: Page, table: string): Promise<T[]> {
-  return page.evaluate(
-    async ({ nom, table }) => {
-      const db = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      const tout = await new Promise<unknown[]>((ok, ko) => {
-        const r = db.transaction(table).objectStore(table).getAll();
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      db.close();
-      return tout as never[];
-    },
-    { nom: NOM_BASE, table },
-  );
-}
-
 describe("écran Équipe & Wi-Fi", () => {
-  let serveur: Serveur;
-  beforeAll(async () => {
-    mkdirSync(DOSSIER, { recursive: true });
-    serveur = await servirDist();
-  });
-  afterAll(async () => {
-    await serveur?.fermer();
-  });
+  const DOSSIER = dossierCaptures('equipe');
+  unTestParTaille(
+    TAILLES,
+    async ({ taille, navigateur, serveur }) => {
+      await navigateur.contexte.addInitScript(hoteFactice);
+      const page = await navigateur.contexte.newPage();
+      const erreurs = surveillerErreurs(page);
+      const capture = async (nom: string) => {
+        for (const theme of ['clair', 'sombre']) {
+          await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+          await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}-${theme}.png`, fullPage: true });
+        }
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+      };
+      const message = page.locator('[data-message-equipe]');
 
-  for (const taille of TAILLES) {
-    it(`${taille.nom} ${taille.width}×${taille.height}`, async () => {
-      const navigateur = await lancerChromium({ viewport: { width: taille.width, height: taille.height } });
-      try {
-        await navigateur.contexte.addInitScript(hoteFactice);
-        const page = await navigateur.contexte.newPage();
-        const erreurs = surveillerErreurs(page);
-        const capture = async (nom: string) => {
-          for (const theme of ['clair', 'sombre']) {
-            await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-            await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}-${theme}.png`, fullPage: true });
-          }
-          await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
-        };
-        const message = page.locator('[data-message-equipe]');
+      await premierDemarrage(page, serveur.url);
+      await ouvrirEquipe(page, taille.width);
+      await expect.poll(() => page.getByLabel('N° WhatsApp').inputValue(), { timeout: DELAI_ECRAN }).toBe('+242 ');
+      await capture('arrete');
 
-        await premierDemarrage(page, serveur.url);
-        await ouvrirEquipe(page, taille.width);
-        await expect.poll(() => page.getByLabel('N° WhatsApp').inputValue(), { timeout: DELAI_ECRAN }).toBe('+242 ');
-        await capture('arrete');
+      // A refused form keeps its values.
+      await page.getByLabel('Nom complet *').fill('Awa Nkounkou');
+      await page.getByLabel('Identifiant *').fill('  Caisse2 ');
+      await page.getByLabel('Mot de passe *').fill('court');
+      await page.getByLabel('PIN (6 chiffres) *').fill('12a34b56c7');
+      await expect.poll(() => page.getByLabel('PIN (6 chiffres) *').inputValue(), { timeout: DELAI_ECRAN }).toBe('123456');
+      await page.getByRole('button', { name: 'Créer le collaborateur' }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
+        "Saisissez le nom complet, l'identifiant, un mot de passe initial (6 caractères min.) et un PIN initial à 6 chiffres.",
+      );
+      await page.getByLabel('Mot de passe *').fill('secret1');
+      await page.getByLabel('N° WhatsApp').fill('+242 06 123 45 67');
+      await page.getByRole('button', { name: 'Créer le collaborateur' }).click();
+      await expect
+        .poll(() => message.textContent(), { timeout: 30_000 })
+        .toMatch(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
+      await expect.poll(() => page.getByLabel('Nom complet *').inputValue(), { timeout: DELAI_ECRAN }).toBe('');
+      expect(await page.getByLabel('N° WhatsApp').inputValue()).toBe('+242 06 123 45 67');
+      const code = String(await page.locator('.talmeo-equipe-invitation').getAttribute('data-code'));
+      const lienLocal = `${serveur.url.replace(/\/+$/, '')}/rejoindre-equipe?invite=${code}`;
+      await expect.poll(() => page.locator('[data-lien]').textContent(), { timeout: DELAI_ECRAN }).toBe(lienLocal);
+      expect(await lireQr(page)).toBe(lienLocal);
+      await expect.poll(() => page.locator('tr[data-identifiant="caisse2"]').textContent(), { timeout: DELAI_ECRAN }).toContain('À personnaliser');
 
-        // A refused form keeps its values.
-        await page.getByLabel('Nom complet *').fill('Awa Nkounkou');
-        await page.getByLabel('Identifiant *').fill('  Caisse2 ');
-        await page.getByLabel('Mot de passe *').fill('court');
-        await page.getByLabel('PIN (6 chiffres) *').fill('12a34b56c7');
-        await expect.poll(() => page.getByLabel('PIN (6 chiffres) *').inputValue(), { timeout: DELAI_ECRAN }).toBe('123456');
-        await page.getByRole('button', { name: 'Créer le collaborateur' }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
-          "Saisissez le nom complet, l'identifiant, un mot de passe initial (6 caractères min.) et un PIN initial à 6 chiffres.",
-        );
-        await page.getByLabel('Mot de passe *').fill('secret1');
-        await page.getByLabel('N° WhatsApp').fill('+242 06 123 45 67');
-        await page.getByRole('button', { name: 'Créer le collaborateur' }).click();
-        await expect
-          .poll(() => message.textContent(), { timeout: 30_000 })
-          .toMatch(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-        await expect.poll(() => page.getByLabel('Nom complet *').inputValue(), { timeout: DELAI_ECRAN }).toBe('');
-        expect(await page.getByLabel('N° WhatsApp').inputValue()).toBe('+242 06 123 45 67');
-        const code = String(await page.locator('.talmeo-equipe-invitation').getAttribute('data-code'));
-        const lienLocal = `${serveur.url.replace(/\/+$/, '')}/rejoindre-equipe?invite=${code}`;
-        await expect.poll(() => page.locator('[data-lien]').textContent(), { timeout: DELAI_ECRAN }).toBe(lienLocal);
-        expect(await lireQr(page)).toBe(lienLocal);
-        await expect.poll(() => page.locator('tr[data-identifiant="caisse2"]').textContent(), { timeout: DELAI_ECRAN }).toContain('À personnaliser');
+      // Sharing on: the shown link follows the network address, the devices appear.
+      await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
+        "Partage Wi-Fi local actif sur http://192.168.1.23:47820. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.",
+      );
+      const lienReseau = `http://192.168.1.23:47820/rejoindre-equipe?invite=${code}`;
+      await expect.poll(() => page.locator('[data-lien]').textContent(), { timeout: DELAI_ECRAN }).toBe(lienReseau);
+      expect(await lireQr(page)).toBe(lienReseau);
+      await page.getByText('Appareils secondaires connectés (1)').waitFor();
+      await page.locator('.talmeo-equipe-partage').scrollIntoViewIfNeeded();
+      await capture('actif');
 
-        // Sharing on: the shown link follows the network address, the devices appear.
-        await page.getByRole('button', { name: 'Activer le partage Wi-Fi local' }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
-          "Partage Wi-Fi local actif sur http://192.168.1.23:47820. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.",
-        );
-        const lienReseau = `http://192.168.1.23:47820/rejoindre-equipe?invite=${code}`;
-        await expect.poll(() => page.locator('[data-lien]').textContent(), { timeout: DELAI_ECRAN }).toBe(lienReseau);
-        expect(await lireQr(page)).toBe(lienReseau);
-        await page.getByText('Appareils secondaires connectés (1)').waitFor();
-        await page.locator('.talmeo-equipe-partage').scrollIntoViewIfNeeded();
-        await capture('actif');
-
-        // A change accepted by the server reaches the database and journal within the 2-second cycle.
-        await page.evaluate(() => {
-          const h = (window as unknown as { __hoteFactice: { file: unknown[] } }).__hoteFactice;
-          h.file.push({
-            type: 'upsert',
-            table: 'ventes_comptoir',
-            op_uuid: 'op-e2e-1',
-            record: { id: 'vente-wifi-1', op_uuid: 'op-e2e-1', version_enregistrement: 1, est_formation: false },
-            utilisateur: 'caisse2',
-          });
+      // A change accepted by the server reaches the database and journal within the 2-second cycle.
+      await page.evaluate(() => {
+        const h = (window as unknown as { __hoteFactice: { file: unknown[] } }).__hoteFactice;
+        h.file.push({
+          type: 'upsert',
+          table: 'ventes_comptoir',
+          op_uuid: 'op-e2e-1',
+          record: { id: 'vente-wifi-1', op_uuid: 'op-e2e-1', version_enregistrement: 1, est_formation: false },
+          utilisateur: 'caisse2',
         });
-        await expect
-          .poll(async () => (await lireBase<{ id: string }>(page, 'ventes_comptoir')).map((f) => f.id), { timeout: 15_000 })
-          .toContain('vente-wifi-1');
-        const journal = await lireBase<{ utilisateur: string; cible: string }>(page, 'journal');
-        expect(journal.filter((e) => e.cible === 'ventes_comptoir:vente-wifi-1').map((e) => e.utilisateur)).toEqual(['caisse2']);
+      });
+      await expect
+        .poll(async () => (await lireTable<{ id: string }>(page, 'ventes_comptoir')).map((f) => f.id), { timeout: 15_000 })
+        .toContain('vente-wifi-1');
+      const journal = await lireTable<{ utilisateur: string; cible: string }>(page, 'journal');
+      expect(journal.filter((e) => e.cible === 'ventes_comptoir:vente-wifi-1').map((e) => e.utilisateur)).toEqual(['caisse2']);
 
-        await page.getByRole('button', { name: 'Révoquer cet appareil' }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Appareil « caisse2 (Tecno Spark 10) » déconnecté et révoqué immédiatement.');
-        await page.getByText('Appareils secondaires connectés (0)').waitFor();
+      await page.getByRole('button', { name: 'Révoquer cet appareil' }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Appareil « caisse2 (Tecno Spark 10) » déconnecté et révoqué immédiatement.');
+      await page.getByText('Appareils secondaires connectés (0)').waitFor();
 
-        await page.getByLabel("Code d'invitation").fill('12345');
-        await page.getByRole('button', { name: "Valider l'invitation" }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe("Saisissez le code d'invitation à 6 chiffres.");
-        await page.getByLabel("Code d'invitation").fill(code);
-        await page.getByRole('button', { name: "Valider l'invitation" }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
-          `Invitation ${code} vérifiée et validée pour Awa Nkounkou (caisse2). Ce collaborateur peut se connecter.`,
-        );
+      await page.getByLabel("Code d'invitation").fill('12345');
+      await page.getByRole('button', { name: "Valider l'invitation" }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe("Saisissez le code d'invitation à 6 chiffres.");
+      await page.getByLabel("Code d'invitation").fill(code);
+      await page.getByRole('button', { name: "Valider l'invitation" }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe(
+        `Invitation ${code} vérifiée et validée pour Awa Nkounkou (caisse2). Ce collaborateur peut se connecter.`,
+      );
 
-        const ligne = page.locator('tr[data-identifiant="caisse2"]');
-        await ligne.getByRole('button', { name: 'Révoquer' }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Accès de caisse2 révoqué immédiatement.');
-        await expect.poll(() => ligne.textContent(), { timeout: DELAI_ECRAN }).toContain('Révoqué');
-        await capture('comptes');
-        await ligne.getByRole('button', { name: 'Réactiver' }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Compte caisse2 réactivé.');
+      const ligne = page.locator('tr[data-identifiant="caisse2"]');
+      await ligne.getByRole('button', { name: 'Révoquer' }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Accès de caisse2 révoqué immédiatement.');
+      await expect.poll(() => ligne.textContent(), { timeout: DELAI_ECRAN }).toContain('Révoqué');
+      await capture('comptes');
+      await ligne.getByRole('button', { name: 'Réactiver' }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Compte caisse2 réactivé.');
 
-        await page.getByRole('button', { name: 'Arrêter le partage Wi-Fi' }).click();
-        await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
-        expect(erreurs).toEqual([]);
-      } finally {
-        await navigateur.fermer();
-      }
-    });
-  }
+      await page.getByRole('button', { name: 'Arrêter le partage Wi-Fi' }).click();
+      await expect.poll(() => message.textContent(), { timeout: DELAI_ECRAN }).toBe('Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.');
+      expect(erreurs).toEqual([]);
+    },
+  );
 });

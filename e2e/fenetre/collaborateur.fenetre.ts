@@ -6,10 +6,6 @@
  * queue sent when the server is back, revocation.
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { genererSel, hacherSecret } from '../../web/access';
 import {
   ClientCollaborateur,
@@ -23,27 +19,16 @@ import {
   type ReponseApi,
 } from '../../web/collaboration';
 import { StockageMemoire } from '../../web/collaboration/serveurDeTest';
-import { PiloteWebKit, type SessionFenetre } from './webdriver';
+import { ouvrirFenetre, type Fenetre } from './outils';
+import { portLibre, type SessionFenetre } from './webdriver';
 
 const APPEL_COMMANDE = `
   const [commande, args, fini] = arguments;
   window.__TALMEO__.core.invoke(commande, args)
     .then((valeur) => fini({ ok: true, valeur }), (erreur) => fini({ ok: false, erreur: String(erreur) }));`;
 
-async function portLibre(): Promise<number> {
-  return new Promise((ok, ko) => {
-    const s = createServer();
-    s.once('error', ko);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
-
 describe('client collaborateur contre le serveur réel', () => {
-  const dossier = mkdtempSync(join(tmpdir(), 'talmeo-collab-'));
-  let pilote: PiloteWebKit;
+  let fenetre: Fenetre;
   let session: SessionFenetre;
   let base = '';
   let port = 0;
@@ -69,13 +54,8 @@ describe('client collaborateur contre le serveur réel', () => {
   }
 
   beforeAll(async () => {
-    pilote = await PiloteWebKit.demarrer({
-      ...process.env,
-      USERPROFILE: join(dossier, 'profil'),
-      XDG_DATA_HOME: join(dossier, 'donnees'),
-      HOME: join(dossier, 'maison'),
-    });
-    session = await pilote.ouvrirSession();
+    fenetre = await ouvrirFenetre('talmeo-collab-');
+    session = fenetre.session;
 
     // The main device's published copy: one collaborator at first access, one invitation, one sale.
     const sel = genererSel();
@@ -115,9 +95,7 @@ describe('client collaborateur contre le serveur réel', () => {
 
   afterAll(async () => {
     await commande('arreter_serveur_wifi').catch(() => undefined);
-    await session?.fermer();
-    await pilote?.arreter();
-    rmSync(dossier, { recursive: true, force: true });
+    await fenetre?.fermer();
   });
 
   it('rejoint, personnalise ses accès, travaille, arbitre, file hors ligne, révocation', async () => {

@@ -1,26 +1,13 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pbkdf2Sync, randomBytes, randomUUID } from 'node:crypto';
-import { createServer } from 'node:net';
+import { randomUUID } from 'node:crypto';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
-import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
-import type { Element, SessionFenetre } from './webdriver';
+import { appelerApi, attendre, attendreMessageEquipe, creerProprietaire, inviterCaisse2, LIRE_TABLE, lireTablePage, ouvrirEquipe, ouvrirFenetre, portLibre, premierAccesCaisse2, type Fenetre } from './outils';
+import type { SessionFenetre } from './webdriver';
 
 // The whole Wi-Fi loop in the real window: the owner shares and invites on the team screen; this
 // process plays the collaborator's phone against the host's server on 127.0.0.1; the change
 // reaches the main device's database and journal through the 2-second cycle.
-
-// Reads a table of the page's database; answers through the WebDriver callback.
-const LIRE_TABLE = `
-  const [table, fini] = arguments;
-  const r = indexedDB.open('talmeo_com_talmeo_verolan');
-  r.onsuccess = () => {
-    const db = r.result;
-    const q = db.transaction(table).objectStore(table).getAll();
-    q.onsuccess = () => { db.close(); fini(q.result); };
-    q.onerror = () => { db.close(); fini(null); };
-  };
-  r.onerror = () => fini(null);`;
 
 const ECRIRE_META = `
   const [cle, valeur, fini] = arguments;
@@ -36,27 +23,7 @@ const ECRIRE_META = `
 // The test build's server listens on a port this test picks (TALMEO_PORT_WIFI_ESSAI).
 let SERVEUR = '';
 
-async function portLibre(): Promise<number> {
-  return new Promise((ok, echec) => {
-    const s = createServer();
-    s.once('error', echec);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
-
-async function api(methode: string, chemin: string, corps?: unknown, jeton?: string): Promise<{ statut: number; json: Record<string, unknown> }> {
-  const r = await fetch(`${SERVEUR}${chemin}`, {
-    method: methode,
-    headers: { 'Content-Type': 'application/json', ...(jeton ? { Authorization: `Bearer ${jeton}` } : {}) },
-    body: corps === undefined ? undefined : JSON.stringify(corps),
-  });
-  return { statut: r.status, json: (await r.json()) as Record<string, unknown> };
-}
-
-const empreinte = (secret: string, sel: string) => pbkdf2Sync(secret, Buffer.from(sel, 'hex'), 600_000, 32, 'sha256').toString('hex');
+const api = (methode: string, chemin: string, corps?: unknown, jeton?: string) => appelerApi(SERVEUR, methode, chemin, corps, jeton);
 
 describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
   let fenetre: Fenetre;
@@ -64,13 +31,8 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
 
   const element = (genre: string, nom: string, motif = false) => fenetre.element(genre, nom, motif);
   const cliquer = (genre: string, nom: string, motif = false) => fenetre.cliquer(genre, nom, motif);
-  const message = () => session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
-  const attendreMessage = (motif: RegExp, delai = 30000) =>
-    attendre(async () => {
-      const t = await message();
-      return t && motif.test(t) ? t : null;
-    }, `message ${motif}`, delai);
-  const lireTable = <T>(table: string) => session.executerAsync<T[] | null>(LIRE_TABLE, table);
+  const attendreMessage = (motif: RegExp) => attendreMessageEquipe(session, motif);
+  const lireTable = <T>(table: string) => lireTablePage<T>(session, table);
 
   let port = 0;
 
@@ -84,24 +46,12 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
 
   it('partage, invitation par QR Code, changement d’un collaborateur reçu et journalisé, révocation, invitation expirée', async () => {
     await creerProprietaire(fenetre);
-    await session.cliquer(
-      await attendre(
-        () => session.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),
-        'entrée Équipe',
-      ),
-    );
+    await ouvrirEquipe(session);
     await cliquer('button', 'Activer le partage Wi-Fi local');
     const actif = await attendreMessage(new RegExp(`^Partage Wi-Fi local actif sur http://[^ ]+:${port}\\.`));
     const base = new RegExp(`sur (http://[^ ]+:${port})\\.`).exec(actif)![1];
 
-    await session.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
-    await session.saisir(await element('champ', 'Identifiant *'), 'caisse2');
-    await session.saisir(await element('champ', 'Mot de passe *'), 'secret1');
-    await session.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
-    await session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
-    await cliquer('button', 'Créer le collaborateur');
-    await attendreMessage(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-    const code = await session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const code = await inviterCaisse2(fenetre);
     const lien = await session.executer<string>("return document.querySelector('[data-lien]').textContent");
     expect(lien).toBe(`${base}/rejoindre-equipe?invite=${code}`);
     await session.executer("document.querySelector('.talmeo-equipe-qr').scrollIntoView({ block: 'center' }); return 1");
@@ -110,18 +60,7 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
 
     // The collaborator's phone: join with the code, first access with new secrets.
     expect((await api('POST', '/api/wifi/rejoindre', { code })).statut).toBe(200);
-    const sel = String((await api('GET', '/api/wifi/salt?identifiant=caisse2')).json.sel_hex);
-    const nouveauSel = randomBytes(16).toString('hex');
-    const connexion = await api('POST', '/api/wifi/login', {
-      identifiant: 'caisse2',
-      pin_hash_hex: empreinte('123456', sel),
-      mot_de_passe_hash_hex: empreinte('secret1', sel),
-      code_invite: code,
-      nouveau_sel_hex: nouveauSel,
-      nouveau_pin_hash_hex: empreinte('654321', nouveauSel),
-      nouveau_mdp_hash_hex: empreinte('motdepasse2', nouveauSel),
-      device_label: 'Téléphone essai',
-    });
+    const connexion = await premierAccesCaisse2(SERVEUR, code, 'Téléphone essai');
     expect(connexion.statut).toBe(200);
     const jeton = String(connexion.json.token);
     for (const id of ['vente-wifi-1', 'vente-wifi-2']) {
@@ -143,7 +82,7 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     expect(journal.filter((e) => e.action === 'SUPPRESSION_GROUPEE').map((e) => e.utilisateur)).toEqual(['caisse2']);
     await attendre(async () => {
       const c = (await lireTable<{ identifiant: string; premier_acces?: boolean; sel_hex: string }>('comptes'))!.find((x) => x.identifiant === 'caisse2');
-      return c && c.premier_acces === false && c.sel_hex === nouveauSel;
+      return c && c.premier_acces === false && c.sel_hex === connexion.nouveauSel;
     }, 'premier accès repris', 30000);
 
     // Revoking the device: its line goes, and the server refuses its next request.

@@ -1,12 +1,16 @@
 // What the real-window suites share: the test build started with its own
 // profile folders, finding page elements by their accessible text, waiting on
-// the page with a deadline, and the first run that creates the owner.
+// the page with a deadline, the first run that creates the owner, reading the
+// page's database, the team screen, and a phone's calls to the host's server.
 
+import { pbkdf2Sync, randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { DELAI_ECRAN, DELAI_TRAVAIL } from '../support/delais';
 import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
+
+export { portLibre } from './webdriver';
 
 // Finds an element by its accessible text: a control's aria-label or text, or the field of a
 // label. Runs in the page; answers null when nothing matches yet.
@@ -87,4 +91,100 @@ export async function creerProprietaire(f: Fenetre): Promise<void> {
   await f.cliquer('button', 'Créer le compte et démarrer');
   // the PIN is hashed (PBKDF2) before the account is stored
   await f.element('h1,h2', '^Tableau de bord — ', true, DELAI_TRAVAIL);
+}
+
+// Reads a table of the page's database; answers through the WebDriver callback (null on failure).
+export const LIRE_TABLE = `
+  const [table, fini] = arguments;
+  const r = indexedDB.open('talmeo_com_talmeo_verolan');
+  r.onsuccess = () => {
+    const db = r.result;
+    const q = db.transaction(table).objectStore(table).getAll();
+    q.onsuccess = () => { db.close(); fini(q.result); };
+    q.onerror = () => { db.close(); fini(null); };
+  };
+  r.onerror = () => fini(null);`;
+
+/** Every record of a table of the page's database, or null when it cannot be read. */
+export function lireTablePage<T>(session: SessionFenetre, table: string): Promise<T[] | null> {
+  return session.executerAsync<T[] | null>(LIRE_TABLE, table);
+}
+
+/** Opens the team screen from the side bar. */
+export async function ouvrirEquipe(session: SessionFenetre, delai = DELAI_ECRAN): Promise<void> {
+  await session.cliquer(
+    await attendre(
+      () => session.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),
+      'entrée Équipe',
+      delai,
+    ),
+  );
+}
+
+/** Waits until the team screen's status line matches `motif`; answers the line. */
+export function attendreMessageEquipe(session: SessionFenetre, motif: RegExp, delai = DELAI_ECRAN): Promise<string> {
+  return attendre(async () => {
+    const t = await session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
+    return t && motif.test(t) ? t : null;
+  }, `message ${motif}`, delai);
+}
+
+/**
+ * On the team screen: creates the collaborator "Awa Nkounkou" (identifier
+ * "caisse2", password "secret1", PIN 123456, manager) and answers the code of
+ * the invitation made with the account.
+ */
+export async function inviterCaisse2(f: Fenetre, delaiMessage = DELAI_ECRAN): Promise<string> {
+  for (const [champ, valeur] of [
+    ['Nom complet *', 'Awa Nkounkou'],
+    ['Identifiant *', 'caisse2'],
+    ['Mot de passe *', 'secret1'],
+    ['PIN (6 chiffres) *', '123456'],
+  ]) {
+    await f.session.saisir(await f.element('champ', champ), valeur);
+  }
+  await f.session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
+  await f.cliquer('button', 'Créer le collaborateur');
+  await attendreMessageEquipe(f.session, /^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/, delaiMessage);
+  return f.session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+}
+
+/** A PIN or password digest as the application makes it (PBKDF2-SHA-256, 600 000 rounds, 32 bytes, hex). */
+export const empreinte = (secret: string, sel: string) => pbkdf2Sync(secret, Buffer.from(sel, 'hex'), 600_000, 32, 'sha256').toString('hex');
+
+export interface ReponseApi {
+  statut: number;
+  json: Record<string, unknown>;
+}
+
+/** One call of a phone to the collaboration server at `base` (http://127.0.0.1:<port>). */
+export async function appelerApi(base: string, methode: string, chemin: string, corps?: unknown, jeton?: string): Promise<ReponseApi> {
+  const r = await fetch(`${base}${chemin}`, {
+    method: methode,
+    headers: { 'Content-Type': 'application/json', ...(jeton ? { Authorization: `Bearer ${jeton}` } : {}) },
+    body: corps === undefined ? undefined : JSON.stringify(corps),
+  });
+  return { statut: r.status, json: (await r.json()) as Record<string, unknown> };
+}
+
+/**
+ * First access of the collaborator "caisse2" (created with PIN 123456 and
+ * password "secret1") with the invitation `code`: new salt, PIN 654321 and
+ * password "motdepasse2", from the device named `appareil`. Answers the
+ * server's reply to the login and the new salt.
+ */
+export async function premierAccesCaisse2(base: string, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
+  const sel = String((await appelerApi(base, 'GET', '/api/wifi/salt?identifiant=caisse2')).json.sel_hex);
+  const nouveauSel = randomBytes(16).toString('hex');
+  const reponse = await appelerApi(base, 'POST', '/api/wifi/login', {
+    identifiant: 'caisse2',
+    pin_hash_hex: empreinte('123456', sel),
+    mot_de_passe_hash_hex: empreinte('secret1', sel),
+    code_invite: code,
+    nouveau_sel_hex: nouveauSel,
+    nouveau_pin_hash_hex: empreinte('654321', nouveauSel),
+    nouveau_mdp_hash_hex: empreinte('motdepasse2', nouveauSel),
+    device_label: appareil,
+  });
+  return { ...reponse, nouveauSel };
 }

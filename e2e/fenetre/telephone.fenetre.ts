@@ -10,23 +10,11 @@
  * through the conflict dialog, revocation back to the join screen.
  */
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { createServer } from 'node:net';
 import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { DELAI_TRAVAIL, DELAI_ECRAN } from '../support/delais';
-import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
-import type { Element, SessionFenetre } from './webdriver';
-
-const LIRE_TABLE = `
-  const [table, fini] = arguments;
-  const r = indexedDB.open('talmeo_com_talmeo_verolan');
-  r.onsuccess = () => {
-    const db = r.result;
-    const q = db.transaction(table).objectStore(table).getAll();
-    q.onsuccess = () => { db.close(); fini(q.result); };
-    q.onerror = () => { db.close(); fini(null); };
-  };
-  r.onerror = () => fini(null);`;
+import { attendre, attendreMessageEquipe, creerProprietaire, inviterCaisse2, lireTablePage, ouvrirEquipe, ouvrirFenetre, portLibre, type Fenetre } from './outils';
+import type { SessionFenetre } from './webdriver';
 
 const APPEL_COMMANDE = `
   const [commande, args, fini] = arguments;
@@ -34,17 +22,6 @@ const APPEL_COMMANDE = `
     .then((valeur) => fini({ ok: true, valeur }), (erreur) => fini({ ok: false, erreur: String(erreur) }));`;
 
 const AGENT_ANDROID = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Mobile Safari/537.36';
-
-async function portLibre(): Promise<number> {
-  return new Promise((ok, echec) => {
-    const s = createServer();
-    s.once('error', echec);
-    s.listen(0, '127.0.0.1', () => {
-      const port = (s.address() as { port: number }).port;
-      s.close(() => ok(port));
-    });
-  });
-}
 
 interface Vente {
   id: string;
@@ -93,15 +70,9 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
   let second: Navigateur;
   let port = 0;
 
-  const element = (genre: string, nom: string, motif = false) => bureau.element(genre, nom, motif);
   const cliquer = (genre: string, nom: string, motif = false) => bureau.cliquer(genre, nom, motif);
-  const messageEquipe = () => fenetre.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
-  const attendreMessage = (motif: RegExp) =>
-    attendre(async () => {
-      const t = await messageEquipe();
-      return t && motif.test(t) ? t : null;
-    }, `message ${motif}`);
-  const lireTable = <T,>(table: string) => fenetre.executerAsync<T[] | null>(LIRE_TABLE, table);
+  const attendreMessage = (motif: RegExp) => attendreMessageEquipe(fenetre, motif);
+  const lireTable = <T,>(table: string) => lireTablePage<T>(fenetre, table);
   const commande = async (nom: string, args: Record<string, unknown> = {}) => {
     const r = await fenetre.executerAsync<{ ok: boolean; valeur?: unknown; erreur?: string }>(APPEL_COMMANDE, nom, args);
     if (!r.ok) throw new Error(`${nom} : ${r.erreur}`);
@@ -133,22 +104,10 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     await creerProprietaire(bureau);
     await cliquer('button', 'Charger des exemples (5 modules)');
     await attendre(async () => ((await lireTable<Vente>('stock_medicaments'))?.length ?? 0) > 0, 'exemples chargés');
-    await fenetre.cliquer(
-      await attendre(
-        () => fenetre.executer<Element | null>(`return document.querySelector('nav[aria-label="Navigation principale"] button[title="Équipe"]')`),
-        'entrée Équipe',
-      ),
-    );
+    await ouvrirEquipe(fenetre);
     await cliquer('button', 'Activer le partage Wi-Fi local');
     await attendreMessage(new RegExp(`^Partage Wi-Fi local actif sur http://[^ ]+:${port}\\.`));
-    await fenetre.saisir(await element('champ', 'Nom complet *'), 'Awa Nkounkou');
-    await fenetre.saisir(await element('champ', 'Identifiant *'), 'caisse2');
-    await fenetre.saisir(await element('champ', 'Mot de passe *'), 'secret1');
-    await fenetre.saisir(await element('champ', 'PIN (6 chiffres) *'), '123456');
-    await fenetre.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
-    await cliquer('button', 'Créer le collaborateur');
-    await attendreMessage(/^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/);
-    const code = await fenetre.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+    const code = await inviterCaisse2(bureau);
 
     // The phone opens the invitation link: a plain-HTTP LAN origin, not a secure context.
     const page = await telephone.contexte.newPage();

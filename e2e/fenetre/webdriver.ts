@@ -11,7 +11,8 @@ import { RACINE_PROJET } from '../support/serveurs';
 
 export const PROGRAMME_TEST = join(RACINE_PROJET, 'build', 'host', 'talmeo-verolan-test');
 
-async function portLibre(): Promise<number> {
+/** A TCP port free on 127.0.0.1 at the time of asking. */
+export async function portLibre(): Promise<number> {
   return new Promise((ok, ko) => {
     const s = createServer();
     s.once('error', ko);

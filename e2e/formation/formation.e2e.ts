@@ -7,32 +7,12 @@ import type { Locator, Page } from 'playwright-core';
 import { relirePdf } from '../documentsOutils';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
-import { attendreEcran, ecranCourant, NOM_BASE, premierDemarrage, surveillerErreurs } from '../shell/outils';
+import { attendreEcran, ecranCourant, lireTable, premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { DELAI_ECRAN } from '../support/delais';
 
 const BANNIERE = 'Mode formation — Données fictives isolées';
 const BONNES = [0, 1, 1, 0, 1];
 const DELAI = { timeout: 30_000 };
-
-async function lireTable(page: Page, table: string): Promise<Record<string, unknown>[]> {
-  return page.evaluate(
-    async ({ nom, table }) => {
-      const db = await new Promise<IDBDatabase>((ok, ko) => {
-        const r = indexedDB.open(nom);
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      const lignes = await new Promise<unknown[]>((ok, ko) => {
-        const r = db.transaction(table).objectStore(table).getAll();
-        r.onsuccess = () => ok(r.result);
-        r.onerror = () => ko(r.error);
-      });
-      db.close();
-      return lignes as Record<string, unknown>[];
-    },
-    { nom: NOM_BASE, table },
-  );
-}
 
 const laterale = (page: Page) => page.getByRole('navigation', { name: 'Navigation principale' });
 const carte = (page: Page, moduleId: string) => page.locator(`.talmeo-carte-formation[data-module="${moduleId}"]`);

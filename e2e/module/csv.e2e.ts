@@ -7,10 +7,12 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { appelsHote, installerHoteEnregistreur } from '../support/hoteEnregistreur';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { demarrerServeurDev, type Serveur } from '../support/serveurs';
+import { lancerChromium } from '../support/navigateur';
+import { demarrerServeurDev } from '../support/serveurs';
+import { serveurEtChromium } from '../support/suite';
 import { lignes, monter, nouvellePage, semer } from './support';
 import { DELAI_ECRAN } from '../support/delais';
 
@@ -27,23 +29,6 @@ function lireAvecPython(chemin: string): string[][] {
   return JSON.parse(execFileSync('python3', ['-c', script, chemin], { encoding: 'utf8' })) as string[][];
 }
 
-async function hote(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const w = window as unknown as Record<string, unknown>;
-    const appels: unknown[][] = [];
-    w.appelsHote = appels;
-    w.__TALMEO__ = {
-      core: {
-        invoke: async (commande: string, args: Record<string, unknown>) => {
-          appels.push([commande, args]);
-          return `/home/pharma/Documents/TALMEO Verolan/${String(args.nomFichier)}`;
-        },
-      },
-    };
-  });
-}
-
-const appels = (page: Page) => page.evaluate(() => (window as unknown as { appelsHote: [string, Record<string, unknown>][] }).appelsHote);
 const message = (page: Page) => page.locator('.talmeo-message > span').first().textContent();
 
 function aujourdHui(): string {
@@ -97,20 +82,13 @@ const SPECIAL = {
 };
 
 describe('CSV exchange in Chromium', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
+  const suite = serveurEtChromium({ serveur: demarrerServeurDev, chromium: { viewport: { width: 1280, height: 800 } } });
+  beforeAll(() => {
     mkdirSync(CAPTURES, { recursive: true });
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium({ viewport: { width: 1280, height: 800 } });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
   });
 
   it('exports through the host and as a download; Python reads the cells; re-import makes copies', async () => {
-    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    const { page, erreurs } = await nouvellePage(suite.navigateur, suite.serveur);
     await semer(page, { exemples: true, fiches: { ventes_comptoir: [SPECIAL] } });
     await monter(page, { moduleId: 'module2' });
     await expect.poll(async () => (await lignes(page)).length, { timeout: DELAI_ECRAN }).toBe(4);
@@ -128,10 +106,10 @@ describe('CSV exchange in Chromium', () => {
     const octets = readFileSync(cheminTelecharge);
 
     // With a host: the host command gets the same bytes.
-    await hote(page);
+    await installerHoteEnregistreur(page);
     await page.getByRole('button', { name: 'CSV', exact: true }).click();
     await expect.poll(() => message(page), { timeout: DELAI_ECRAN }).toBe(`4 ligne(s) CSV exportée(s). Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/${nom}`);
-    const [[commande, args]] = await appels(page);
+    const [[commande, args]] = await appelsHote(page);
     expect(commande).toBe('enregistrer_fichier_local');
     expect(args).toMatchObject({ dossierApp: 'TALMEO Verolan', nomFichier: nom, ouvrirApres: false });
     expect(Buffer.from(String(args.contenuBase64), 'base64').equals(octets)).toBe(true);
@@ -170,7 +148,7 @@ describe('CSV exchange in Chromium', () => {
   });
 
   it('imports a hand-written comma file with keys, reports an empty file, and hides the import from a reader', async () => {
-    const { page, erreurs } = await nouvellePage(navigateur, serveur);
+    const { page, erreurs } = await nouvellePage(suite.navigateur, suite.serveur);
     await monter(page, { moduleId: 'module1' });
     await page.getByText('Aucun élément enregistré dans Stock médicaments, lots et péremptions.').waitFor();
     expect(await page.getByRole('button', { name: 'CSV', exact: true }).isDisabled()).toBe(true);
@@ -210,7 +188,7 @@ describe('CSV exchange in Chromium', () => {
     ] as const) {
       const autre = await lancerChromium({ viewport });
       try {
-        const { page, erreurs } = await nouvellePage(autre, serveur);
+        const { page, erreurs } = await nouvellePage(autre, suite.serveur);
         await semer(page, { exemples: true });
         await monter(page, { moduleId: 'module2' });
         const outils = page.getByRole('button', { name: /^Outils/ });

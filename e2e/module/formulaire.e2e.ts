@@ -2,11 +2,9 @@
 // field and its picker, reference copy and computed fields, validation,
 // drafts, layout, quick creation, leave confirmation and back requests.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { demarrerServeurDev, type Serveur } from '../support/serveurs';
-import { monter, nouvellePage, retour, semer } from './support';
+import { monter, pageNeuveParTest, retour, semer } from './support';
 import { DELAI_ECRAN } from '../support/delais';
 
 const aujourdhui = () => {
@@ -15,24 +13,8 @@ const aujourdhui = () => {
 };
 
 describe('record form in Chromium', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
   let page: Page;
-  let erreurs: string[];
-
-  beforeAll(async () => {
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium({ viewport: { width: 1280, height: 800 } });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
-  beforeEach(async () => {
-    await page?.close();
-    ({ page, erreurs } = await nouvellePage(navigateur, serveur));
-    return () => expect(erreurs).toEqual([]);
-  });
+  pageNeuveParTest((p) => (page = p));
 
   async function nouveau(moduleId: string, objet: string) {
     await monter(page, { moduleId });

@@ -2,32 +2,14 @@
 // count and indicators, phone columns and totals, group delete, view memory
 // and back requests.
 
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { DELAI_ECRAN } from '../support/delais';
-import { demarrerServeurDev, type Serveur } from '../support/serveurs';
-import { lignes, monter, nouvellePage, retour, semer } from './support';
+import { lignes, monter, pageNeuveParTest, retour, semer } from './support';
 
 describe('module list in Chromium', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
   let page: Page;
-  let erreurs: string[];
-
-  beforeAll(async () => {
-    serveur = await demarrerServeurDev();
-    navigateur = await lancerChromium({ viewport: { width: 1280, height: 800 } });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
-  beforeEach(async () => {
-    await page?.close();
-    ({ page, erreurs } = await nouvellePage(navigateur, serveur));
-    return () => expect(erreurs).toEqual([]);
-  });
+  pageNeuveParTest((p) => (page = p));
 
   const premieres = async () => (await lignes(page)).map((l) => l[1]);
   const recherche = (nom: string) => page.getByRole('searchbox', { name: `Rechercher dans ${nom}` });

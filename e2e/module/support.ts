@@ -1,7 +1,9 @@
 /** Draws the module workspace alone in Chromium, over the browser's real IndexedDB, through the development server. */
+import { beforeEach, expect } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Navigateur } from '../support/navigateur';
-import type { Serveur } from '../support/serveurs';
+import { demarrerServeurDev, type Serveur } from '../support/serveurs';
+import { serveurEtChromium } from '../support/suite';
 
 const PAGE_VIDE =
   '<!doctype html><html lang="fr"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1"><title>Essai</title></head><body><div id="racine"></div></body></html>';
@@ -37,6 +39,23 @@ export async function nouvellePage(navigateur: Navigateur, serveur: Serveur): Pr
     });
   })()`);
   return { page, erreurs };
+}
+
+/**
+ * The development server and one desktop-sized Chromium for the suite, and a
+ * fresh page (empty database) before each test, handed to `recevoir`; each test
+ * ends by checking that the page logged no error. Call inside `describe`.
+ */
+export function pageNeuveParTest(recevoir: (page: Page) => void): void {
+  const suite = serveurEtChromium({ serveur: demarrerServeurDev, chromium: { viewport: { width: 1280, height: 800 } } });
+  let page: Page | undefined;
+  beforeEach(async () => {
+    await page?.close();
+    const nouvelle = await nouvellePage(suite.navigateur, suite.serveur);
+    page = nouvelle.page;
+    recevoir(page);
+    return () => expect(nouvelle.erreurs).toEqual([]);
+  });
 }
 
 /** Seeds the catalogue's examples, then the given records (table → values), through the real record engine. */

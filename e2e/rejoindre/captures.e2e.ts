@@ -6,17 +6,12 @@
  * the built front end on a non-secure origin; the main device's API is
  * played by the test so that each state can be shown on demand.
  */
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect } from 'vitest';
 import type { Page, Route } from 'playwright-core';
-import { dossierCaptures } from '../support/captures';
+import { dossierCaptures, TABLETTE, TELEPHONE, unTestParTaille } from '../support/captures';
 import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
 
-const TAILLES = [
-  { nom: 'telephone', width: 360, height: 740 },
-  { nom: 'tablette', width: 800, height: 1000 },
-];
+const TAILLES = [TELEPHONE, TABLETTE];
 
 const COMPTE = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'gestionnaire', actif: true, premier_acces: false };
 const STRUCTURE = { nomOrganisme: 'Pharmacie du Plateau' };
@@ -83,90 +78,76 @@ const FILE = ['HL-1', 'HL-2', 'HL-3'].map((client, i) => ({
 
 describe('captures du téléphone collaborateur', () => {
   const DOSSIER = dossierCaptures('rejoindre');
-  let serveur: Serveur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-  });
-  afterAll(async () => {
-    await serveur?.fermer();
-  });
+  unTestParTaille(
+    TAILLES,
+    async ({ taille, navigateur, serveur }) => {
+      const page = await navigateur.contexte.newPage();
+      const erreurs: string[] = [];
+      page.on('pageerror', (e) => erreurs.push(e.message));
+      const api = new ApiSimulee();
+      await page.route('**/api/wifi/**', (route) => api.repondre(route));
+      const deuxThemes = async (nom: string, page: Page) => {
+        await page.evaluate(() => document.fonts.ready.then(() => undefined));
+        for (const theme of ['clair', 'sombre']) {
+          await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+          await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}-${theme}.png` });
+        }
+        await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
+      };
+      const banniere = () => page.getByTestId('banniere-collaborateur').textContent();
 
-  for (const taille of TAILLES) {
-    it(`${taille.nom} ${taille.width}×${taille.height}`, async () => {
-      const navigateur: Navigateur = await lancerChromium({
-        args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'],
-        viewport: { width: taille.width, height: taille.height },
-      });
-      try {
-        const page = await navigateur.contexte.newPage();
-        const erreurs: string[] = [];
-        page.on('pageerror', (e) => erreurs.push(e.message));
-        const api = new ApiSimulee();
-        await page.route('**/api/wifi/**', (route) => api.repondre(route));
-        const deuxThemes = async (nom: string, page: Page) => {
-          await page.evaluate(() => document.fonts.ready.then(() => undefined));
-          for (const theme of ['clair', 'sombre']) {
-            await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
-            await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}-${theme}.png` });
-          }
-          await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
-        };
-        const banniere = () => page.getByTestId('banniere-collaborateur').textContent();
+      await page.goto(`http://talmeo.lan:${serveur.port}/?invite=042917`);
+      await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor();
+      await deuxThemes('rejoindre-invitation', page);
+      await page.getByRole('button', { name: "Valider le code d'invitation" }).click();
+      await page.getByLabel('Nouveau PIN (6 chiffres) *').waitFor();
+      await page.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
+      await page.getByLabel('Code PIN initial à 6 chiffres *').fill('123456');
+      await deuxThemes('rejoindre-premier-acces', page);
+      await page.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('motdepasse2');
+      await page.getByLabel('Confirmer le nouveau mot de passe *').fill('motdepasse2');
+      await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('654321');
+      await page.getByLabel('Confirmer le nouveau PIN *').fill('654321');
+      await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+      await page.getByRole('button', { name: 'Authentification sécurisée...' }).waitFor();
+      await deuxThemes('rejoindre-hachage', page);
+      await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
+      await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+      await deuxThemes('banniere-en-ligne', page);
 
-        await page.goto(`http://talmeo.lan:${serveur.port}/?invite=042917`);
-        await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor();
-        await deuxThemes('rejoindre-invitation', page);
-        await page.getByRole('button', { name: "Valider le code d'invitation" }).click();
-        await page.getByLabel('Nouveau PIN (6 chiffres) *').waitFor();
-        await page.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill('secret1');
-        await page.getByLabel('Code PIN initial à 6 chiffres *').fill('123456');
-        await deuxThemes('rejoindre-premier-acces', page);
-        await page.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill('motdepasse2');
-        await page.getByLabel('Confirmer le nouveau mot de passe *').fill('motdepasse2');
-        await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('654321');
-        await page.getByLabel('Confirmer le nouveau PIN *').fill('654321');
-        await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
-        await page.getByRole('button', { name: 'Authentification sécurisée...' }).waitFor();
-        await deuxThemes('rejoindre-hachage', page);
-        await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
-        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
-        await deuxThemes('banniere-en-ligne', page);
+      api.horsLigne = true;
+      await page.getByRole('button', { name: 'Synchroniser' }).click();
+      await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire)');
+      expect(await page.getByTestId('mode-collaborateur').textContent()).toBe('Hors ligne');
+      await deuxThemes('banniere-hors-ligne', page);
 
-        api.horsLigne = true;
-        await page.getByRole('button', { name: 'Synchroniser' }).click();
-        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire)');
-        expect(await page.getByTestId('mode-collaborateur').textContent()).toBe('Hors ligne');
-        await deuxThemes('banniere-hors-ligne', page);
+      // Three changes waiting (kept across a reload): the banner counts them and the list shows them first.
+      await page.evaluate((file) => localStorage.setItem('talmeo-wifi-offline-queue', JSON.stringify(file)), FILE);
+      api.horsLigne = false;
+      api.envoisCoupes = true;
+      await page.reload();
+      await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
+      await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), { timeout: DELAI_ECRAN }).toBe('5');
+      await page.getByRole('button', { name: 'Synchroniser' }).click();
+      await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente');
+      await deuxThemes('banniere-file', page);
+      await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
+      await page.locator('tr', { hasText: 'HL-3' }).waitFor();
+      await deuxThemes('liste-file', page);
 
-        // Three changes waiting (kept across a reload): the banner counts them and the list shows them first.
-        await page.evaluate((file) => localStorage.setItem('talmeo-wifi-offline-queue', JSON.stringify(file)), FILE);
-        api.horsLigne = false;
-        api.envoisCoupes = true;
-        await page.reload();
-        await page.getByRole('heading', { name: /^Tableau de bord — Pharmacie du Plateau/ }).waitFor(TRAVAIL);
-        await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), { timeout: DELAI_ECRAN }).toBe('5');
-        await page.getByRole('button', { name: 'Synchroniser' }).click();
-        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Hors ligne (brouillons locaux actifs) · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente');
-        await deuxThemes('banniere-file', page);
-        await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
-        await page.locator('tr', { hasText: 'HL-3' }).waitFor();
-        await deuxThemes('liste-file', page);
+      // Back online, the main device refuses them: the banner says how many and why.
+      api.envoisCoupes = false;
+      api.refus = true;
+      await page.getByRole('button', { name: 'Synchroniser' }).click();
+      await page.getByRole('alert').filter({ hasText: "3 opération(s) en attente refusée(s) par l'appareil maître : Rôle Lecteur : modification refusée." }).waitFor();
+      await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
+      await deuxThemes('banniere-refus', page);
 
-        // Back online, the main device refuses them: the banner says how many and why.
-        api.envoisCoupes = false;
-        api.refus = true;
-        await page.getByRole('button', { name: 'Synchroniser' }).click();
-        await page.getByRole('alert').filter({ hasText: "3 opération(s) en attente refusée(s) par l'appareil maître : Rôle Lecteur : modification refusée." }).waitFor();
-        await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
-        await deuxThemes('banniere-refus', page);
-
-        await page.getByRole('button', { name: 'Déconnexion' }).click();
-        await page.getByText("Vous avez été déconnecté de l'équipe.").waitFor();
-        await deuxThemes('rejoindre-deconnecte', page);
-        expect(erreurs).toEqual([]);
-      } finally {
-        await navigateur.fermer();
-      }
-    });
-  }
+      await page.getByRole('button', { name: 'Déconnexion' }).click();
+      await page.getByText("Vous avez été déconnecté de l'équipe.").waitFor();
+      await deuxThemes('rejoindre-deconnecte', page);
+      expect(erreurs).toEqual([]);
+    },
+    { args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'] },
+  );
 });

@@ -1,8 +1,8 @@
 /** First run, sign-in, locks and per-account theme in real Chromium with real IndexedDB. */
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
+import { servirDist } from '../support/serveurs';
+import { serveurEtChromium } from '../support/suite';
 import {
   ajouterComptes,
   attendreEcran,
@@ -16,25 +16,12 @@ import {
 const TITRE_DASHBOARD = /^Tableau de bord — /;
 
 describe('accès au poste principal', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-  });
-  afterAll(async () => {
-    await serveur?.fermer();
-  });
-  beforeEach(async () => {
-    navigateur = await lancerChromium();
-  });
-  afterEach(async () => {
-    await navigateur?.fermer();
-  });
+  const suite = serveurEtChromium({ serveur: servirDist, chromiumParTest: true });
 
   it('assistant: draft kept across a reload, step 1 submit, page head, reload and new session', async () => {
-    const page = await navigateur.contexte.newPage();
+    const page = await suite.navigateur.contexte.newPage();
     const erreurs = surveillerErreurs(page);
-    await page.goto(serveur.url);
+    await page.goto(suite.serveur.url);
     expect(await page.title()).toBe('TALMEO Verolan — Application hors ligne TALMEO');
     const tete = await page.evaluate(() => ({
       lang: document.documentElement.lang,
@@ -109,16 +96,16 @@ describe('accès au poste principal', () => {
     // A reload stays signed in; a new browser session (new tab) asks for the PIN.
     await page.reload();
     await page.getByRole('heading', { name: TITRE_DASHBOARD }).waitFor();
-    const autre = await navigateur.contexte.newPage();
-    await autre.goto(serveur.url);
+    const autre = await suite.navigateur.contexte.newPage();
+    await autre.goto(suite.serveur.url);
     await autre.getByText('Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.').waitFor();
     expect(await autre.getByLabel('Compte *').inputValue()).toBe('Proprietaire');
     expect(erreurs).toEqual([]);
   });
 
   it('sign-in refusals, case-insensitive identifier, revoked account', async () => {
-    const page = await navigateur.contexte.newPage();
-    await premierDemarrage(page, serveur.url);
+    const page = await suite.navigateur.contexte.newPage();
+    await premierDemarrage(page, suite.serveur.url);
     await ajouterComptes(page, [{ identifiant: 'ancien', role: 'operateur', pin: '111111', actif: false }]);
     await verrouiller(page);
     await page.getByText('Session verrouillée manuellement.').waitFor();
@@ -149,9 +136,9 @@ describe('accès au poste principal', () => {
   });
 
   it('locks after 15 minutes idle, and after 15 minutes in the background but not 14', async () => {
-    const page = await navigateur.contexte.newPage();
+    const page = await suite.navigateur.contexte.newPage();
     await page.clock.install();
-    await premierDemarrage(page, serveur.url);
+    await premierDemarrage(page, suite.serveur.url);
     const cacher = (cache: boolean) =>
       page.evaluate((c) => {
         Object.defineProperty(document, 'visibilityState', { value: c ? 'hidden' : 'visible', configurable: true });
@@ -181,7 +168,7 @@ describe('accès au poste principal', () => {
   });
 
   it('the idle lock takes an open preview and a laid-out print off the page: no record readable, no document button', async () => {
-    const page = await navigateur.contexte.newPage();
+    const page = await suite.navigateur.contexte.newPage();
     const erreurs = surveillerErreurs(page);
     // a stand-in desktop host, so that printing lays the document into the page
     await page.addInitScript(() => {
@@ -191,7 +178,7 @@ describe('accès au poste principal', () => {
       };
     });
     await page.clock.install();
-    await premierDemarrage(page, serveur.url);
+    await premierDemarrage(page, suite.serveur.url);
     await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();
     await expect.poll(() => page.getByTestId('total-enregistrements').textContent(), TRAVAIL).not.toBe('0');
     await page.getByRole('button', { name: /Stock médicaments, lots et péremptions/ }).first().click();
@@ -221,8 +208,8 @@ describe('accès au poste principal', () => {
   });
 
   it('keeps a theme per account and the last one for the device', async () => {
-    const page = await navigateur.contexte.newPage();
-    await premierDemarrage(page, serveur.url);
+    const page = await suite.navigateur.contexte.newPage();
+    await premierDemarrage(page, suite.serveur.url);
     await ajouterComptes(page, [{ identifiant: 'caisse', role: 'operateur', pin: '222222', nom_complet: 'Awa Caisse' }]);
     const theme = () => page.evaluate(() => document.documentElement.dataset.theme);
     await page.getByRole('button', { name: 'Changer de thème' }).click();

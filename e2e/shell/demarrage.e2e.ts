@@ -1,28 +1,15 @@
 /** Start-up in real Chromium: a database the application cannot open, and the account preselected at sign-in. */
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
+import { describe, expect, it } from 'vitest';
+import { servirDist } from '../support/serveurs';
+import { serveurEtChromium } from '../support/suite';
 import { NOM_BASE, premierDemarrage, surveillerErreurs } from './outils';
 
 describe('démarrage du poste principal', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-  });
-  afterAll(async () => {
-    await serveur?.fermer();
-  });
-  beforeEach(async () => {
-    navigateur = await lancerChromium();
-  });
-  afterEach(async () => {
-    await navigateur?.fermer();
-  });
+  const suite = serveurEtChromium({ serveur: servirDist, chromiumParTest: true });
 
   it('a database from a newer version shows a French explanation and "Réessayer" starts again', async () => {
-    const page = await navigateur.contexte.newPage();
-    await page.goto(serveur.url);
+    const page = await suite.navigateur.contexte.newPage();
+    await page.goto(suite.serveur.url);
     await page.getByLabel('Identifiant du Propriétaire *').waitFor();
     // A newer version of the application raised the database's version.
     await page.evaluate(
@@ -62,8 +49,8 @@ describe('démarrage du poste principal', () => {
   });
 
   it('the sign-in screen preselects the first active account, not a revoked one stored first', async () => {
-    const page = await navigateur.contexte.newPage();
-    await premierDemarrage(page, serveur.url);
+    const page = await suite.navigateur.contexte.newPage();
+    await premierDemarrage(page, suite.serveur.url);
     // The smallest possible id: first in storage order.
     await page.evaluate(async (nom) => {
       const db = await new Promise<IDBDatabase>((ok, ko) => {
@@ -90,8 +77,8 @@ describe('démarrage du poste principal', () => {
       db.close();
     }, NOM_BASE);
     // A new browser session starts on the sign-in screen.
-    const autre = await navigateur.contexte.newPage();
-    await autre.goto(serveur.url);
+    const autre = await suite.navigateur.contexte.newPage();
+    await autre.goto(suite.serveur.url);
     await autre.getByText('Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.').waitFor();
     expect(await autre.getByLabel('Compte *').inputValue()).toBe('Proprietaire');
   });

@@ -4,29 +4,20 @@
  * PBKDF2 digests (computed in a Worker).
  */
 import { pbkdf2Sync } from 'node:crypto';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { TRAVAIL } from '../support/delais';
-import { lancerChromium, type Navigateur } from '../support/navigateur';
-import { servirDist, type Serveur } from '../support/serveurs';
+import { servirDist } from '../support/serveurs';
+import { serveurEtChromium } from '../support/suite';
 import { NOM_BASE, PIN_PROPRIETAIRE, premierDemarrage, seConnecter, verrouiller } from './outils';
 
 describe('empreintes hors contexte sécurisé', () => {
-  let serveur: Serveur;
-  let navigateur: Navigateur;
-  beforeAll(async () => {
-    serveur = await servirDist();
-    navigateur = await lancerChromium({ args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'] });
-  });
-  afterAll(async () => {
-    await navigateur?.fermer();
-    await serveur?.fermer();
-  });
+  const suite = serveurEtChromium({ serveur: servirDist, chromium: { args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'] } });
 
   it('creates the owner and signs in with script PBKDF2 giving the WebCrypto digest', async () => {
-    const page = await navigateur.contexte.newPage();
+    const page = await suite.navigateur.contexte.newPage();
     const travailleurs: string[] = [];
     page.on('worker', (w) => travailleurs.push(w.url()));
-    const url = `http://talmeo.lan:${serveur.port}/`;
+    const url = `http://talmeo.lan:${suite.serveur.port}/`;
     await page.goto(url);
     expect(await page.evaluate(() => ({ securise: isSecureContext, subtle: Boolean(globalThis.crypto?.subtle) }))).toEqual({
       securise: false,

@@ -7,6 +7,29 @@ import { TRAVAIL } from '../support/delais';
 export const NOM_BASE = 'talmeo_com_talmeo_verolan';
 export const PIN_PROPRIETAIRE = '482915';
 
+/** Every record of one object store of the page's database. */
+export async function lireTable<T = Record<string, unknown>>(page: Page, table: string): Promise<T[]> {
+  return page.evaluate(
+    async ({ nom, table }) => {
+      const db = await new Promise<IDBDatabase>((ok, ko) => {
+        const r = indexedDB.open(nom);
+        r.onsuccess = () => ok(r.result);
+        r.onerror = () => ko(r.error);
+      });
+      try {
+        return await new Promise<unknown[]>((ok, ko) => {
+          const r = db.transaction(table).objectStore(table).getAll();
+          r.onsuccess = () => ok(r.result);
+          r.onerror = () => ko(r.error);
+        });
+      } finally {
+        db.close();
+      }
+    },
+    { nom: NOM_BASE, table },
+  ) as Promise<T[]>;
+}
+
 /** Goes through the assistant from step 1 and waits for the dashboard. */
 export async function premierDemarrage(page: Page, url: string, identifiant = 'Proprietaire'): Promise<void> {
   await page.goto(url);

@@ -3,6 +3,7 @@
 
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
+import { afterEach, vi } from 'vitest';
 import { ouvrirBase, type Base } from './base';
 import { nouvelUuid } from './identifiants';
 import { RecordStore } from './recordStore';
@@ -36,5 +37,23 @@ export async function ouvrirStoreDeTest(debut = '2026-11-28T09:15:02.417Z'): Pro
     },
     prochainsUuid,
     fabrique,
+  };
+}
+
+/**
+ * For a test file: opens test stores at `debut`, and after each test closes
+ * every store opened and restores spied functions. Call at the file's top level.
+ */
+export function storesDeTest(debut: string): () => Promise<StoreDeTest> {
+  let ouverts: StoreDeTest[] = [];
+  afterEach(() => {
+    for (const s of ouverts) s.store.fermer();
+    ouverts = [];
+    vi.restoreAllMocks();
+  });
+  return async () => {
+    const s = await ouvrirStoreDeTest(debut);
+    ouverts.push(s);
+    return s;
   };
 }

@@ -1,20 +1,11 @@
 import { createHash } from 'node:crypto';
-import { afterEach, describe, expect, it } from 'vitest';
-import { ouvrirStoreDeTest, type StoreDeTest } from './baseDeTest';
+import { describe, expect, it } from 'vitest';
+import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import { ajouterJournalDans, HASH_INITIAL } from './journal';
 
 const T0 = '2026-11-28T09:15:02.417Z';
 
-let ouverts: StoreDeTest[] = [];
-async function ouvrir(): Promise<StoreDeTest> {
-  const s = await ouvrirStoreDeTest(T0);
-  ouverts.push(s);
-  return s;
-}
-afterEach(() => {
-  for (const s of ouverts) s.store.fermer();
-  ouverts = [];
-});
+const ouvrir = storesDeTest(T0);
 
 function rehacher(e: Record<string, unknown>): string {
   const texte = ['hash_precedent', 'horodatage', 'utilisateur', 'action', 'cible', 'details'].map((k) => e[k]).join('|');

@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { ouvrirStoreDeTest, type StoreDeTest } from './baseDeTest';
+import { describe, expect, it } from 'vitest';
+import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import {
   exporterPaquet,
   fusionnerTable,
@@ -13,16 +13,7 @@ import type { Fiche } from './types';
 
 const T0 = '2026-11-28T09:15:02.417Z';
 
-let ouverts: StoreDeTest[] = [];
-async function appareil(): Promise<StoreDeTest> {
-  const s = await ouvrirStoreDeTest(T0);
-  ouverts.push(s);
-  return s;
-}
-afterEach(() => {
-  for (const s of ouverts) s.store.fermer();
-  ouverts = [];
-});
+const appareil = storesDeTest(T0);
 
 /** A record as the store keeps it. */
 function fiche(id: string, version: number, valeurs: Record<string, unknown> = {}): Fiche {

@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
-import { ouvrirStoreDeTest, type StoreDeTest } from './baseDeTest';
+import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import { NOM_BASE, VERSION_BASE } from './base';
 import type { Tombstone } from './types';
 
@@ -8,17 +8,7 @@ const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f
 const T0 = '2026-11-28T09:15:02.417Z';
 const T1 = '2026-11-28T10:00:00.000Z';
 
-let ouverts: StoreDeTest[] = [];
-async function ouvrir(): Promise<StoreDeTest> {
-  const s = await ouvrirStoreDeTest(T0);
-  ouverts.push(s);
-  return s;
-}
-afterEach(() => {
-  for (const s of ouverts) s.store.fermer();
-  ouverts = [];
-  vi.restoreAllMocks();
-});
+const ouvrir = storesDeTest(T0);
 
 const actions = async ({ store }: StoreDeTest) => (await store.lireJournal()).map((e) => [e.action, e.cible, e.details]);
 

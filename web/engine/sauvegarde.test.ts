@@ -1,7 +1,7 @@
 import { createCipheriv, createDecipheriv, pbkdf2Sync } from 'node:crypto';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
-import { ouvrirStoreDeTest, type StoreDeTest } from './baseDeTest';
+import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import {
   chiffrerSauvegarde,
@@ -15,17 +15,7 @@ const PHRASE = 'pharmacie-du-plateau';
 const RAPIDE = 1000; // iterations for tests where the count does not matter
 const T0 = '2026-11-28T09:15:02.417Z';
 
-let ouverts: StoreDeTest[] = [];
-async function ouvrir(): Promise<StoreDeTest> {
-  const s = await ouvrirStoreDeTest(T0);
-  ouverts.push(s);
-  return s;
-}
-afterEach(() => {
-  for (const s of ouverts) s.store.fermer();
-  ouverts = [];
-  vi.restoreAllMocks();
-});
+const ouvrir = storesDeTest(T0);
 
 /** Everything a restore could touch, to compare before and after. */
 async function etat({ store }: StoreDeTest) {
