@@ -78,8 +78,10 @@ test-fenetre: hote
 	xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
 
 # Screenshots for review only (they check nothing beyond page errors): not part of `make test`.
+# Every screenshot suite, into /tmp/captures-<suite>/; two such folders (before and after a
+# change) are compared with `node tools/comparer_captures.mjs <avant> <apres> <sortie>`.
 captures: web
-	TALMEO_CAPTURES=1 npx vitest run --config vitest.e2e.config.ts e2e/shell/captures.e2e.ts e2e/module/captures.e2e.ts
+	TALMEO_CAPTURES=1 npx vitest run --config vitest.e2e.config.ts captures
 
 test-fuzz:
 	@if [ -f tools/fuzz_court.sh ]; then bash tools/fuzz_court.sh; else echo "Pas de fuzzing."; fi

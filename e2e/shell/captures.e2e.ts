@@ -15,7 +15,11 @@ describe('captures du shell', () => {
     async ({ taille, navigateur, serveur }) => {
       const page = await navigateur.contexte.newPage();
       const erreurs = surveillerErreurs(page);
-      const capture = (nom: string) => page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}.png` });
+      const capture = async (nom: string) => {
+        // the dashboard's alerts are computed after it is drawn: photograph their result, not the wait
+        await page.locator('.talmeo-alertes-attente').waitFor({ state: 'detached', ...TRAVAIL });
+        await page.screenshot({ path: `${DOSSIER}/${taille.nom}-${nom}.png` });
+      };
       await page.goto(serveur.url);
       await page.getByLabel('Identifiant du Propriétaire *').waitFor();
       await capture('assistant-1');

@@ -35,6 +35,9 @@ export async function lancerChromium(
     args: [...DRAPEAUX_CHROMIUM, ...(options.args ?? [])],
     viewport: options.viewport ?? { width: 1280, height: 800 },
     locale: 'fr-FR',
+    // Screenshots for review are taken without transitions, so a theme change is
+    // photographed finished rather than half-way.
+    reducedMotion: process.env.TALMEO_CAPTURES ? 'reduce' : 'no-preference',
   });
   contexte.setDefaultTimeout(DELAI_ECRAN);
   return {
