@@ -20,7 +20,6 @@ describe('sauvegarde chiffrée dans la fenêtre de bureau réelle', () => {
       return motif.test(t) ? t : null;
     }, `message ${motif}`, DELAI_TRAVAIL);
 
-
   beforeAll(async () => {
     fenetre = await ouvrirFenetre('talmeo-sauvegarde-');
     session = fenetre.session;
@@ -37,6 +36,8 @@ describe('sauvegarde chiffrée dans la fenêtre de bureau réelle', () => {
     await cliquer('button', 'Paramètres');
     await session.saisir(await element('champ', 'Entreprise *'), ' Ngoma');
     await cliquer('button', "Enregistrer l'identité");
+    // the saved message opens at the top of the screen and moves what is below it: click after it
+    await message(/Identité et préférences documentaires enregistrées\./);
     await cliquer('button', 'Exporter sauvegarde AES-256-GCM');
     await session.saisir(await element('champ', 'Phrase secrète *'), 'phrase de la pharmacie');
     await cliquer('button', 'Chiffrer et enregistrer');
