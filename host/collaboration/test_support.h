@@ -74,6 +74,15 @@ inline ReponseBrute requete(std::uint16_t port, const std::string& methode,
   return echanger(port, r, false, source);
 }
 
+// Signs an account in with its PIN digest; answers the session token ("" on refusal).
+inline std::string connecter(std::uint16_t port, const std::string& identifiant,
+                             const std::string& pin) {
+  auto r = requete(port, "POST", "/api/wifi/login",
+                   nlohmann::json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
+  EXPECT_EQ(r.code, 200) << r.corps;
+  return r.json().value("token", "");
+}
+
 // A port that was free a moment ago (bound by the system, then released).
 inline std::uint16_t port_libre() {
   auto s = platform::ouvrir_ecoute(0, 1);

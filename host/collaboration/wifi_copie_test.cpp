@@ -78,10 +78,7 @@ class Copie : public ::testing::Test {
     opera = connecter("opera", "p-c2");
   }
   std::string connecter(const std::string& identifiant, const std::string& pin) {
-    auto r = requete(banc.port, "POST", "/api/wifi/login",
-                     json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
-    EXPECT_EQ(r.code, 200) << r.corps;
-    return r.json().value("token", "");
+    return essai::connecter(banc.port, identifiant, pin);
   }
   // GET /api/wifi/snapshot with extra header lines (each ended by CR LF).
   essai::ReponseBrute lire(const std::string& jeton, const std::string& entetes = "") {

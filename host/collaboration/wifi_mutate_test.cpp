@@ -49,10 +49,7 @@ class Mutations : public ::testing::Test {
     lecteur = connecter("lecteur", "p-c3");
   }
   std::string connecter(const std::string& identifiant, const std::string& pin) {
-    auto r = requete(banc.port, "POST", "/api/wifi/login",
-                     json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
-    EXPECT_EQ(r.code, 200) << r.corps;
-    return r.json().value("token", "");
+    return essai::connecter(banc.port, identifiant, pin);
   }
   essai::ReponseBrute muter(const std::string& jeton, const json& m) {
     return requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), jeton);

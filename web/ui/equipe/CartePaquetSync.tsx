@@ -9,6 +9,7 @@ import { ajouterConflitsAppareil } from '../../collaboration';
 import { ACCEPTE_PAQUET, exporterPaquet, importerPaquet } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
+import { SelecteurFichier } from '../shell/SelecteurFichier';
 import { texteErreur } from '../../engine/erreurs';
 
 type Travail = 'export' | 'import';
@@ -81,17 +82,11 @@ export function CartePaquetSync() {
           <Icone nom="importer" />
           <span>Importer paquet sync (.json)</span>
         </button>
-        <input
-          ref={selecteur}
-          type="file"
-          accept={ACCEPTE_PAQUET}
-          hidden
-          aria-label="Fichier du paquet de synchronisation"
-          onChange={(e) => {
-            const fichier = e.target.files?.[0];
-            e.target.value = '';
-            if (fichier) void importer(fichier);
-          }}
+        <SelecteurFichier
+          selecteur={selecteur}
+          accepte={ACCEPTE_PAQUET}
+          libelle="Fichier du paquet de synchronisation"
+          surFichier={(fichier) => void importer(fichier)}
         />
       </div>
       {travail ? (

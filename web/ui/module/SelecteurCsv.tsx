@@ -2,22 +2,9 @@
 // phone's tool drawer closes, so the chosen file still reaches the import.
 
 import { ACCEPTE_CSV } from '../../engine';
+import { SelecteurFichier } from '../shell/SelecteurFichier';
 import type { CsvModule } from './useCsvModule';
 
 export function SelecteurCsv({ csv }: { csv: CsvModule }) {
-  return (
-    <input
-      ref={csv.selecteur}
-      type="file"
-      accept={ACCEPTE_CSV}
-      hidden
-      aria-label="Fichier CSV à importer"
-      onChange={(e) => {
-        const fichier = e.target.files?.[0];
-        // Reset so that the same file can be chosen again.
-        e.target.value = '';
-        if (fichier) csv.importer(fichier);
-      }}
-    />
-  );
+  return <SelecteurFichier selecteur={csv.selecteur} accepte={ACCEPTE_CSV} libelle="Fichier CSV à importer" surFichier={csv.importer} />;
 }

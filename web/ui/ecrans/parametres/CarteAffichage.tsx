@@ -6,6 +6,7 @@ import { useRef, useState } from 'react';
 import { useShell } from '../../contexteShell';
 import { affichageParDefaut } from '../../preferences/affichageFormulaire';
 import { Icone } from '../../shell/Icone';
+import { SelecteurFichier } from '../../shell/SelecteurFichier';
 import { texteErreur } from '../../../engine/erreurs';
 
 interface Props {
@@ -102,18 +103,7 @@ export function CarteAffichage({ afficherMessage, exporter, restaurer }: Props) 
           <Icone nom="sauvegarde" />
           <span>Exporter sauvegarde AES-256-GCM</span>
         </button>
-        <input
-          ref={selecteur}
-          type="file"
-          accept="application/json,.json"
-          hidden
-          aria-label="Restaurer sauvegarde"
-          onChange={(e) => {
-            const fichier = e.target.files?.[0];
-            e.target.value = '';
-            if (fichier) restaurer(fichier);
-          }}
-        />
+        <SelecteurFichier selecteur={selecteur} accepte="application/json,.json" libelle="Restaurer sauvegarde" surFichier={restaurer} />
         <button type="button" className="talmeo-bouton" onClick={() => selecteur.current?.click()}>
           <Icone nom="restaurer" />
           <span>Restaurer sauvegarde</span>
