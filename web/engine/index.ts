@@ -108,6 +108,18 @@ export {
   type ResultatImportPaquet,
   type StockagePaquet,
 } from './paquet';
+export {
+  estIdExemple,
+  lectureDe,
+  normaliserValeurs,
+  VERSION_MAX,
+  type AbonneFiches,
+  type ChangementFiches,
+  type DemandeEcriture,
+  type IssueEcriture,
+  type LectureFiche,
+  type OptionsEcriture,
+} from './ecritureFiche';
 export { IDENTIFIANT_PAQUET, NOM_BASE, VERSION_BASE, tablesBase } from './base';
 export { empreinteJournal, ENTREES_AFFICHEES, HASH_INITIAL, type ActionJournal } from './journal';
 export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, MAX_TOMBSTONES } from './tombstones';
