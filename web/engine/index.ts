@@ -73,6 +73,7 @@ export {
   lignesCsv,
   lireCsv,
   lireLigneCsv,
+  MESSAGE_CSV_COLONNES,
   MESSAGE_CSV_ILLISIBLE,
   MESSAGE_CSV_REFUSE,
   MESSAGE_CSV_VIDE,

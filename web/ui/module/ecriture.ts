@@ -127,24 +127,35 @@ export async function ecrireFiche(
 
 /**
  * Creates new records (CSV import). On the main device, and in training mode,
- * all of them in one engine transaction: an error leaves none. On a
+ * all of them in one engine transaction: an error leaves none, a row the
+ * write command refuses is left out and reported. On a
  * collaborator device one change per record: a refused record is skipped
  * and not counted; an error stops, the records sent before it staying sent.
  */
 export async function creerFiches(chemin: CheminEcriture, table: string, lignes: readonly Valeurs[]): Promise<ResultatCreations> {
   if (collaborateur(chemin)) {
     let crees = 0;
-    for (const valeurs of lignes) {
+    const refusees: { index: number; message: string }[] = [];
+    for (const [index, valeurs] of lignes.entries()) {
       const r = await ecrireFiche(chemin, table, valeurs);
       if (r.ok) crees += 1;
       else if (r.erreur) return { ok: false, crees, message: r.message };
+      else refusees.push({ index, message: r.message ?? 'Enregistrement refusé.' });
     }
-    return { ok: true, crees };
+    return { ok: true, crees, refusees };
   }
   if (!chemin.store) return { ok: false, crees: 0, message: 'Enregistrement non appliqué.' };
   try {
-    const fiches = await chemin.store.creerFiches(table, lignes, chemin.identifiant, chemin.formation);
-    return { ok: true, crees: fiches.length };
+    const issues = await chemin.store.ecrireLot(
+      table,
+      lignes.map((valeurs) => ({ valeurs: { ...valeurs, id: undefined, op_uuid: undefined }, lu: null })),
+      { utilisateur: chemin.identifiant, formation: chemin.formation, controle: 'types' },
+    );
+    const refusees: { index: number; message: string }[] = [];
+    issues.forEach((issue, index) => {
+      if (issue.statut === 'refusee') refusees.push({ index, message: issue.message });
+    });
+    return { ok: true, crees: issues.filter((i) => i.statut === 'ecrite').length, refusees };
   } catch (e) {
     return { ok: false, crees: 0, message: texteErreur(e) };
   }
