@@ -188,4 +188,5 @@ export {
   TYPE_MIME_SAUVEGARDE,
   type ConteneurSauvegarde,
 } from './sauvegarde';
-export { exporterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
+export { exporterSauvegardeArrierePlan, inspecterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
+export { apercuDocument, MESSAGE_RELECTURE_ECHOUEE, type ApercuSauvegarde } from './operationsSauvegarde';

@@ -435,6 +435,24 @@ export class RecordStore implements StockageFormation {
     return (await this.db.getAll(table)) as T[];
   }
 
+  /** Every record of several tables, read in one transaction (one consistent state). */
+  async lireTablesEnsemble(tables: readonly string[]): Promise<Record<string, Fiche[]>> {
+    for (const t of tables) this.verifierTable(t);
+    const tx = this.db.transaction([...tables], 'readonly');
+    const lues = await Promise.all(tables.map((t) => tx.objectStore(t).getAll()));
+    await tx.done;
+    return Object.fromEntries(tables.map((t, i) => [t, lues[i] as Fiche[]]));
+  }
+
+  /**
+   * Tells the subscribers that records changed through another connection to
+   * the same database (the backup Worker's restore): every module table, or
+   * the one given, is to be read again.
+   */
+  annoncerChangements(table?: string): void {
+    for (const module of catalogue) if (table === undefined || module.table === table) this.signaler(module.table, null);
+  }
+
   /** One record by `id`, or undefined. */
   async lireFiche<T = Fiche>(table: string, id: string): Promise<T | undefined> {
     this.verifierTable(table);
