@@ -142,7 +142,7 @@ TEST_F(Commandes, InstantaneTirageRevocation) {
 
   banc.demarrer();
   const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
+      requete(banc.port, "POST", "/api/wifi/login", essai::corps_connexion(banc.port, "g", "p").dump())
           .json()["token"];
   auto pull = appeler_json("tirer_mutations_wifi");
   EXPECT_EQ(pull, json({{"mutations", json::array()},

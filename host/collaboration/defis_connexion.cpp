@@ -1,0 +1,69 @@
+#include "collaboration/defis_connexion.h"
+
+#include <algorithm>
+#include <array>
+
+#include "collaboration/hmac_sha256.h"
+#include "collaboration/texte.h"
+#include "platform/platform.h"
+
+namespace talmeo::collaboration {
+
+std::string preuve_defi(std::string_view empreinte_hex, std::string_view defi,
+                        std::string_view identifiant) {
+  std::string message = "talmeo-defi-v1|";
+  message.append(defi);
+  message += '|';
+  message.append(identifiant);
+  return hmac_sha256_hex(empreinte_hex, message);
+}
+
+std::string DefisConnexion::creer(const std::string& identifiant, const std::string& adresse,
+                                  std::int64_t maintenant) {
+  std::erase_if(defis_, [maintenant](const Defi& d) { return d.expire_le <= maintenant; });
+  // One device keeps only its latest few: the oldest of its own give way first.
+  std::size_t de_l_adresse = 0;
+  for (const auto& d : defis_) de_l_adresse += d.adresse == adresse ? 1 : 0;
+  for (auto it = defis_.begin(); de_l_adresse >= kDefisParAdresse && it != defis_.end();) {
+    if (it->adresse == adresse) {
+      it = defis_.erase(it);
+      --de_l_adresse;
+    } else {
+      ++it;
+    }
+  }
+  while (defis_.size() >= kDefisMax) defis_.pop_front();
+
+  std::array<unsigned char, 32> alea{};
+  platform::octets_aleatoires(alea);
+  std::string valeur;
+  valeur.reserve(64);
+  for (unsigned char o : alea) {
+    valeur += "0123456789abcdef"[o >> 4];
+    valeur += "0123456789abcdef"[o & 15];
+  }
+  defis_.push_back(Defi{valeur, identifiant, adresse, maintenant + kDureeDefi});
+  return valeur;
+}
+
+DefisConnexion::Issue DefisConnexion::prendre(std::string_view defi, const std::string& identifiant,
+                                              const std::string& adresse,
+                                              std::int64_t maintenant) {
+  // Every stored challenge is compared in full, so the time taken says nothing of which
+  // prefix of a guess was right.
+  auto trouve = defis_.end();
+  for (auto it = defis_.begin(); it != defis_.end(); ++it) {
+    if (egal_temps_constant(it->valeur, defi) && trouve == defis_.end()) trouve = it;
+  }
+  if (trouve == defis_.end()) return Issue::inconnu;
+  if (trouve->expire_le <= maintenant) {
+    defis_.erase(trouve);
+    return Issue::expire;
+  }
+  if (trouve->identifiant != identifiant) return Issue::autre_identifiant;
+  if (trouve->adresse != adresse) return Issue::autre_adresse;
+  defis_.erase(trouve);
+  return Issue::accepte;
+}
+
+}  // namespace talmeo::collaboration

@@ -1,0 +1,21 @@
+// The proof of a secret for a sign-in challenge, as the collaboration server
+// checks it: lower-case hex of HMAC-SHA-256 keyed by the secret's digest (its
+// 64 hexadecimal characters, as ASCII) over
+// "talmeo-defi-v1|" + challenge + "|" + identifier (trimmed, lower-cased).
+// A challenge serves once, so a proof seen on the network is worth nothing.
+
+import { hmac } from '@noble/hashes/hmac.js';
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex } from '@noble/hashes/utils.js';
+
+/** A challenge given by the server for one identifier. */
+export interface Defi {
+  defi: string;
+  identifiant: string;
+}
+
+export function preuveDepuisEmpreinte(empreinteHex: string, { defi, identifiant }: Defi): string {
+  const encodeur = new TextEncoder();
+  const message = encodeur.encode(`talmeo-defi-v1|${defi}|${identifiant.trim().toLowerCase()}`);
+  return bytesToHex(hmac(sha256, encodeur.encode(empreinteHex), message));
+}
