@@ -61,3 +61,12 @@ export {
   type SaisieChangementAcces,
   type SaisiePremierAcces,
 } from './premierAcces';
+export {
+  accepterComptesRecus,
+  autoriserConnexionTelephone,
+  connexionTelephoneAutorisee,
+  LONGUEUR_MOT_DE_PASSE_TELEPHONE,
+  retirerConnexionTelephone,
+  type ContexteAcces,
+  type ResultatAcces,
+} from './accesTelephone';

@@ -26,7 +26,7 @@ export function SectionSessionMenu({ titre, libelleVerrou, fermer }: { titre: st
       </button>
       {changerAcces ? (
         <button type="button" className="talmeo-menu-entree" onClick={() => setChangementPin(true)}>
-          <Icone nom="cadenas" taille={18} />
+          <Icone nom="cle" taille={18} />
           <span>Modifier mon PIN</span>
         </button>
       ) : null}
