@@ -18,6 +18,34 @@ std::string preuve_defi(std::string_view empreinte_hex, std::string_view defi,
   return hmac_sha256_hex(empreinte_hex, message);
 }
 
+std::string demasquer_empreinte(std::string_view masque_hex, std::string_view cle_hex,
+                                std::string_view usage, std::string_view defi,
+                                std::string_view identifiant) {
+  auto valeur = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (masque_hex.size() != 64 || cle_hex.empty()) return "";
+  std::string message = "talmeo-masque-v1|";
+  message.append(usage);
+  message += '|';
+  message.append(defi);
+  message += '|';
+  message.append(identifiant);
+  const Empreinte256 masque = hmac_sha256(cle_hex, message);
+  std::string clair;
+  clair.reserve(64);
+  for (std::size_t i = 0; i < 32; ++i) {
+    const int fort = valeur(masque_hex[2 * i]), faible = valeur(masque_hex[2 * i + 1]);
+    if (fort < 0 || faible < 0) return "";
+    const unsigned o = static_cast<unsigned>((fort << 4) | faible) ^ masque[i];
+    clair += "0123456789abcdef"[o >> 4];
+    clair += "0123456789abcdef"[o & 15];
+  }
+  return clair;
+}
+
 std::string DefisConnexion::creer(const std::string& identifiant, const std::string& adresse,
                                   std::int64_t maintenant) {
   std::erase_if(defis_, [maintenant](const Defi& d) { return d.expire_le <= maintenant; });

@@ -12,6 +12,16 @@
 // consumed by the first answer that presents it from that device for that identifier — so a
 // proof seen on the network can never be presented again.
 //
+// A change of PIN (and password) also sends the new digests, masked so that a digest seen on the
+// network is not a key either: each travels as the lower-case hex of
+//
+//   nouvelle_empreinte XOR HMAC-SHA-256(key     = the current digest as 64 ASCII hex characters,
+//                                       message = UTF-8 of "talmeo-masque-v1|" + usage + "|" +
+//                                                 defi + "|" + identifiant)
+//
+// with usage "pin" (key: the current PIN digest) or "mot_de_passe" (key: the current password
+// digest, or the PIN digest for an account without one).
+//
 // Hostile devices may ask for challenges endlessly: at most kDefisParAdresse are kept per
 // address and kDefisMax in all; expired ones go first, then the oldest. Kept in memory only,
 // inside WifiState, and guarded by the same lock. Not thread-safe.
@@ -32,6 +42,12 @@ inline constexpr std::size_t kDefisParAdresse = 8;
 // The proof a device computes for one secret (see above).
 std::string preuve_defi(std::string_view empreinte_hex, std::string_view defi,
                         std::string_view identifiant);
+
+// The new digest from its masked form (see above); "" when `masque_hex` is not 64 lower-case
+// hexadecimal characters or the key is empty.
+std::string demasquer_empreinte(std::string_view masque_hex, std::string_view cle_hex,
+                                std::string_view usage, std::string_view defi,
+                                std::string_view identifiant);
 
 class DefisConnexion {
  public:

@@ -200,12 +200,20 @@ Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& 
   }
   etat.tentatives.succes(cle_id);
   etat.tentatives.succes(cle_pair);
+  // The new digests travel masked by the current ones (see defis_connexion.h).
+  const std::string pin_actuel = texte_de(*compte, "pin_hash_hex");
+  const std::string mdp_actuel = texte_de(*compte, "mot_de_passe_hash_hex");
   const std::string sel = texte_de(corps, "nouveau_sel_hex");
-  const std::string pin = texte_de(corps, "nouveau_pin_hash_hex");
-  const std::string mdp = texte_de(corps, "nouveau_mdp_hash_hex");
+  const std::string pin =
+      demasquer_empreinte(texte_de(corps, "nouveau_pin_hash_hex"), pin_actuel, "pin", defi, cherche);
+  const std::string mdp_masque = texte_de(corps, "nouveau_mdp_hash_hex");
+  const std::string mdp =
+      mdp_masque.empty() ? std::string()
+                         : demasquer_empreinte(mdp_masque, mdp_actuel.empty() ? pin_actuel : mdp_actuel,
+                                               "mot_de_passe", defi, cherche);
   // The salt changes, so a password the account has must come with its new digest.
-  if (!hex_minuscule(sel, 32) || !hex_minuscule(pin, 64) ||
-      (!mdp.empty() && !hex_minuscule(mdp, 64)) || (a_mot_de_passe(*compte) && mdp.empty())) {
+  if (!hex_minuscule(sel, 32) || pin.empty() || (!mdp_masque.empty() && mdp.empty()) ||
+      (a_mot_de_passe(*compte) && mdp.empty())) {
     return refus(400, kNouveauxAccesIllisibles);
   }
   remplacer_acces(etat, *compte, sel, pin, mdp, c.maintenant);

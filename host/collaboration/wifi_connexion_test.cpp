@@ -50,6 +50,17 @@ TEST(Empreintes, PreuveConnueCommuneAvecLaPage) {
   EXPECT_EQ(preuve_defi(empreinte, std::string(32, 'a') + std::string(32, 'b'), "x").size(), 64u);
 }
 
+TEST(Empreintes, MasqueConnuCommunAvecLaPage) {
+  // Also checked by web/access/preuveDefi.test.ts.
+  const std::string cle = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
+  const std::string defi = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+  const std::string nouvelle(64, '0');
+  EXPECT_EQ(demasquer_empreinte(nouvelle, cle, "pin", defi, "caisse2"), std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"));
+  EXPECT_EQ(demasquer_empreinte(std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"), cle, "pin", defi, "caisse2"), nouvelle);
+  EXPECT_EQ(demasquer_empreinte(nouvelle, "", "pin", defi, "caisse2"), "");
+  EXPECT_EQ(demasquer_empreinte(std::string(63, '0'), cle, "pin", defi, "caisse2"), "");
+}
+
 TEST(Defis, UsageUniqueLieEtBorne) {
   DefisConnexion d;
   const std::int64_t t = 1'000'000;
@@ -181,10 +192,19 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
   const std::string ailleurs = essai::connecter(banc.port, "ana", "p1", "m1", "127.0.0.2");
   const std::string autre_compte = essai::connecter(banc.port, "bob", "p2");
   const std::string sel(32, 'a'), pin(64, 'b'), mdp(64, 'c');
+  // The new digests masked as a phone does, with the secrets it believes current.
+  auto masquer = [](const std::string& empreinte, const std::string& cle, const char* usage,
+                    const std::string& defi) {
+    // Masking and unmasking are the same XOR: unmasking the clear digest masks it.
+    return demasquer_empreinte(empreinte, cle, usage, defi, "ana");
+  };
   auto changement = [&](const std::string& pin_actuel, const std::string& mdp_actuel) {
     json c = essai::corps_connexion(banc.port, "ana", pin_actuel, mdp_actuel);
+    const std::string defi = c["defi"];
     c.erase("identifiant");
-    c.update({{"nouveau_sel_hex", sel}, {"nouveau_pin_hash_hex", pin}, {"nouveau_mdp_hash_hex", mdp}});
+    c.update({{"nouveau_sel_hex", sel},
+              {"nouveau_pin_hash_hex", masquer(pin, pin_actuel, "pin", defi)},
+              {"nouveau_mdp_hash_hex", masquer(mdp, mdp_actuel, "mot_de_passe", defi)}});
     return c;
   };
 
@@ -197,6 +217,7 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
         "Mot de passe actuel incorrect.");
   refus(post("/api/wifi/changer-acces", {{"nouveau_pin_hash_hex", pin}}, ici), 400, kDefiRefuse);
   for (json illisible : {json{{"nouveau_sel_hex", "zz"}}, json{{"nouveau_pin_hash_hex", "B"}},
+                         json{{"nouveau_pin_hash_hex", std::string(64, 'G')}},
                          json{{"nouveau_mdp_hash_hex", ""}}}) {
     json c = changement("p1", "m1");
     c.update(illisible);
@@ -205,8 +226,12 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
   }
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs).code, 200);
 
-  auto r = post("/api/wifi/changer-acces", changement("p1", "m1"), ici);
+  const json envoye = changement("p1", "m1");
+  auto r = post("/api/wifi/changer-acces", envoye, ici);
   ASSERT_EQ(r.code, 200) << r.corps;
+  // What travelled was neither new digest.
+  EXPECT_NE(envoye["nouveau_pin_hash_hex"], pin);
+  EXPECT_NE(envoye["nouveau_mdp_hash_hex"], mdp);
   EXPECT_EQ(r.json()["sessions_fermees"], 1);
   EXPECT_FALSE(r.json()["compte"].contains("pin_hash_hex"));
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ici).code, 200);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { hacherSecretLogiciel, preuveSecret } from './hachage';
-import { preuveDepuisEmpreinte } from './preuveDefi';
+import { masquerEmpreinte, preuveDepuisEmpreinte } from './preuveDefi';
 
 // The same vector is checked by the host's tests (wifi_connexion_test.cpp): the
 // phone's proof and the server's expectation must agree to the bit.
@@ -12,6 +12,13 @@ describe('preuve de défi', () => {
   it('matches the known answer shared with the host, the identifier taken trimmed and lower-cased', () => {
     expect(preuveDepuisEmpreinte(EMPREINTE, DEFI)).toBe(PREUVE);
     expect(preuveDepuisEmpreinte(EMPREINTE, { ...DEFI, identifiant: '  Caisse2 ' })).toBe(PREUVE);
+  });
+
+  it('masks a new digest as the host unmasks it (known answer shared with the host), and unmasks by masking again', () => {
+    const masque = '65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e';
+    expect(masquerEmpreinte('0'.repeat(64), EMPREINTE, 'pin', DEFI)).toBe(masque);
+    expect(masquerEmpreinte(masque, EMPREINTE, 'pin', DEFI)).toBe('0'.repeat(64));
+    expect(masquerEmpreinte('0'.repeat(64), EMPREINTE, 'mot_de_passe', DEFI)).not.toBe(masque);
   });
 
   it('changes with the challenge, the identifier and the digest', () => {

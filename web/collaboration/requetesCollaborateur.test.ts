@@ -11,6 +11,9 @@ import {
   lireSnapshot,
   rejoindreEquipe,
 } from './requetesCollaborateur';
+import { masquerEmpreinte, preuveDepuisEmpreinte } from '../access';
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex } from '@noble/hashes/utils.js';
 import { fetchScripte, json, StockageMemoire, StockagePlein, type Reponse } from './serveurDeTest';
 import {
   ajouterFileAttente,
@@ -255,22 +258,27 @@ describe('rejoindre, sel, connexion, déconnexion', () => {
     expect(requetes).toHaveLength(1);
   });
 
-  it('changing the PIN proves the current secrets, keeps the password under the new salt, and reads a 401 as the end of the session', async () => {
+  it('changing the PIN proves the current secrets, sends the new digests masked by them, and keeps the password under the new salt', async () => {
     const { fetch, requetes } = serveur(json(200, { ok: true, compte: { identifiant: 'caisse2' }, sessions_fermees: 1 }));
-    const r = await changerAcces(JETON, { identifiant: 'Caisse2', pinActuel: '111111', motDePasseActuel: 'perso1', nouveauPin: '333333' }, { fetch, hacher, prouver, nouveauSel: () => 'cc' });
+    // Digests must be hexadecimal here: they are keys and masked values.
+    const empreinte = async (s: string, sel: string) => bytesToHex(sha256(new TextEncoder().encode(`${s}@${sel}`)));
+    const r = await changerAcces(JETON, { identifiant: 'Caisse2', pinActuel: '111111', motDePasseActuel: 'perso1', nouveauPin: '333333' }, { fetch, hacher: empreinte, nouveauSel: () => 'cc' });
     expect(r).toEqual({ ok: true, compte: { identifiant: 'caisse2' } });
     const envoi = requetes.find((q) => q.chemin === '/api/wifi/changer-acces');
     expect(envoi?.entetes.authorization).toBe(`Bearer ${JETON}`);
+    const d = { defi: DEFI, identifiant: 'caisse2' };
+    const [pin, mdp] = [await empreinte('111111', 'aa'), await empreinte('perso1', 'aa')];
     expect(envoi?.corps).toEqual({
       defi: DEFI,
-      preuve_pin: `111111@aa#${DEFI}|caisse2`,
-      preuve_mot_de_passe: `perso1@aa#${DEFI}|caisse2`,
+      preuve_pin: preuveDepuisEmpreinte(pin, d),
+      preuve_mot_de_passe: preuveDepuisEmpreinte(mdp, d),
       nouveau_sel_hex: 'cc',
-      nouveau_pin_hash_hex: '333333@cc',
-      nouveau_mdp_hash_hex: 'perso1@cc',
+      nouveau_pin_hash_hex: masquerEmpreinte(await empreinte('333333', 'cc'), pin, 'pin', d),
+      nouveau_mdp_hash_hex: masquerEmpreinte(await empreinte('perso1', 'cc'), mdp, 'mot_de_passe', d),
     });
+    expect(Object.values(envoi?.corps ?? {})).not.toContain(await empreinte('333333', 'cc'));
     const refuse = serveur(json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }));
-    expect(await changerAcces(JETON, { identifiant: 'x', pinActuel: '1', nouveauPin: '2' }, { fetch: refuse.fetch, hacher, prouver })).toEqual({
+    expect(await changerAcces(JETON, { identifiant: 'x', pinActuel: '1', nouveauPin: '2' }, { fetch: refuse.fetch, hacher: empreinte })).toEqual({
       ok: false,
       revoque: true,
       erreur: 'Session révoquée par le Propriétaire.',

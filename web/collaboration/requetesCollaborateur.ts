@@ -3,7 +3,7 @@
 // network failures are values, never exceptions, except where a screen must
 // tell a network failure from a refusal (join and sign-in: `ErreurReseau`).
 
-import { genererSel, hacherSecret, preuveSecret, type Defi } from '../access';
+import { genererSel, hacherSecret, masquerEmpreinte, preuveDepuisEmpreinte, preuveSecret, type Defi } from '../access';
 import { ecrireJeton, stockageNavigateur, type ChangementWifi, type Stockage } from './stockageCollaborateur';
 
 /** An answer body of the API: `ok`, `erreur` and the route's own keys. */
@@ -220,9 +220,9 @@ export interface ResultatChangementAcces {
 
 /**
  * Replaces the signed-in account's PIN (and password) through a challenge: the
- * current secrets are proved, never sent; the new ones go as digests under a
- * new salt (the current password is hashed again under it when it is kept).
- * The server then ends every other session of the account.
+ * current secrets are proved, never sent; the new digests (under a new salt,
+ * the current password hashed again under it when it is kept) travel masked by
+ * the current ones. The server then ends every other session of the account.
  */
 export async function changerAcces(
   jeton: string,
@@ -230,27 +230,28 @@ export async function changerAcces(
   options: OptionsConnexion = {},
 ): Promise<ResultatChangementAcces> {
   const hacher = options.hacher ?? hacherParDefaut;
-  const prouver = options.prouver ?? prouverParDefaut;
   const identifiant = String(c.identifiant ?? '').trim().toLowerCase();
   try {
     const sel = await demanderSel(identifiant, options);
     if (sel.ok !== true || typeof sel.sel_hex !== 'string') return { ok: false, erreur: erreurOu(sel, MESSAGE_ACCES_REFUSE) };
     const aMotDePasse = sel.a_mot_de_passe === true;
-    // The new digests first: the challenge then only waits for the two proofs.
+    // Every slow digest first: the challenge then only waits for cheap keyed digests.
+    const pinActuel = await hacher(c.pinActuel, sel.sel_hex);
+    const mdpActuel = aMotDePasse ? await hacher(c.motDePasseActuel ?? '', sel.sel_hex) : '';
     const nouveau_sel_hex = (options.nouveauSel ?? genererSel)();
-    const nouveau_pin_hash_hex = await hacher(c.nouveauPin, nouveau_sel_hex);
+    const nouveauPin = await hacher(c.nouveauPin, nouveau_sel_hex);
     const motDePasse = c.nouveauMotDePasse || (aMotDePasse ? (c.motDePasseActuel ?? '') : '');
-    const nouveau_mdp_hash_hex = motDePasse ? await hacher(motDePasse, nouveau_sel_hex) : '';
+    const nouveauMdp = motDePasse ? await hacher(motDePasse, nouveau_sel_hex) : '';
     const defi = await demanderDefi(identifiant, options);
     if (defi.ok !== true || typeof defi.defi !== 'string') return { ok: false, erreur: erreurOu(defi, MESSAGE_ACCES_REFUSE) };
     const pourDefi = { defi: defi.defi, identifiant };
     const corps = {
       defi: defi.defi,
-      preuve_pin: await prouver(c.pinActuel, sel.sel_hex, pourDefi),
-      preuve_mot_de_passe: aMotDePasse && c.motDePasseActuel ? await prouver(c.motDePasseActuel, sel.sel_hex, pourDefi) : '',
+      preuve_pin: preuveDepuisEmpreinte(pinActuel, pourDefi),
+      preuve_mot_de_passe: mdpActuel ? preuveDepuisEmpreinte(mdpActuel, pourDefi) : '',
       nouveau_sel_hex,
-      nouveau_pin_hash_hex,
-      nouveau_mdp_hash_hex,
+      nouveau_pin_hash_hex: masquerEmpreinte(nouveauPin, pinActuel, 'pin', pourDefi),
+      nouveau_mdp_hash_hex: nouveauMdp ? masquerEmpreinte(nouveauMdp, mdpActuel || pinActuel, 'mot_de_passe', pourDefi) : '',
     };
     const reponse = await appeler(
       '/api/wifi/changer-acces',
