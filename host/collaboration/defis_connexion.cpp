@@ -75,8 +75,7 @@ std::string DefisConnexion::creer(const std::string& identifiant, const std::str
 }
 
 DefisConnexion::Issue DefisConnexion::prendre(std::string_view defi, const std::string& identifiant,
-                                              const std::string& adresse,
-                                              std::int64_t maintenant) {
+                                              const std::string& adresse, std::int64_t maintenant) {
   // Every stored challenge is compared in full, so the time taken says nothing of which
   // prefix of a guess was right.
   auto trouve = defis_.end();

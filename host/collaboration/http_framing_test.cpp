@@ -39,9 +39,7 @@ class Framing : public ::testing::Test {
          {"invitations",
           json::array({{{"code", "123456"}, {"statut", "active"}, {"identifiant", "ana"}}})}});
   }
-  std::string connecter() {
-    return essai::connecter(banc.port, "ana", "aa");
-  }
+  std::string connecter() { return essai::connecter(banc.port, "ana", "aa"); }
   Banc banc;
 };
 

@@ -86,9 +86,8 @@ inline nlohmann::json corps_connexion(std::uint16_t port, const std::string& ide
   EXPECT_EQ(d.code, 200) << d.corps;
   const std::string defi = d.json().value("defi", "");
   const std::string id = minuscules_unicode(rogner(identifiant));
-  nlohmann::json corps{{"identifiant", identifiant},
-                       {"defi", defi},
-                       {"preuve_pin", preuve_defi(pin, defi, id)}};
+  nlohmann::json corps{
+      {"identifiant", identifiant}, {"defi", defi}, {"preuve_pin", preuve_defi(pin, defi, id)}};
   if (!mdp.empty()) corps["preuve_mot_de_passe"] = preuve_defi(mdp, defi, id);
   return corps;
 }

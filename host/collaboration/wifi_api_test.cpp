@@ -178,8 +178,7 @@ TEST_F(Api, ConnexionRefusDansLOrdre) {
   refus(post("/api/wifi/login", corps("bruno", "p2")), 401, "Mot de passe incorrect.");
   json incomplet = corps("neo", "p5", "m5");
   incomplet.update({{"nouveau_sel_hex", "s"}, {"nouveau_pin_hash_hex", "np"}});
-  refus(post("/api/wifi/login", incomplet),
-        400,
+  refus(post("/api/wifi/login", incomplet), 400,
         "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) "
         "et votre nouveau "
         "PIN à 6 chiffres.");

@@ -21,9 +21,8 @@ enum class Preuves { valides, pin_faux, mot_de_passe_faux };
 Preuves verifier_preuves(const json& compte, const json& corps, std::string_view defi,
                          const std::string& identifiant) {
   const std::string pin = texte_de(compte, "pin_hash_hex");
-  const bool pin_ok =
-      !pin.empty() &&
-      egal_temps_constant(texte_de(corps, "preuve_pin"), preuve_defi(pin, defi, identifiant));
+  const bool pin_ok = !pin.empty() && egal_temps_constant(texte_de(corps, "preuve_pin"),
+                                                          preuve_defi(pin, defi, identifiant));
   if (!pin_ok) return Preuves::pin_faux;
   if (const std::string mdp = texte_de(compte, "mot_de_passe_hash_hex");
       !mdp.empty() && !egal_temps_constant(texte_de(corps, "preuve_mot_de_passe"),
@@ -204,13 +203,14 @@ Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& 
   const std::string pin_actuel = texte_de(*compte, "pin_hash_hex");
   const std::string mdp_actuel = texte_de(*compte, "mot_de_passe_hash_hex");
   const std::string sel = texte_de(corps, "nouveau_sel_hex");
-  const std::string pin =
-      demasquer_empreinte(texte_de(corps, "nouveau_pin_hash_hex"), pin_actuel, "pin", defi, cherche);
+  const std::string pin = demasquer_empreinte(texte_de(corps, "nouveau_pin_hash_hex"), pin_actuel,
+                                              "pin", defi, cherche);
   const std::string mdp_masque = texte_de(corps, "nouveau_mdp_hash_hex");
   const std::string mdp =
-      mdp_masque.empty() ? std::string()
-                         : demasquer_empreinte(mdp_masque, mdp_actuel.empty() ? pin_actuel : mdp_actuel,
-                                               "mot_de_passe", defi, cherche);
+      mdp_masque.empty()
+          ? std::string()
+          : demasquer_empreinte(mdp_masque, mdp_actuel.empty() ? pin_actuel : mdp_actuel,
+                                "mot_de_passe", defi, cherche);
   // The salt changes, so a password the account has must come with its new digest.
   if (!hex_minuscule(sel, 32) || pin.empty() || (!mdp_masque.empty() && mdp.empty()) ||
       (a_mot_de_passe(*compte) && mdp.empty())) {
@@ -228,9 +228,8 @@ Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& 
     }
   }
   if (c.enregistrer_etat) c.enregistrer_etat(etat);
-  return reponse_json(200, json{{"ok", true},
-                                {"compte", compte_public(*compte)},
-                                {"sessions_fermees", fermees}});
+  return reponse_json(
+      200, json{{"ok", true}, {"compte", compte_public(*compte)}, {"sessions_fermees", fermees}});
 }
 
 }  // namespace talmeo::collaboration

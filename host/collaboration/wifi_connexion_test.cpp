@@ -43,10 +43,10 @@ TEST(Empreintes, VecteursPublies) {
 TEST(Empreintes, PreuveConnueCommuneAvecLaPage) {
   // The same vector is checked by the page's tests (web/access/preuveDefi.test.ts).
   const std::string empreinte = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
-  EXPECT_EQ(preuve_defi(empreinte,
-                        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
-                        "caisse2"),
-            "fcbba4e4f8f88d8cb37f0d4354a2a323021104c0ea2bc8326ed9b8d1cdc0d5d4");
+  EXPECT_EQ(
+      preuve_defi(empreinte, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
+                  "caisse2"),
+      "fcbba4e4f8f88d8cb37f0d4354a2a323021104c0ea2bc8326ed9b8d1cdc0d5d4");
   EXPECT_EQ(preuve_defi(empreinte, std::string(32, 'a') + std::string(32, 'b'), "x").size(), 64u);
 }
 
@@ -55,8 +55,12 @@ TEST(Empreintes, MasqueConnuCommunAvecLaPage) {
   const std::string cle = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
   const std::string defi = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
   const std::string nouvelle(64, '0');
-  EXPECT_EQ(demasquer_empreinte(nouvelle, cle, "pin", defi, "caisse2"), std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"));
-  EXPECT_EQ(demasquer_empreinte(std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"), cle, "pin", defi, "caisse2"), nouvelle);
+  EXPECT_EQ(demasquer_empreinte(nouvelle, cle, "pin", defi, "caisse2"),
+            std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"));
+  EXPECT_EQ(demasquer_empreinte(
+                std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"),
+                cle, "pin", defi, "caisse2"),
+            nouvelle);
   EXPECT_EQ(demasquer_empreinte(nouvelle, "", "pin", defi, "caisse2"), "");
   EXPECT_EQ(demasquer_empreinte(std::string(63, '0'), cle, "pin", defi, "caisse2"), "");
 }
@@ -91,8 +95,12 @@ TEST(Defis, UsageUniqueLieEtBorne) {
 
 json compte(std::string id, std::string identifiant, std::string role, std::string pin,
             std::string mdp = "") {
-  json c{{"id", id},         {"identifiant", identifiant}, {"nom_complet", "N " + identifiant},
-         {"role", role},     {"actif", true},              {"sel_hex", "sel-" + id},
+  json c{{"id", id},
+         {"identifiant", identifiant},
+         {"nom_complet", "N " + identifiant},
+         {"role", role},
+         {"actif", true},
+         {"sel_hex", "sel-" + id},
          {"pin_hash_hex", pin}};
   if (!mdp.empty()) c["mot_de_passe_hash_hex"] = mdp;
   return c;
@@ -216,9 +224,9 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
   refus(post("/api/wifi/changer-acces", changement("p1", "m9"), ici), 403,
         "Mot de passe actuel incorrect.");
   refus(post("/api/wifi/changer-acces", {{"nouveau_pin_hash_hex", pin}}, ici), 400, kDefiRefuse);
-  for (json illisible : {json{{"nouveau_sel_hex", "zz"}}, json{{"nouveau_pin_hash_hex", "B"}},
-                         json{{"nouveau_pin_hash_hex", std::string(64, 'G')}},
-                         json{{"nouveau_mdp_hash_hex", ""}}}) {
+  for (json illisible :
+       {json{{"nouveau_sel_hex", "zz"}}, json{{"nouveau_pin_hash_hex", "B"}},
+        json{{"nouveau_pin_hash_hex", std::string(64, 'G')}}, json{{"nouveau_mdp_hash_hex", ""}}}) {
     json c = changement("p1", "m1");
     c.update(illisible);
     refus(post("/api/wifi/changer-acces", c, ici), 400,

@@ -62,9 +62,9 @@ TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore
                                            {"role", "gestionnaire"},
                                            {"actif", true},
                                            {"pin_hash_hex", "p"}}})}});
-  const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", essai::corps_connexion(banc.port, "g", "p").dump())
-          .json()["token"];
+  const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
+                                    essai::corps_connexion(banc.port, "g", "p").dump())
+                                .json()["token"];
   const std::string profond = imbrique(100000);  // 200 KB
   const std::string dans_un_objet = R"({"code":)" + profond + "}";
   struct Cas {
@@ -151,8 +151,8 @@ class Devinettes : public ::testing::Test {
   // As a phone does: a challenge, then the answer; a refused challenge ends the attempt.
   essai::ReponseBrute login(const std::string& identifiant, const std::string& pin,
                             const char* source = nullptr) {
-    auto d = requete(banc.port, "POST", "/api/wifi/defi",
-                     json{{"identifiant", identifiant}}.dump(), "", source);
+    auto d = requete(banc.port, "POST", "/api/wifi/defi", json{{"identifiant", identifiant}}.dump(),
+                     "", source);
     if (d.code != 200) return d;
     const std::string defi = d.json().value("defi", "");
     return requete(banc.port, "POST", "/api/wifi/login",

@@ -131,7 +131,8 @@ json snapshot_essai() {
 }
 
 std::string connecter(const Banc& banc) {
-  return requete(banc.port, "POST", "/api/wifi/login", essai::corps_connexion(banc.port, "g", "p").dump())
+  return requete(banc.port, "POST", "/api/wifi/login",
+                 essai::corps_connexion(banc.port, "g", "p").dump())
       .json()
       .value("token", "");
 }
