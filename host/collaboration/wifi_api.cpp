@@ -217,7 +217,9 @@ std::optional<json> verifier_session(WifiState& etat, std::string_view jeton,
     return std::nullopt;
   }
   if (vrai_de(*session, "revoquee")) {
-    refus_session = "Session révoquée par le Propriétaire.";
+    refus_session = texte_de(*session, "motif_fin") == kFinAccesModifies
+                        ? std::string(kSessionFermeeAccesModifies)
+                        : std::string("Session révoquée par le Propriétaire.");
     return std::nullopt;
   }
   const auto expire = entier_positif_ou_nul(session->value("expire_le_ms", json())).value_or(0);

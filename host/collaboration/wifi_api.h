@@ -58,6 +58,12 @@ inline constexpr std::string_view kProprietaireSansMotDePasse =
     "Paramètres, « Connexion depuis un téléphone », et définissez un mot de passe d'au moins 8 "
     "caractères.";
 
+// A session ended because its account's PIN or password was changed from another device.
+inline constexpr std::string_view kFinAccesModifies = "acces_modifies";
+inline constexpr std::string_view kSessionFermeeAccesModifies =
+    "Session fermée : le PIN de ce compte a été modifié depuis un autre appareil. "
+    "Reconnectez-vous.";
+
 // Lower-cased identifier of an account ("" when it has none).
 std::string identifiant_minuscule(const json& compte);
 // First account whose identifier matches `cherche` (already trimmed and lower-cased).

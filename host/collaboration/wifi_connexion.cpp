@@ -224,6 +224,7 @@ Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& 
     if (s.is_object() && texte_de(s, "compte_id") == compte_id && !vrai_de(s, "revoquee") &&
         !egal_temps_constant(texte_de(s, "token"), r.jeton)) {
       s["revoquee"] = true;
+      s["motif_fin"] = kFinAccesModifies;
       ++fermees;
     }
   }

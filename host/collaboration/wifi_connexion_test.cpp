@@ -243,7 +243,8 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
   EXPECT_EQ(r.json()["sessions_fermees"], 1);
   EXPECT_FALSE(r.json()["compte"].contains("pin_hash_hex"));
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ici).code, 200);
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs).code, 401);
+  refus(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs), 401,
+        kSessionFermeeAccesModifies);
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", autre_compte).code, 200);
   refus(post("/api/wifi/login", essai::corps_connexion(banc.port, "ana", "p1", "m1")), 401,
         "Code PIN incorrect.");
