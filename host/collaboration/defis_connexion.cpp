@@ -1,11 +1,10 @@
 #include "collaboration/defis_connexion.h"
 
 #include <algorithm>
-#include <array>
 
 #include "collaboration/hmac_sha256.h"
 #include "collaboration/texte.h"
-#include "platform/platform.h"
+#include "collaboration/wifi_api.h"
 
 namespace talmeo::collaboration {
 
@@ -62,14 +61,8 @@ std::string DefisConnexion::creer(const std::string& identifiant, const std::str
   }
   while (defis_.size() >= kDefisMax) defis_.pop_front();
 
-  std::array<unsigned char, 32> alea{};
-  platform::octets_aleatoires(alea);
-  std::string valeur;
-  valeur.reserve(64);
-  for (unsigned char o : alea) {
-    valeur += "0123456789abcdef"[o >> 4];
-    valeur += "0123456789abcdef"[o & 15];
-  }
+  // Same form and source as a session token: 32 random bytes in hexadecimal.
+  std::string valeur = nouveau_jeton();
   defis_.push_back(Defi{valeur, identifiant, adresse, maintenant + kDureeDefi});
   return valeur;
 }

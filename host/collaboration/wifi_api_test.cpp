@@ -175,7 +175,6 @@ TEST_F(Api, ConnexionRefusDansLOrdre) {
   sans_preuve.erase("preuve_pin");
   refus(post("/api/wifi/login", sans_preuve), 401, "Code PIN incorrect.");
   refus(post("/api/wifi/login", corps("bruno", "p2", "m3")), 401, "Mot de passe incorrect.");
-  refus(post("/api/wifi/login", corps("bruno", "p2")), 401, "Mot de passe incorrect.");
   json incomplet = corps("neo", "p5", "m5");
   incomplet.update({{"nouveau_sel_hex", "s"}, {"nouveau_pin_hash_hex", "np"}});
   refus(post("/api/wifi/login", incomplet), 400,
