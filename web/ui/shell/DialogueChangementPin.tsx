@@ -25,6 +25,16 @@ const VIDE: SaisieChangementAcces = {
   confirmationMotDePasse: '',
 };
 
+/** The fields in their order: current secrets, new PIN twice, new password twice (optional). */
+const CHAMPS: readonly { cle: keyof SaisieChangementAcces; id: string; libelle: string; pin: boolean; nouveau: boolean }[] = [
+  { cle: 'pinActuel', id: 'talmeo-pin-actuel', libelle: 'Code PIN actuel *', pin: true, nouveau: false },
+  { cle: 'motDePasseActuel', id: 'talmeo-mdp-actuel', libelle: 'Mot de passe actuel *', pin: false, nouveau: false },
+  { cle: 'nouveauPin', id: 'talmeo-nouveau-pin', libelle: 'Nouveau PIN (6 chiffres) *', pin: true, nouveau: true },
+  { cle: 'confirmationPin', id: 'talmeo-confirmation-pin', libelle: 'Confirmer le nouveau PIN *', pin: true, nouveau: true },
+  { cle: 'nouveauMotDePasse', id: 'talmeo-nouveau-mdp', libelle: 'Nouveau mot de passe (facultatif, 6+ car.)', pin: false, nouveau: true },
+  { cle: 'confirmationMotDePasse', id: 'talmeo-confirmation-mdp', libelle: 'Confirmer le nouveau mot de passe', pin: false, nouveau: true },
+];
+
 interface Props {
   changerAcces(c: { pinActuel: string; motDePasseActuel?: string; nouveauPin: string; nouveauMotDePasse?: string }): Promise<ResultatChangementAcces>;
   onFermer(): void;
@@ -81,39 +91,30 @@ export function DialogueChangementPin({ changerAcces, onFermer }: Props) {
             {succes}
           </p>
         ) : null}
-        <ChampPin id="talmeo-pin-actuel" libelle="Code PIN actuel *" valeur={saisie.pinActuel} onChange={changer('pinActuel')} desactive={occupe} autoFocus />
-        <ChampMotDePasse
-          id="talmeo-mdp-actuel"
-          libelle="Mot de passe actuel *"
-          valeur={saisie.motDePasseActuel}
-          onChange={(e) => changer('motDePasseActuel')(e.target.value)}
-          desactive={occupe}
-        />
-        <ChampPin id="talmeo-nouveau-pin" libelle="Nouveau PIN (6 chiffres) *" valeur={saisie.nouveauPin} onChange={changer('nouveauPin')} desactive={occupe} nouveau />
-        <ChampPin
-          id="talmeo-confirmation-pin"
-          libelle="Confirmer le nouveau PIN *"
-          valeur={saisie.confirmationPin}
-          onChange={changer('confirmationPin')}
-          desactive={occupe}
-          nouveau
-        />
-        <ChampMotDePasse
-          id="talmeo-nouveau-mdp"
-          libelle="Nouveau mot de passe (facultatif, 6+ car.)"
-          valeur={saisie.nouveauMotDePasse}
-          onChange={(e) => changer('nouveauMotDePasse')(e.target.value)}
-          desactive={occupe}
-          nouveau
-        />
-        <ChampMotDePasse
-          id="talmeo-confirmation-mdp"
-          libelle="Confirmer le nouveau mot de passe"
-          valeur={saisie.confirmationMotDePasse}
-          onChange={(e) => changer('confirmationMotDePasse')(e.target.value)}
-          desactive={occupe}
-          nouveau
-        />
+        {CHAMPS.map(({ cle, id, libelle, pin, nouveau }) =>
+          pin ? (
+            <ChampPin
+              key={cle}
+              id={id}
+              libelle={libelle}
+              valeur={saisie[cle]}
+              onChange={changer(cle)}
+              desactive={occupe}
+              autoFocus={cle === 'pinActuel'}
+              nouveau={nouveau}
+            />
+          ) : (
+            <ChampMotDePasse
+              key={cle}
+              id={id}
+              libelle={libelle}
+              valeur={saisie[cle]}
+              onChange={(e) => changer(cle)(e.target.value)}
+              desactive={occupe}
+              nouveau={nouveau}
+            />
+          ),
+        )}
         <AvisErreur texte={erreur} />
         <div className="talmeo-dialogue-actions">
           <button type="button" className="talmeo-bouton" disabled={occupe} onClick={onFermer}>
