@@ -2,7 +2,7 @@
 // Wi-Fi only once it has a password of 8 characters or more, set here on the
 // main device; removing it keeps the owner to this device.
 
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import {
   autoriserConnexionTelephone,
   connexionTelephoneAutorisee,
@@ -23,6 +23,17 @@ export function CarteConnexionTelephone({ afficherMessage }: { afficherMessage(m
   const [erreur, setErreur] = useState('');
   const [occupe, setOccupe] = useState(false);
   const store = shell.store;
+  // The signed-in account as the shell holds it may predate a change made here: read it again.
+  useEffect(() => {
+    let actif = true;
+    void store?.lireComptes<Compte>().then((comptes) => {
+      const stocke = comptes.find((c) => c.id === shell.utilisateur.id);
+      if (actif && stocke) setCompte(stocke);
+    });
+    return () => {
+      actif = false;
+    };
+  }, [store, shell.utilisateur.id]);
   if (!store) return null;
   const autorisee = connexionTelephoneAutorisee(compte);
 
