@@ -216,6 +216,10 @@ Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& 
       (a_mot_de_passe(*compte) && mdp.empty())) {
     return refus(400, kNouveauxAccesIllisibles);
   }
+  // Counted apart from the first access, so that the main device journals each change even
+  // when it pulls a first access and a change at once.
+  (*compte)["changements_acces"] =
+      entier_positif_ou_nul(compte->value("changements_acces", json())).value_or(0) + 1;
   remplacer_acces(etat, *compte, sel, pin, mdp, c.maintenant);
   // Whoever else holds a session of this account (a phone left signed in, a stolen token)
   // must sign in again with the new secrets.

@@ -257,6 +257,7 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
   EXPECT_EQ(pull["comptes_maj"][0]["pin_hash_hex"], pin);
   EXPECT_EQ(pull["comptes_maj"][0]["mot_de_passe_hash_hex"], mdp);
   EXPECT_EQ(pull["comptes_maj"][0]["acces_modifie_le"], horodatage_iso(banc.horloge->load()));
+  EXPECT_EQ(pull["comptes_maj"][0]["changements_acces"], 1);
 }
 
 }  // namespace

@@ -50,17 +50,22 @@ describe('connexion du Propriétaire depuis un téléphone', () => {
 describe('accepterComptesRecus', () => {
   it('journals a PIN changed from a phone, not a first access, and keeps credentials changed here since', async () => {
     const nouveau: Compte = { ...CAISSE, id: 'c3', identifiant: 'neo', premier_acces: true };
-    const { store, fabrique } = await preparer(PROPRIETAIRE, CAISSE, nouveau);
+    const { store, fabrique } = await preparer(PROPRIETAIRE, CAISSE, nouveau, { ...CAISSE, id: 'c4', identifiant: 'eva', premier_acces: true });
     await accepterComptesRecus(store, [
-      { ...CAISSE, sel_hex: 's2', pin_hash_hex: 'pin2', mot_de_passe_hash_hex: 'mdp2', acces_modifie_le: '2026-12-01T09:00:00.000Z' },
+      { ...CAISSE, sel_hex: 's2', pin_hash_hex: 'pin2', mot_de_passe_hash_hex: 'mdp2', acces_modifie_le: '2026-12-01T09:00:00.000Z', changements_acces: 1 },
       { ...nouveau, premier_acces: false, sel_hex: 's9', pin_hash_hex: 'pin9', acces_modifie_le: '2026-12-01T09:00:00.000Z' },
+      // A first access and a change pulled at once: the change is journalled.
+      { ...CAISSE, id: 'c4', identifiant: 'eva', premier_acces: false, pin_hash_hex: 'pin5', changements_acces: 1 },
       { ...PROPRIETAIRE, acces_modifie_le: '2026-11-30T09:00:00.000Z' },
       'pas un compte',
     ], fabrique);
     const comptes = new Map((await store.lireComptes<Compte>()).map((c) => [c.id, c]));
     expect(comptes.get('c2')).toMatchObject({ sel_hex: 's2', pin_hash_hex: 'pin2', mot_de_passe_hash_hex: 'mdp2' });
     expect(comptes.get('c3')).toMatchObject({ premier_acces: false, pin_hash_hex: 'pin9' });
-    expect((await store.lireJournalRecent(5)).map((e) => [e.action, e.cible, e.details])).toEqual([['CHANGEMENT_ACCES', 'caisse2', 'pin_modifie_wifi']]);
+    expect((await store.lireJournalRecent(5)).map((e) => [e.action, e.cible, e.details])).toEqual([
+      ['CHANGEMENT_ACCES', 'eva', 'pin_modifie_wifi'],
+      ['CHANGEMENT_ACCES', 'caisse2', 'pin_modifie_wifi'],
+    ]);
 
     // The owner set a password here after the server's copy of the account was taken: the
     // server's older credentials do not take it away.

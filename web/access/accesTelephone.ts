@@ -65,15 +65,19 @@ function estObjet(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
+function nombre(v: unknown): number {
+  return typeof v === 'number' && Number.isFinite(v) ? v : 0;
+}
+
 function texte(v: unknown): string {
   return typeof v === 'string' ? v : '';
 }
 
 /**
  * Stores the accounts the collaboration server changed. Credentials changed
- * here after the server's change (a newer `acces_modifie_le`) are kept; a
- * PIN or password changed from a phone after the first access is journalled
- * in the name of its account.
+ * here after the server's change (a newer `acces_modifie_le`) are kept; each
+ * PIN or password change made from a phone (the server's `changements_acces`
+ * count rose) is journalled in the name of its account.
  */
 export async function accepterComptesRecus(
   store: RecordStore,
@@ -92,11 +96,8 @@ export async function accepterComptesRecus(
       }
     }
     await ecrireCompte(compte as unknown as Compte, fabrique);
-    const change =
-      ancien !== undefined &&
-      ancien.premier_acces !== true &&
-      (texte(ancien.pin_hash_hex) !== texte(compte.pin_hash_hex) ||
-        texte(ancien.mot_de_passe_hash_hex) !== texte(compte.mot_de_passe_hash_hex));
+    // The server counts the changes made from phones (a first access is not one of them).
+    const change = ancien !== undefined && nombre(compte.changements_acces) > nombre(ancien.changements_acces);
     const identifiant = texte(compte.identifiant);
     if (change) await store.ajouterJournal(identifiant, 'CHANGEMENT_ACCES', identifiant, 'pin_modifie_wifi');
   }

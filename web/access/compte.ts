@@ -16,6 +16,8 @@ export interface Compte {
   mot_de_passe_hash_hex?: string;
   /** When the salt or a digest last changed (ISO 8601 UTC): the newer credentials win a merge. */
   acces_modifie_le?: string;
+  /** Changes of PIN or password made from a phone, counted by the collaboration server. */
+  changements_acces?: number;
   actif: boolean;
   /** Collaborators only: true until the initial PIN and password have been replaced. */
   premier_acces?: boolean;
