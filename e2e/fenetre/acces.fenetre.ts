@@ -61,7 +61,9 @@ describe('Connexion par défi dans la fenêtre de bureau réelle', () => {
     }, 'changement de PIN repris et journalisé', DELAI_TRAVAIL);
 
     // The owner without a password is refused, with how to allow it.
-    const proprietaire = { identifiant: 'Proprietaire', sel: '', pin: '482915', motDePasse: 'pharmacie-2026', libelleAppareil: 'Téléphone essai' };
+    const comptes = (await lireTablePage<{ identifiant: string; role: string }>(session, 'comptes'))!;
+    const identifiantProprietaire = comptes.find((c) => c.role === 'proprietaire')!.identifiant;
+    const proprietaire = { identifiant: identifiantProprietaire, sel: '', pin: '482915', motDePasse: 'pharmacie-2026', libelleAppareil: 'Téléphone essai' };
     const refus = await connecterCollaborateur(proprietaire, options);
     expect(refus.ok).toBe(false);
     expect(refus.erreur).toMatch(/^Connexion du Propriétaire depuis un téléphone non autorisée\. .*« Connexion depuis un téléphone ».*8 caractères\.$/);
@@ -73,7 +75,7 @@ describe('Connexion par défi dans la fenêtre de bureau réelle', () => {
     await fenetre.cliquer('button', 'Autoriser la connexion depuis un téléphone');
     await attendre(async () => (await session.executer<string>(MESSAGE_PARAMETRES)) === 'Connexion depuis un téléphone autorisée.', 'mot de passe enregistré', DELAI_TRAVAIL);
     const selProprietaire = await attendre(async () => {
-      const r = await demanderSel('proprietaire', options);
+      const r = await demanderSel(identifiantProprietaire, options);
       return r.ok === true ? String(r.sel_hex) : null;
     }, 'compte publié avec son mot de passe', DELAI_TRAVAIL);
     expect(await connecterCollaborateur({ ...proprietaire, sel: selProprietaire, motDePasse: 'autre-chose' }, options)).toMatchObject({ ok: false, erreur: 'Mot de passe incorrect.' });
