@@ -91,6 +91,18 @@ describe('session', () => {
     expect(client.etat).toMatchObject({ jeton: '', compte: null, message: 'Session expirée (durée maximale de 24 heures atteinte).' });
   });
 
+  it('a reload while the server is unreachable keeps the token; the next tick opens the session', async () => {
+    let coupe = true;
+    const { client, session } = preparer({ snapshot: () => (coupe ? 'reseau' : json(200, { ok: true, compte: COMPTE, tables: { ventes_comptoir: [vente('a')] } })) });
+    expect(await client.reprendreSession()).toBe(false);
+    expect(lireJeton(session)).toBe(JETON);
+    expect(client.etat).toMatchObject({ jeton: JETON, compte: null, enLigne: false, message: "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local." });
+    coupe = false;
+    await client.tic();
+    expect(client.etat).toMatchObject({ jeton: JETON, compte: COMPTE, enLigne: true, message: '' });
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['a']);
+  });
+
   it('revocation during a refresh ends the session and clears account and tables', async () => {
     let revoque = false;
     const { client, session } = preparer({

@@ -42,6 +42,7 @@ export const MESSAGE_HORS_LIGNE_PERDU =
 export const MESSAGE_CONFLIT =
   'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
 export const MESSAGE_REFUS = "Action refusée par l'appareil maître.";
+export const MESSAGE_RESEAU_INDISPONIBLE = "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local.";
 
 export interface EtatClient {
   jeton: string;
@@ -171,7 +172,9 @@ export class ClientCollaborateur {
 
   /**
    * Start-up with a stored token: the session goes on when the server still
-   * knows it, else the token is erased and its refusal becomes the message.
+   * knows it. The token is erased only when the server says the session is
+   * over (its refusal becomes the message); while the server cannot be
+   * reached the token is kept and the refresh tries it again.
    * True when a session is open.
    */
   async reprendreSession(): Promise<boolean> {
@@ -182,6 +185,10 @@ export class ClientCollaborateur {
       this.changer({ jeton, message: '', enLigne: true });
       this.adopter(r);
       return true;
+    }
+    if (!r.revoque) {
+      this.changer({ jeton, compte: null, tables: {}, enLigne: false, message: MESSAGE_RESEAU_INDISPONIBLE });
+      return false;
     }
     ecrireJeton(null, this.stockageSession);
     this.cache.vider();
@@ -205,6 +212,11 @@ export class ClientCollaborateur {
     });
     await this.rafraichirSnapshot();
     return true;
+  }
+
+  /** A message for the join screen (the network is down at start-up). */
+  signaler(message: string): void {
+    this.changer({ message, enLigne: false });
   }
 
   /** Ends the session on this device: token, account and tables cleared, message kept for the join screen. */
@@ -261,6 +273,7 @@ export class ClientCollaborateur {
 
   private adopter(r: ReponseApi): void {
     const partiel: Partial<EtatClient> = { enLigne: true };
+    if (this.etatCourant.message === MESSAGE_RESEAU_INDISPONIBLE) partiel.message = '';
     if (estObjet(r.structure)) partiel.structure = adopterStructure(r.structure);
     if (estObjet(r.compte)) partiel.compte = r.compte;
     if (estObjet(r.tables)) {

@@ -32,6 +32,7 @@ import {
   demanderSel,
   libelleAppareil,
   MESSAGE_DECONNEXION,
+  MESSAGE_RESEAU_INDISPONIBLE,
   rejoindreEquipe,
 } from '../collaboration';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
@@ -123,6 +124,8 @@ export function App() {
         // Nothing of the local database is read on a collaborator device.
         const session = await ouvrirSessionCollaborateur();
         if (annule) return;
+        // Served by the sharing server but unable to read it: the join screen says why.
+        if (detecte.reseauIndisponible && !session.client.etat.jeton) session.client.signaler(MESSAGE_RESEAU_INDISPONIBLE);
         setWifi(session);
         setDetection(detecte);
         setPret(true);
@@ -251,7 +254,8 @@ export function App() {
     surInactivite: () => (modeCollaborateur ? terminerWifi(MESSAGE_FIN_INACTIVITE) : verrouiller(RAISON_INACTIVITE)),
     surArrierePlan: () => (modeCollaborateur ? terminerWifi(MESSAGE_FIN_ARRIERE_PLAN) : verrouiller(RAISON_ARRIERE_PLAN)),
   });
-  useRafraichissementCollaborateur(client, connecteWifi && Boolean(etatWifi?.jeton));
+  // A stored token the server could not be asked about at start-up is tried again by the same tick.
+  useRafraichissementCollaborateur(client, modeCollaborateur && Boolean(etatWifi?.jeton));
 
   // A session ended by the server (revocation, expiry): no record stays on screen.
   useEffect(() => {
