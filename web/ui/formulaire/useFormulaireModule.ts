@@ -48,6 +48,7 @@ export function useFormulaireModule(o: Options) {
   const [valeurs, setValeurs] = useState<ValeursFormulaire>({});
   const [idEdite, setIdEdite] = useState<string | null>(null);
   const [versionLue, setVersionLue] = useState<number | null>(null);
+  const [opLu, setOpLu] = useState<string>('');
   const [erreurs, setErreurs] = useState<Record<string, string>>({});
   const [modifie, setModifie] = useState(false);
   const [confirmationQuitter, setConfirmationQuitter] = useState(false);
@@ -65,6 +66,7 @@ export function useFormulaireModule(o: Options) {
   function ouvrirEdition(fiche: Fiche) {
     setValeurs(valeursEdition(module, fiche));
     setIdEdite(fiche.id);
+    setOpLu(typeof fiche.op_uuid === 'string' ? fiche.op_uuid : '');
     const v = Number(fiche.version_enregistrement);
     setVersionLue(Number.isFinite(v) && v > 0 ? v : 1);
     setErreurs({});
@@ -102,7 +104,7 @@ export function useFormulaireModule(o: Options) {
     const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
     if (idEdite !== null) record.id = idEdite;
     else delete record.id;
-    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (versionLue ?? 1) : undefined);
+    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (versionLue ?? 1) : undefined, idEdite !== null ? opLu : undefined);
     setConfirmationQuitter(false);
     if (!resultat.ok || !resultat.fiche) {
       o.setMessage(resultat.message || 'Enregistrement non appliqué.');

@@ -16,6 +16,8 @@ export interface Changement {
   id?: string;
   op_uuid: string;
   base_version: number;
+  /** Identity (`op_uuid`) of the version the change was based on; absent for a new record. */
+  base_op_uuid?: string;
 }
 
 /** Answer of the collaborator's sender. */
@@ -53,12 +55,16 @@ function texteOuVide(v: unknown): string {
   return v === undefined || v === null ? '' : String(v);
 }
 
-/** Writes one record into a module table; `versionLue` is given for an update. */
+/**
+ * Writes one record into a module table; `versionLue` is given for an update, with
+ * `opLu`, the identity of the version read (the main device decides conflicts by it).
+ */
 export async function ecrireFiche(
   chemin: CheminEcriture,
   table: string,
   valeurs: Valeurs,
   versionLue?: number,
+  opLu?: string,
 ): Promise<ResultatEcriture> {
   try {
     if (collaborateur(chemin)) {
@@ -72,7 +78,14 @@ export async function ecrireFiche(
         modifie_le: horodatageIso(new Date()),
         est_formation: false,
       };
-      const reponse = await chemin.envoyeur({ type: 'upsert', table, record, op_uuid: String(record.op_uuid), base_version: base });
+      const reponse = await chemin.envoyeur({
+        type: 'upsert',
+        table,
+        record,
+        op_uuid: String(record.op_uuid),
+        base_version: base,
+        ...(versionLue !== undefined && opLu ? { base_op_uuid: opLu } : {}),
+      });
       switch (reponse.statut) {
         case 'conflit':
           return { ok: false, conflit: true, message: reponse.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' };
