@@ -262,19 +262,18 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   banc.demarrer(publication_equipe());
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["sel_hex"], "sel-1");
 
+  // The pull hands back only what the server changed: the credentials of that account and
+  // the status of that invitation, to be merged field by field.
   auto pull = json::parse(banc.runtime->tirer_mutations());
-  ASSERT_TRUE(pull["comptes_maj"].is_array());
-  ASSERT_EQ(pull["comptes_maj"].size(), 2u);
-  EXPECT_EQ(pull["comptes_maj"][0], publication_equipe()["comptes"][0]);
-  json neo = publication_equipe()["comptes"][1];
-  neo.update(json{{"premier_acces", false},
-                  {"sel_hex", "sel-1"},
-                  {"pin_hash_hex", "p9"},
-                  {"mot_de_passe_hash_hex", "m9"}});
-  EXPECT_EQ(pull["comptes_maj"][1], neo);
-  ASSERT_TRUE(pull["invitations_maj"].is_array());
-  EXPECT_EQ(pull["invitations_maj"][0]["statut"], "consommee");
-  EXPECT_EQ(pull["invitations_maj"][1]["statut"], "active");
+  const json neo = publication_equipe()["comptes"][1];
+  EXPECT_EQ(pull["comptes_maj"], json::array({{{"id", neo["id"]},
+                                               {"identifiant", "neo"},
+                                               {"premier_acces", false},
+                                               {"sel_hex", "sel-1"},
+                                               {"pin_hash_hex", "p9"},
+                                               {"mot_de_passe_hash_hex", "m9"}}}));
+  EXPECT_EQ(pull["invitations_maj"],
+            json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
 
   // Once pulled, a further restart hands nothing over again and the publication rules.
   redemarrer(banc, publication_equipe());
@@ -302,16 +301,17 @@ TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
   publication["invitations"][1]["statut"] = "consommee";
   redemarrer(banc, publication);
 
-  // Only what the server changed is laid over: nothing of the owner's is undone.
+  // Only what the server changed is handed back: nothing of the owner's is undone.
   auto pull = json::parse(banc.runtime->tirer_mutations());
-  ASSERT_EQ(pull["comptes_maj"].size(), 3u);
-  EXPECT_EQ(pull["comptes_maj"][0], publication["comptes"][0]);
-  EXPECT_EQ(pull["comptes_maj"][1]["pin_hash_hex"], "p9");
-  EXPECT_EQ(pull["comptes_maj"][1]["premier_acces"], false);
-  EXPECT_EQ(pull["comptes_maj"][2], publication["comptes"][2]);
+  ASSERT_EQ(pull["comptes_maj"].size(), 1u);
+  EXPECT_EQ(pull["comptes_maj"][0]["identifiant"], "neo");
+  EXPECT_EQ(pull["comptes_maj"][0]["pin_hash_hex"], "p9");
+  EXPECT_FALSE(pull["comptes_maj"][0].contains("actif"));
   std::vector<std::string> statuts;
   for (const auto& i : pull["invitations_maj"]) statuts.push_back(i["statut"]);
-  EXPECT_EQ(statuts, (std::vector<std::string>{"consommee", "consommee", "reservee"}));
+  EXPECT_EQ(statuts, (std::vector<std::string>{"consommee", "reservee", "reservee"}));
+  // The server's copy follows the owner too: "g" is revoked there at once.
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=g").code, 403);
 }
 
 TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {

@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ouvrirStoreDeTest } from '../engine/baseDeTest';
 import type { Fiche } from '../engine';
+import { modifierCompte } from '../access';
+import { listeConflitsPrincipale } from './conflits';
 import { CLE_LOT_EN_ATTENTE, ControleurCollaboration } from './controleur';
 import { CLE_INVITATIONS, type Invitation } from './invitations';
 import { PontDeTest } from './pontDeTest';
@@ -89,6 +91,45 @@ describe('construireSnapshot', () => {
   });
 });
 
+describe('changements tirés face aux décisions du propriétaire', () => {
+  const base = (op: string, extra: Record<string, unknown> = {}) => ({ ...vente('R'), op_uuid: op, ...extra });
+  // The main device holds R as written by `op_local`; a phone's change accepted by the
+  // server arrives with the identity of the version it was based on.
+  it.each<[string, Record<string, unknown>, string, number | null, number]>([
+    // name, pulled change, R's op_uuid before, expected montant after (null: deleted), conflicts raised
+    ['an edit based on the version held is applied', { type: 'upsert', op_uuid: 'p1', base_op_uuid: 'A', record: base('p1', { montant: 10 }) }, 'A', 10, 0],
+    ['an edit based on a version the owner replaced since (unpublished) raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: 'A', record: base('p1', { montant: 10 }) }, 'B', 1500, 1],
+    ['a creation meeting a record of the same id raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: '', record: base('p1', { montant: 10 }) }, 'A', 1500, 1],
+    ['a delete of the version held deletes', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'A', null, 0],
+    ['a delete of a record the owner changed since keeps it', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'B', 1500, 0],
+    ['a change from an older server (no base) is applied as before', { type: 'upsert', op_uuid: 'p1', record: base('p1', { montant: 10 }) }, 'B', 10, 0],
+  ])('%s', async (_nom, changement, opAvant, montant, conflits) => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', base(opAvant), 'Patron');
+    pont.file = [{ table: 'ventes_comptoir', utilisateur: 'caisse2', ...changement }];
+    await c.cycleCollaboration();
+    const r = await store.lireFiche<Fiche>('ventes_comptoir', 'R');
+    if (montant === null) expect(r).toBeUndefined();
+    else expect(r?.montant).toBe(montant);
+    const liste = listeConflitsPrincipale(store);
+    await liste.charger();
+    expect(liste.liste).toHaveLength(conflits);
+    if (conflits > 0) expect(liste.liste[0]).toMatchObject({ table: 'ventes_comptoir', id: 'R', local: { op_uuid: opAvant, montant: 1500 }, distant: { montant: 10 }, source: 'wifi' });
+    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+  });
+
+  it('a revocation made while a first access waits to be pulled stays: only the credentials are taken', async () => {
+    const { store, pont, c, fabrique } = await preparer({ partage: true });
+    await modifierCompte('c1', { actif: false }, fabrique);
+    pont.comptesMaj = [{ id: 'c1', identifiant: 'caisse2', sel_hex: '11'.repeat(16), pin_hash_hex: '22'.repeat(32), premier_acces: false, actif: true, role: 'proprietaire' }];
+    await c.cycleCollaboration();
+    const c1 = (await store.lireComptes<typeof COLLAB>()).find((x) => x.id === 'c1');
+    expect(c1).toMatchObject({ actif: false, role: 'gestionnaire', pin_hash_hex: '22'.repeat(32), premier_acces: false });
+    const publie = pont.dernierPublie() as { comptes: { id: string; actif: boolean }[] };
+    expect(publie.comptes.find((x) => x.id === 'c1')?.actif).toBe(false);
+  });
+});
+
 describe('cycleCollaboration', () => {
   it('applies upserts and deletes in the collaborator name or "collab_wifi", takes back accounts and invitations, then publishes', async () => {
     const { store, pont, c } = await preparer({ partage: true });
@@ -103,7 +144,9 @@ describe('cycleCollaboration', () => {
       { type: 'autre', table: 'ventes_comptoir', op_uuid: 'op-4' },
     ];
     pont.comptesMaj = [{ ...COLLAB, sel_hex: '11'.repeat(16), pin_hash_hex: '22'.repeat(32), premier_acces: false }];
-    pont.invitationsMaj = [{ code: '000007', statut: 'expiree', expire_le_ms: T0 }];
+    // The server hands back only the statuses it set; an invitation created since stays.
+    await store.ecrireMeta(CLE_INVITATIONS, [{ code: '000008', statut: 'active' }, { code: '000007', statut: 'active', expire_le_ms: T0 }]);
+    pont.invitationsMaj = [{ code: '000007', statut: 'expiree' }];
     pont.sessions = [{ token: 't'.repeat(64), identifiant: 'caisse2', device_label: 'Tecno' }];
     const publiesAvant = pont.publies.length;
     await c.cycleCollaboration();
@@ -118,8 +161,8 @@ describe('cycleCollaboration', () => {
     const c1 = (await store.lireComptes<typeof COLLAB>()).find((x) => x.id === 'c1');
     expect(c1?.premier_acces).toBe(false);
     expect(c1?.pin_hash_hex).toBe('22'.repeat(32));
-    expect(await store.lireMeta(CLE_INVITATIONS)).toEqual([{ code: '000007', statut: 'expiree', expire_le_ms: T0 }]);
-    expect(c.lireEtat().invitations[0].statut).toBe('expiree');
+    expect(await store.lireMeta(CLE_INVITATIONS)).toEqual([{ code: '000008', statut: 'active' }, { code: '000007', statut: 'expiree', expire_le_ms: T0 }]);
+    expect(c.lireEtat().invitations[1].statut).toBe('expiree');
     expect(c.lireEtat().partage.sessions).toHaveLength(1);
     expect(donnees).toHaveBeenCalledTimes(1);
     expect(comptes).toHaveBeenCalledTimes(1);

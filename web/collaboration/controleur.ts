@@ -3,9 +3,10 @@
 // the team invitations and the connected devices. Plain TypeScript: the team
 // screen and the shell subscribe to its state.
 
-import { adopterStructure, ecrireCompte, type Compte, type Structure } from '../access';
+import { adopterStructure, modifierCompte, type Compte, type Structure } from '../access';
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
-import { estTableModule, type RecordStore, type Valeurs } from '../engine';
+import { estTableModule, type Fiche, type RecordStore, type Valeurs } from '../engine';
+import { listeConflitsPrincipale } from './conflits';
 import {
   aleatoireCrypto,
   ajouterInvitation,
@@ -114,6 +115,10 @@ function fusionnerComptes(a: unknown[] | null, b: unknown[] | null): unknown[] |
   for (const c of [...a, ...b]) if (estObjet(c)) parId.set(texte(c.id), c);
   return [...parId.values()];
 }
+
+/** Account fields a first access sets on the server (the only ones it hands back). */
+const CHAMPS_PREMIER_ACCES = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex', 'premier_acces'] as const;
+const STATUTS_INVITATION = new Set(['active', 'reservee', 'consommee', 'expiree', 'annulee']);
 
 function erreurTexte(e: unknown): string {
   return texteErreur(e);
@@ -298,6 +303,22 @@ export class ControleurCollaboration {
 
   // ---- Invitations ---------------------------------------------------------------------
 
+  /**
+   * The statuses the server set, merged by code into the stored list (read again, so that
+   * an invitation created meanwhile stays); a status closed here for good stays closed.
+   */
+  private async fusionnerStatutsInvitations(changements: readonly unknown[]): Promise<void> {
+    const statuts = new Map<string, Invitation['statut']>();
+    for (const c of changements) {
+      if (estObjet(c) && texte(c.code) !== '' && STATUTS_INVITATION.has(texte(c.statut))) statuts.set(texte(c.code), texte(c.statut) as Invitation['statut']);
+    }
+    const stockee = commeListeInvitations(await this.store.lireMeta(CLE_INVITATIONS)) ?? this.etat.invitations;
+    const liste = stockee.map((i) =>
+      statuts.has(i.code) && i.statut !== 'consommee' && i.statut !== 'annulee' ? { ...i, statut: statuts.get(i.code)! } : i,
+    );
+    await this.enregistrerInvitations(liste);
+  }
+
   private async enregistrerInvitations(liste: Invitation[]): Promise<void> {
     this.changer({ invitations: liste });
     await this.store.ecrireMeta(CLE_INVITATIONS, liste);
@@ -379,20 +400,48 @@ export class ControleurCollaboration {
     await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
   }
 
-  /** Applies one pulled change; false when it is not a change of a module table. */
+  /**
+   * Whether a pulled change was based on the record this device holds now. The server
+   * checked it against its copy, but the owner may have saved the record here since the
+   * last publication: that newer version must not be overwritten. Changes queued by an
+   * older server say nothing of their base and are taken as they come.
+   */
+  private baseCourante(changement: Record<string, unknown>, stockee: Fiche | undefined): boolean {
+    if (!('base_op_uuid' in changement)) return true;
+    const base = texte(changement.base_op_uuid);
+    if (base === '') return stockee === undefined;
+    return stockee !== undefined && stockee.op_uuid === base;
+  }
+
+  /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
     const table = texte(changement.table);
     if (!estTableModule(table)) return false;
     const utilisateur = texte(changement.utilisateur) || 'collab_wifi';
     if (changement.type === 'upsert' && estObjet(changement.record)) {
-      await this.store.enregistrerFiche(table, changement.record as Valeurs, utilisateur, false);
+      const record = changement.record as Valeurs;
+      const id = texte(record.id);
+      const stockee = id ? await this.store.lireFiche<Fiche>(table, id) : undefined;
+      // Already stored (a cycle taken back after an interruption): nothing to do.
+      if (stockee && stockee.op_uuid === record.op_uuid) return false;
+      if (!this.baseCourante(changement, stockee)) {
+        // Both versions are kept side by side for the owner to choose.
+        await listeConflitsPrincipale(this.store).ajouter([
+          { table, id, local: stockee ? { ...stockee } : { id }, distant: { ...record }, source: 'wifi' },
+        ]);
+        return false;
+      }
+      await this.store.enregistrerFiche(table, record, utilisateur, false);
       return true;
     }
     if (changement.type === 'delete' && texte(changement.id) !== '') {
       const id = texte(changement.id);
+      const stockee = await this.store.lireFiche<Fiche>(table, id);
       // A change taken back after an interruption may already be applied.
-      if (repris && (await this.store.lireFiche(table, id)) === undefined) return false;
+      if (repris && stockee === undefined) return false;
+      // A record the owner changed since the phone read it is not deleted.
+      if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) return false;
       await this.store.supprimerFiches(table, [id], utilisateur);
       return true;
     }
@@ -437,8 +486,13 @@ export class ControleurCollaboration {
       }
 
       if (lot.comptes_maj) {
+        // Only the credentials a first access set on the server, over the stored account:
+        // its status (a revocation) and everything else stay the owner's.
         for (const c of lot.comptes_maj) {
-          if (estObjet(c) && texte(c.id) !== '') await ecrireCompte(c as unknown as Compte, this.options.fabrique);
+          if (!estObjet(c) || texte(c.id) === '') continue;
+          const champs: Partial<Compte> = {};
+          for (const cle of CHAMPS_PREMIER_ACCES) if (cle in c) (champs as Record<string, unknown>)[cle] = c[cle];
+          if (Object.keys(champs).length > 0) await modifierCompte(texte(c.id), champs, this.options.fabrique);
         }
         lot = { ...lot, comptes_maj: null };
         await this.garderLot(lot);
@@ -446,7 +500,7 @@ export class ControleurCollaboration {
         this.abonnes.comptesModifies?.();
       }
       if (lot.invitations_maj) {
-        await this.enregistrerInvitations(commeListeInvitations(lot.invitations_maj) ?? []);
+        await this.fusionnerStatutsInvitations(lot.invitations_maj);
         lot = { ...lot, invitations_maj: null };
         await this.garderLot(lot);
       }
