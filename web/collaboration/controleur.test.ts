@@ -3,7 +3,7 @@ import { ouvrirStoreDeTest } from '../engine/baseDeTest';
 import type { Fiche } from '../engine';
 import { modifierCompte } from '../access';
 import { listeConflitsPrincipale } from './conflits';
-import { CLE_LOT_EN_ATTENTE, ControleurCollaboration } from './controleur';
+import { CLE_LOT_EN_ATTENTE, CLE_PARTAGE_ACTIF, CLE_REPRISE_AUTO, ControleurCollaboration, ECHECS_CYCLE_SIGNALES, texteEchecsCycle } from './controleur';
 import { CLE_INVITATIONS, type Invitation } from './invitations';
 import { PontDeTest } from './pontDeTest';
 
@@ -127,6 +127,45 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     expect(c1).toMatchObject({ actif: false, role: 'gestionnaire', pin_hash_hex: '22'.repeat(32), premier_acces: false });
     const publie = pont.dernierPublie() as { comptes: { id: string; actif: boolean }[] };
     expect(publie.comptes.find((x) => x.id === 'c1')?.actif).toBe(false);
+  });
+});
+
+describe('changements acceptés jusqu’à la base', () => {
+  it('the stop runs a last cycle: what the phones sent up to then is applied', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'p1', base_op_uuid: '', record: { ...vente('n1'), op_uuid: 'p1' }, utilisateur: 'caisse2' }];
+    const r = await c.basculerPartageWifi();
+    expect(r.ok).toBe(true);
+    expect(c.lireEtat().partage.actif).toBe(false);
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'n1'))?.op_uuid).toBe('p1');
+  });
+
+  // After a restart of the main device: [setting, sharing was on] -> sharing restarted, kept changes applied.
+  it.each<[string, boolean | undefined, boolean, boolean]>([
+    ['on by default, sharing was on: restarted', undefined, true, true],
+    ['off, sharing was on: not restarted, kept changes applied anyway', false, true, false],
+    ['on, sharing was off: not restarted, kept changes applied', true, false, false],
+  ])('start-up, %s', async (_nom, reprise, etaitActif, redemarre) => {
+    const { store, pont, c } = await preparer();
+    if (reprise !== undefined) await store.ecrireMeta(CLE_REPRISE_AUTO, reprise);
+    await store.ecrireMeta(CLE_PARTAGE_ACTIF, etaitActif);
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'p1', base_op_uuid: '', record: { ...vente('n1'), op_uuid: 'p1' }, utilisateur: 'caisse2' }];
+    await c.lireEtatServeur();
+    expect(c.lireEtat().partage.actif).toBe(redemarre);
+    expect(c.lireEtat().repriseAuto).toBe(reprise !== false);
+    if (redemarre) await c.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'n1'))?.op_uuid).toBe('p1');
+  });
+
+  it('cycles that keep failing are counted with their cause; a good cycle clears them', async () => {
+    const { pont, c } = await preparer({ partage: true });
+    const tirer = vi.spyOn(pont, 'tirerMutationsWifi').mockRejectedValue(new Error('QuotaExceededError'));
+    for (let i = 0; i < ECHECS_CYCLE_SIGNALES; i++) await c.cycleCollaboration();
+    expect(c.lireEtat()).toMatchObject({ echecsCycle: 3, erreurCycle: 'QuotaExceededError' });
+    expect(texteEchecsCycle(3, 'QuotaExceededError')).toMatch(/^La synchronisation Wi-Fi échoue depuis 3 cycles : QuotaExceededError\./);
+    tirer.mockRestore();
+    await c.cycleCollaboration();
+    expect(c.lireEtat()).toMatchObject({ echecsCycle: 0, erreurCycle: '' });
   });
 });
 
@@ -295,9 +334,10 @@ describe('publication of the snapshot', () => {
     maj.mockRestore();
     vu.publies = pont.publies.length;
     expect(await cycle()).toEqual(texte);
+    // (The stop runs a last cycle of its own.)
     await c.basculerPartageWifi();
     await c.basculerPartageWifi();
-    vu.publies = pont.publies.length;
+    Object.assign(vu, { publies: pont.publies.length, reconduits: pont.reconduits.length, refuses: pont.refuses.length });
     expect(await cycle()).toEqual(texte);
     expect(await cycle()).toEqual(nom);
   });

@@ -55,6 +55,22 @@ export interface EtatCollaboration {
   changementsEnAttente: number;
   /** Rises each time accounts received from the server were stored. */
   versionComptes: number;
+  /** Cycles failed in a row, and the last failure's text (shown once they keep failing). */
+  echecsCycle: number;
+  erreurCycle: string;
+  /** Sharing starts again by itself after a restart when it was on (a setting, on by default). */
+  repriseAuto: boolean;
+}
+
+/** Cycles failed in a row from which the team screen says so. */
+export const ECHECS_CYCLE_SIGNALES = 3;
+/** `meta` keys: the automatic restart setting, and whether sharing was on when last changed. */
+export const CLE_REPRISE_AUTO = 'partage_wifi_reprise_auto';
+export const CLE_PARTAGE_ACTIF = 'partage_wifi_actif';
+
+/** "La synchronisation Wi-Fi échoue depuis {n} cycles : {erreur}", for the team screen. */
+export function texteEchecsCycle(n: number, erreur: string): string {
+  return `La synchronisation Wi-Fi échoue depuis ${n} cycles : ${erreur}. Les changements acceptés restent gardés par le serveur jusqu'au prochain cycle réussi.`;
 }
 
 export interface ResultatAction {
@@ -131,7 +147,12 @@ export class ControleurCollaboration {
     invitationAffichee: null,
     changementsEnAttente: 0,
     versionComptes: 0,
+    echecsCycle: 0,
+    erreurCycle: '',
+    repriseAuto: true,
   };
+  /** The cycle running, for a stop that must wait for it. */
+  private cycleEnCours: Promise<void> | null = null;
   private readonly auditeurs = new Set<() => void>();
   private garde = false;
   private lot: LotEnAttente | null = null;
@@ -188,13 +209,47 @@ export class ControleurCollaboration {
     if (liste) this.changer({ invitations: liste });
   }
 
-  /** Start-up: a server still running from before a reload is shown as on. */
+  /**
+   * Start-up: a server still running from before a reload is shown as on. After a restart
+   * of the main device, sharing starts again by itself when it was on and the setting
+   * allows it; otherwise the changes the host kept from before (accepted, phones told
+   * "ok") are pulled and applied at once.
+   */
   async lireEtatServeur(): Promise<void> {
     if (!this.pont.hotePresent()) return;
     try {
       this.changer({ partage: await this.pont.etatServeurWifi() });
     } catch {
       // The idle status stays.
+    }
+    let reprise = true;
+    let etaitActif = false;
+    try {
+      reprise = (await this.store.lireMeta(CLE_REPRISE_AUTO)) !== false;
+      etaitActif = (await this.store.lireMeta(CLE_PARTAGE_ACTIF)) === true;
+    } catch {
+      // Defaults: restart on, sharing not known to have been on.
+    }
+    this.changer({ repriseAuto: reprise });
+    if (this.etat.partage.actif) return;
+    if (reprise && etaitActif) {
+      const r = await this.basculerPartageWifi();
+      if (r.ok) return;
+    }
+    await this.executerCycle(false);
+  }
+
+  /** The automatic restart setting of the team screen. */
+  async definirRepriseAuto(active: boolean): Promise<void> {
+    this.changer({ repriseAuto: active });
+    await this.store.ecrireMeta(CLE_REPRISE_AUTO, active);
+  }
+
+  private async noterPartage(actif: boolean): Promise<void> {
+    try {
+      await this.store.ecrireMeta(CLE_PARTAGE_ACTIF, actif);
+    } catch {
+      // Only the automatic restart depends on it.
     }
   }
 
@@ -268,7 +323,12 @@ export class ControleurCollaboration {
     if (!this.pont.hotePresent()) return { ok: false, message: MESSAGE_SANS_HOTE };
     try {
       if (this.etat.partage.actif) {
+        // A last cycle first (after the one running, if any): what the phones sent up to
+        // now reaches the database.
+        await this.cycleEnCours;
+        await this.cycleCollaboration();
         await this.pont.arreterServeurWifi();
+        await this.noterPartage(false);
         this.changer({ partage: statutWifiInactif() });
         await this.journaliser(this.nomUtilisateur(), 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
         return { ok: true, message: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.' };
@@ -276,6 +336,7 @@ export class ControleurCollaboration {
       // The start merges its own copy: the host keeps no named publication after it.
       this.publie = null;
       const etat = await this.pont.demarrerServeurWifi(await this.construireSnapshot(), PORT_WIFI_DEFAUT);
+      await this.noterPartage(true);
       const affichee = this.etat.invitationAffichee;
       this.changer({
         partage: etat,
@@ -451,10 +512,25 @@ export class ControleurCollaboration {
   /**
    * One pull, apply and publish cycle. Never fails: a failure ends the cycle,
    * and the pulled changes not yet applied stay stored for the next one.
+   * Failures in a row are counted for the team screen.
    */
   async cycleCollaboration(): Promise<void> {
+    // A cycle due while one runs is dropped: the next tick comes 2 s later.
     if (!this.partageActif() || this.garde) return;
+    await this.executerCycle(true);
+  }
+
+  private executerCycle(publier: boolean): Promise<void> {
+    if (this.garde || !this.pont.hotePresent()) return this.cycleEnCours ?? Promise.resolve();
     this.garde = true;
+    this.cycleEnCours = this.cycle(publier).finally(() => {
+      this.garde = false;
+      this.cycleEnCours = null;
+    });
+    return this.cycleEnCours;
+  }
+
+  private async cycle(publier: boolean): Promise<void> {
     try {
       let lot = await this.lireLot();
       const dejaStockes = lot.mutations.length;
@@ -510,11 +586,12 @@ export class ControleurCollaboration {
       if (typeof tirage?.revision === 'number') partage.revision = tirage.revision;
       this.changer({ partage });
 
-      await this.publier(await this.construireSnapshot());
-    } catch {
-      // Abandoned silently; what was pulled and not applied waits in the stored batch.
-    } finally {
-      this.garde = false;
+      if (publier) await this.publier(await this.construireSnapshot());
+      if (this.etat.echecsCycle > 0) this.changer({ echecsCycle: 0, erreurCycle: '' });
+    } catch (e) {
+      // What was pulled and not applied waits in the stored batch; the team screen says so
+      // once cycles keep failing (storage full, for example).
+      this.changer({ echecsCycle: this.etat.echecsCycle + 1, erreurCycle: erreurTexte(e) });
     }
   }
 
