@@ -342,6 +342,7 @@ export function App() {
               compte={compteWifi}
               enLigne={etatWifi.enLigne}
               enAttente={etatWifi.enAttente}
+              enAttenteAutres={etatWifi.enAttenteAutres}
               refusFile={etatWifi.refusFile}
               conflits={conflitsWifi.nombre}
               synchroniser={() => (client ? client.tic() : Promise.resolve())}
