@@ -102,7 +102,7 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     ['a creation meeting a record of the same id raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: '', record: base('p1', { montant: 10 }) }, 'A', 1500, 1],
     ['a delete of the version held deletes', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'A', null, 0],
     ['a delete of a record the owner changed since keeps it', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'B', 1500, 0],
-    ['a change from an older server (no base) is applied as before', { type: 'upsert', op_uuid: 'p1', record: base('p1', { montant: 10 }) }, 'B', 10, 0],
+    ['a change from an older server based on the version held (base version and op_uuid_base)', { type: 'upsert', op_uuid: 'p1', base_version: 1, record: base('p1', { montant: 10, op_uuid_base: 'B' }) }, 'B', 10, 0],
   ])('%s', async (_nom, changement, opAvant, montant, conflits) => {
     const { store, pont, c } = await preparer({ partage: true });
     await store.enregistrerFiche('ventes_comptoir', base(opAvant), 'Patron');
@@ -248,9 +248,9 @@ describe('cycleCollaboration', () => {
       type: 'upsert', table: 'ventes_comptoir', op_uuid: `op-${n}`, record: { ...vente(`v${n}`), op_uuid: `op-${n}` }, utilisateur: 'caisse2',
     }));
     pont.file.push({ type: 'delete', table: 'ventes_comptoir', op_uuid: 'op-5', id: 'v1', utilisateur: 'caisse2' });
-    const original = store.enregistrerFiche.bind(store);
+    const original = store.ecrireFiche.bind(store);
     let appels = 0;
-    const espion = vi.spyOn(store, 'enregistrerFiche').mockImplementation(async (...a) => {
+    const espion = vi.spyOn(store, 'ecrireFiche').mockImplementation(async (...a) => {
       appels += 1;
       if (appels === 3) throw new Error('QuotaExceededError');
       return original(...a);

@@ -5,8 +5,8 @@
 
 import { adopterStructure, modifierCompte, type Compte, type Structure } from '../access';
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
-import { estTableModule, type Fiche, type RecordStore, type Valeurs } from '../engine';
-import { listeConflitsPrincipale } from './conflits';
+import { estTableModule, type Fiche, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
+import { ajouterConflitsAppareil } from './conflitsAppareil';
 import {
   aleatoireCrypto,
   ajouterInvitation,
@@ -461,19 +461,6 @@ export class ControleurCollaboration {
     await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
   }
 
-  /**
-   * Whether a pulled change was based on the record this device holds now. The server
-   * checked it against its copy, but the owner may have saved the record here since the
-   * last publication: that newer version must not be overwritten. Changes queued by an
-   * older server say nothing of their base and are taken as they come.
-   */
-  private baseCourante(changement: Record<string, unknown>, stockee: Fiche | undefined): boolean {
-    if (!('base_op_uuid' in changement)) return true;
-    const base = texte(changement.base_op_uuid);
-    if (base === '') return stockee === undefined;
-    return stockee !== undefined && stockee.op_uuid === base;
-  }
-
   /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
@@ -482,19 +469,17 @@ export class ControleurCollaboration {
     const utilisateur = texte(changement.utilisateur) || 'collab_wifi';
     if (changement.type === 'upsert' && estObjet(changement.record)) {
       const record = changement.record as Valeurs;
-      const id = texte(record.id);
-      const stockee = id ? await this.store.lireFiche<Fiche>(table, id) : undefined;
-      // Already stored (a cycle taken back after an interruption): nothing to do.
-      if (stockee && stockee.op_uuid === record.op_uuid) return false;
-      if (!this.baseCourante(changement, stockee)) {
-        // Both versions are kept side by side for the owner to choose.
-        await listeConflitsPrincipale(this.store).ajouter([
-          { table, id, local: stockee ? { ...stockee } : { id }, distant: { ...record }, source: 'wifi' },
-        ]);
+      const issue = await this.store.ecrireFiche(table, { valeurs: record, lu: lectureChangement(changement, record) }, { utilisateur, controle: 'types' });
+      if (issue.statut === 'conflit') {
+        // The record changed here since the collaborator read it (the owner saved it
+        // after the last publication): both versions wait in the conflict list,
+        // nothing is overwritten.
+        const id = texte(record.id);
+        const local = issue.stockee ?? {};
+        await ajouterConflitsAppareil(this.store, [{ table, id, local, distant: issue.proposee, source: 'wifi' }]);
         return false;
       }
-      await this.store.enregistrerFiche(table, record, utilisateur, false);
-      return true;
+      return issue.statut === 'ecrite';
     }
     if (changement.type === 'delete' && texte(changement.id) !== '') {
       const id = texte(changement.id);
@@ -601,4 +586,19 @@ export class ControleurCollaboration {
     await this.publierSiPartage();
     await this.cycleCollaboration();
   }
+}
+
+/**
+ * What a collaborator's change says it read. The server hands over, with each change, the
+ * identity of the version it was based on (`base_op_uuid`, empty for a creation): the
+ * change is written only over that very version. Changes queued by an older server say
+ * it with the base version and the record's `op_uuid_base`.
+ */
+function lectureChangement(changement: Record<string, unknown>, record: Valeurs): LectureFiche | null {
+  if (typeof changement.base_op_uuid === 'string') {
+    return changement.base_op_uuid === '' ? null : { version: 0, op_uuid: changement.base_op_uuid };
+  }
+  const version = Number(changement.base_version);
+  if (!Number.isFinite(version) || version <= 0) return null;
+  return { version, op_uuid: typeof record.op_uuid_base === 'string' ? record.op_uuid_base : '' };
 }
