@@ -344,7 +344,8 @@ TEST_F(Mutations, ConflitsParIdentiteDeLaVersionLue) {
        10},
       {"a creation meeting an existing record", {{nullptr, changer("p1", "", 10), 409}}, 1},
       {"a counter alone does not match an identified row",
-       {{nullptr, [&] {
+       {{nullptr,
+         [&] {
            json m = changer("p1", "", 10);
            m["base_version"] = 1;
            return m;

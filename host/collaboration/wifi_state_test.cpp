@@ -272,8 +272,7 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
                                                {"sel_hex", "sel-1"},
                                                {"pin_hash_hex", "p9"},
                                                {"mot_de_passe_hash_hex", "m9"}}}));
-  EXPECT_EQ(pull["invitations_maj"],
-            json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
+  EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
 
   // Once pulled, a further restart hands nothing over again and the publication rules.
   redemarrer(banc, publication_equipe());
