@@ -232,14 +232,17 @@ describe('cycleCollaboration', () => {
     pont.attenteTirage = new Promise<void>((ok) => (liberer = ok));
     const premier = c.cycleCollaboration();
     await vi.waitFor(() => expect(pont.tirages).toBe(1), { timeout: 10_000 });
-    // Due while the first one waits on the host: dropped.
+    // Due while the first one waits on the host: not run beside it, but once right after it
+    // (however many came due).
+    await c.cycleCollaboration();
     await c.cycleCollaboration();
     expect(pont.tirages).toBe(1);
+    pont.attenteTirage = null;
     liberer();
     await premier;
-    pont.attenteTirage = null;
-    await c.cycleCollaboration();
     expect(pont.tirages).toBe(2);
+    await c.cycleCollaboration();
+    expect(pont.tirages).toBe(3);
   });
 
   it('keeps a pulled batch through a storage failure and applies every change exactly once afterwards', async () => {

@@ -153,6 +153,8 @@ export class ControleurCollaboration {
   };
   /** The cycle running, for a stop that must wait for it. */
   private cycleEnCours: Promise<void> | null = null;
+  /** A cycle came due while one ran: run one more right after. */
+  private relancer = false;
   private readonly auditeurs = new Set<() => void>();
   private garde = false;
   private lot: LotEnAttente | null = null;
@@ -500,15 +502,26 @@ export class ControleurCollaboration {
    * Failures in a row are counted for the team screen.
    */
   async cycleCollaboration(): Promise<void> {
-    // A cycle due while one runs is dropped: the next tick comes 2 s later.
-    if (!this.partageActif() || this.garde) return;
+    if (!this.partageActif()) return;
+    // A cycle due while one runs is not waited for, but runs once right after it: with a
+    // large database a cycle can outlast the 2 s tick, and a change accepted meanwhile
+    // would otherwise wait for the tick after next.
+    if (this.garde) {
+      this.relancer = true;
+      return;
+    }
     await this.executerCycle(true);
   }
 
   private executerCycle(publier: boolean): Promise<void> {
     if (this.garde || !this.pont.hotePresent()) return this.cycleEnCours ?? Promise.resolve();
     this.garde = true;
-    this.cycleEnCours = this.cycle(publier).finally(() => {
+    this.cycleEnCours = (async () => {
+      do {
+        this.relancer = false;
+        await this.cycle(publier);
+      } while (this.relancer && this.partageActif());
+    })().finally(() => {
       this.garde = false;
       this.cycleEnCours = null;
     });
