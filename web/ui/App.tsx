@@ -34,6 +34,7 @@ import {
   MESSAGE_DECONNEXION,
   MESSAGE_RESEAU_INDISPONIBLE,
   rejoindreEquipe,
+  type ConflitSynchronisation,
 } from '../collaboration';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
 import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
@@ -96,7 +97,10 @@ export function App() {
   const client = wifi?.client ?? null;
   const etatWifi = useEtatClient(client);
   // Conflicts of this device's changes, kept in local storage until settled in the dialog.
-  const conflitsWifi = useConflits(wifi?.conflits ?? null, { client });
+  const compteIdWifi = typeof etatWifi?.compte?.id === 'string' ? etatWifi.compte.id : '';
+  // A shared phone offers each conflict only to the person whose change met it.
+  const garderConflitWifi = useCallback((c: ConflitSynchronisation) => !c.compte_id || c.compte_id === compteIdWifi, [compteIdWifi]);
+  const conflitsWifi = useConflits(wifi?.conflits ?? null, { client, garder: garderConflitWifi });
   const fermerConflits = conflitsWifi.fermer;
   const modeCollaborateur = detection.estSecondaire;
   const compteServeurJson = etatWifi?.compte ? JSON.stringify(etatWifi.compte) : '';
