@@ -386,7 +386,15 @@ TEST_F(Mutations, ConflitsParIdentiteDeLaVersionLue) {
     SCOPED_TRACE(c.nom);
     tirer();
     banc.runtime->maj_snapshot(publication_avec(r_a).dump());
-    for (const auto& e : c.etapes) {
+    for (auto e : c.etapes) {
+      // Operation ids are remembered across rows (idempotence): each row gets its own.
+      if (e.changement.is_object()) {
+        const std::string rang = std::to_string(&c - cas.data());
+        e.changement["op_uuid"] = rang + "-" + e.changement["op_uuid"].get<std::string>();
+        const std::string base = e.changement.value("base_op_uuid", "");
+        if (!base.empty() && base != "A" && base != "B")
+          e.changement["base_op_uuid"] = rang + "-" + base;
+      }
       if (!e.publication.is_null()) {
         tirer();
         banc.runtime->maj_snapshot(e.publication.dump());
@@ -399,8 +407,10 @@ TEST_F(Mutations, ConflitsParIdentiteDeLaVersionLue) {
       }
     }
     json trouve;
-    for (const auto& l : copie()["tables"]["ventes_comptoir"])
+    const json lue = copie();
+    for (const auto& l : lue["tables"]["ventes_comptoir"])
       if (l["id"] == "R") trouve = l;
+    SCOPED_TRACE(lue.dump());
     if (c.montant_final < 0) {
       EXPECT_TRUE(trouve.is_null()) << trouve;
     } else {

@@ -39,10 +39,15 @@ TEST(Snapshot, SeulesLesClesDuBonTypeChangent) {
   EXPECT_EQ(e.revision, 2u);
   appliquer_snapshot(e, json("pas un objet"));
   EXPECT_EQ(e.revision, 3u);
-  // Server-side changes not yet pulled are protected from publications.
-  e.invitations_modifiees = true;
-  appliquer_snapshot(e, json{{"invitations", json::array()}});
-  EXPECT_EQ(e.invitations.size(), 1u);
+  // A publication is taken even while the server's own changes wait to be pulled (an
+  // invitation created or a revocation decided meanwhile must act); those changes are laid
+  // over it again, by code.
+  noter_invitation_modifiee(e, json{{"code", "1"}, {"statut", "reservee"}});
+  appliquer_snapshot(e,
+                     json{{"invitations", json::array({{{"code", "1"}, {"statut", "active"}},
+                                                       {{"code", "2"}, {"statut", "active"}}})}});
+  EXPECT_EQ(e.invitations, json::array({{{"code", "1"}, {"statut", "reservee"}},
+                                        {{"code", "2"}, {"statut", "active"}}}));
 }
 
 TEST(Snapshot, ChangementsEnAttentePosesDessus) {
@@ -146,6 +151,7 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   const json m{{"type", "upsert"},
                {"table", "ventes_comptoir"},
                {"op_uuid", "o1"},
+               {"base_version", 2},
                {"record", {{"id", "v1"}, {"montant", 7}}}};
   auto accepte = requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde);
   ASSERT_EQ(accepte.code, 200);
@@ -233,6 +239,27 @@ void redemarrer(Banc& banc, const json& publication) {
   banc.runtime->arreter();
   banc.creer();
   banc.demarrer(publication);
+}
+
+TEST(FichierEtat, ChangementsAcceptesRemisAuPremierTirageSansRedemarrerLePartage) {
+  Banc banc;
+  banc.demarrer(snapshot_essai());
+  const std::string jeton = connecter(banc);
+  const json m{{"type", "upsert"},
+               {"table", "ventes_comptoir"},
+               {"op_uuid", "o1"},
+               {"record", {{"id", "n1"}, {"montant", 7}}}};
+  ASSERT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), jeton).code, 200);
+  banc.runtime->arreter();
+  // The main device restarts and pulls before (or without) starting the sharing again: the
+  // phone was told "ok", the change is handed over once.
+  banc.creer();
+  auto pull = json::parse(banc.runtime->tirer_mutations());
+  ASSERT_EQ(pull["mutations"].size(), 1u);
+  EXPECT_EQ(pull["mutations"][0]["op_uuid"], "o1");
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+  banc.demarrer(snapshot_essai());
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
 }
 
 TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
