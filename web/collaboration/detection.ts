@@ -2,7 +2,7 @@
 // page address, the marker the collaboration server puts into the page, and
 // the server's "/api/wifi/info" answer. Also the device label sent at sign-in.
 
-import { DELAI_REQUETE_MS, type OptionsRequete } from './requetesCollaborateur';
+import { DELAI_REQUETE_MS, signalDelai, type OptionsRequete } from './requetesCollaborateur';
 
 /** Name of the meta element that the main device's server adds to the page it serves. */
 export const MARQUEUR_HOTE_WIFI = 'talmeo-wifi-host';
@@ -59,7 +59,7 @@ async function lireInfo(options: OptionsRequete): Promise<LectureInfo> {
     reponse = await f(`${options.base ?? ''}/api/wifi/info`, {
       cache: 'no-store',
       headers: { Accept: 'application/json' },
-      signal: AbortSignal.timeout(options.delaiMs ?? DELAI_REQUETE_MS),
+      signal: signalDelai(options.delaiMs ?? DELAI_REQUETE_MS),
     });
   } catch {
     return { etat: 'reseau' };

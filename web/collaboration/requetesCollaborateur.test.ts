@@ -9,6 +9,7 @@ import {
   ErreurReseau,
   lireSnapshot,
   rejoindreEquipe,
+  signalDelai,
 } from './requetesCollaborateur';
 import { fetchScripte, json, StockageMemoire, StockagePlein, type Reponse } from './serveurDeTest';
 import {
@@ -162,6 +163,21 @@ describe('envoyerMutation', () => {
     const { fetch, requetes } = fetchScripte(() => json(200, { ok: true }));
     await envoyerMutation(JETON, c, true, { fetch });
     expect(requetes[0].corps?.force).toBe(true);
+  });
+});
+
+describe('signalDelai', () => {
+  it('aborts after its deadline, also where AbortSignal.timeout is missing (older phone browsers)', async () => {
+    const origine = AbortSignal.timeout;
+    try {
+      (AbortSignal as unknown as { timeout?: unknown }).timeout = undefined;
+      const signal = signalDelai(20);
+      expect(signal.aborted).toBe(false);
+      await new Promise<void>((fini) => signal.addEventListener('abort', () => fini(), { once: true }));
+      expect(signal.aborted).toBe(true);
+    } finally {
+      AbortSignal.timeout = origine;
+    }
   });
 });
 

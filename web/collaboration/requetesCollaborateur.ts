@@ -27,6 +27,14 @@ export const DELAI_REQUETE_MS = 6000;
 /** The copy can weigh megabytes over a slow Wi-Fi: its read gets more time. */
 export const DELAI_SNAPSHOT_MS = 20000;
 
+/** A signal that aborts after `ms` (older phone browsers lack `AbortSignal.timeout`). */
+export function signalDelai(ms: number): AbortSignal {
+  if (typeof AbortSignal.timeout === 'function') return AbortSignal.timeout(ms);
+  const controleur = new AbortController();
+  setTimeout(() => controleur.abort(new DOMException('Délai dépassé', 'TimeoutError')), ms);
+  return controleur.signal;
+}
+
 /** The main device could not be reached (or answered something that is not the API). */
 export class ErreurReseau extends Error {
   constructor(cause?: unknown) {
@@ -56,7 +64,7 @@ async function appeler(chemin: string, init: RequestInit, options: OptionsRequet
   const f = options.fetch ?? globalThis.fetch.bind(globalThis);
   try {
     // The signal also bounds the reading of the body.
-    return await f(`${options.base ?? ''}${chemin}`, { cache: 'no-store', signal: AbortSignal.timeout(options.delaiMs ?? delaiMs), ...init });
+    return await f(`${options.base ?? ''}${chemin}`, { cache: 'no-store', signal: signalDelai(options.delaiMs ?? delaiMs), ...init });
   } catch (e) {
     throw new ErreurReseau(e);
   }
