@@ -63,11 +63,16 @@ describe('Équipe & Wi-Fi dans la fenêtre de bureau réelle', () => {
     const connexion = await premierAccesCaisse2(SERVEUR, code, 'Téléphone essai');
     expect(connexion.statut).toBe(200);
     const jeton = String(connexion.json.token);
+    const identites: Record<string, string> = {};
     for (const id of ['vente-wifi-1', 'vente-wifi-2']) {
-      const r = await api('POST', '/api/wifi/mutate', { type: 'upsert', table: 'ventes_comptoir', op_uuid: randomUUID(), record: { id, quantite: 2 } }, jeton);
+      const op = randomUUID();
+      const r = await api('POST', '/api/wifi/mutate', { type: 'upsert', table: 'ventes_comptoir', op_uuid: op, record: { id, quantite: 2 } }, jeton);
       expect(r.statut).toBe(200);
+      identites[id] = op;
     }
-    expect((await api('POST', '/api/wifi/mutate', { type: 'delete', table: 'ventes_comptoir', op_uuid: randomUUID(), id: 'vente-wifi-2' }, jeton)).statut).toBe(200);
+    // A delete names the version it removes.
+    const suppression = { type: 'delete', table: 'ventes_comptoir', op_uuid: randomUUID(), id: 'vente-wifi-2', base_op_uuid: identites['vente-wifi-2'] };
+    expect((await api('POST', '/api/wifi/mutate', suppression, jeton)).statut).toBe(200);
 
     // The three changes may arrive over more than one cycle: wait for the last one (the delete's
     // journal entry), not for a count that the first upsert alone already gives.

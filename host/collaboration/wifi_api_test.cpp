@@ -135,7 +135,7 @@ TEST_F(Api, RejoindreRefusDansLOrdre) {
   refus(post("/api/wifi/rejoindre", {{"code", "444444"}}), 400,
         "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
   auto pull = tirer();
-  EXPECT_EQ(pull["invitations_maj"][3]["statut"], "expiree");
+  EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "444444"}, {"statut", "expiree"}}}));
 }
 
 TEST_F(Api, RejoindrePuisConnexionConsommeLInvitation) {
@@ -162,7 +162,9 @@ TEST_F(Api, RejoindrePuisConnexionConsommeLInvitation) {
   refus(post("/api/wifi/rejoindre", {{"code", "111111"}}), 400,
         "Cette invitation a déjà été utilisée.");
   auto pull = tirer();
-  EXPECT_EQ(pull["invitations_maj"][0]["statut"], "consommee");
+  // The code's last status, once per code; the other invitations are the main device's.
+  EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "111111"}, {"statut", "consommee"}},
+                                                  {{"code", "777777"}, {"statut", "reservee"}}}));
 }
 
 TEST_F(Api, ConnexionRefusDansLOrdre) {
@@ -230,8 +232,10 @@ TEST_F(Api, PremierAcces) {
   refus(post("/api/wifi/login", corps("neo", "p5", "m5")), 401, "Code PIN incorrect.");
   EXPECT_EQ(connecter("neo", "np", "nm").size(), 64u);
   auto pull = tirer();
-  EXPECT_EQ(pull["comptes_maj"][4]["sel_hex"], "s2");
-  EXPECT_EQ(pull["comptes_maj"][4]["premier_acces"], false);
+  ASSERT_EQ(pull["comptes_maj"].size(), 1u);
+  EXPECT_EQ(pull["comptes_maj"][0]["identifiant"], "neo");
+  EXPECT_EQ(pull["comptes_maj"][0]["sel_hex"], "s2");
+  EXPECT_EQ(pull["comptes_maj"][0]["premier_acces"], false);
 }
 
 TEST_F(Api, SessionVerifieeDansLOrdre) {

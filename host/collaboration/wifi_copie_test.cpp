@@ -230,14 +230,16 @@ TEST_F(Copie, LEtiquetteSuitLeContenuPasLaRevision) {
   const std::string e1 = lire(gerant).entetes["ETag"];
   EXPECT_NE(e1, e0);
   EXPECT_EQ(lire(gerant, "If-None-Match: " + e0 + "\r\n").code, 200);
-  ASSERT_EQ(
-      requete(
-          banc.port, "POST", "/api/wifi/mutate",
-          json{{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "op-2"}, {"id", "v3"}}
-              .dump(),
-          gerant)
-          .code,
-      200);
+  ASSERT_EQ(requete(banc.port, "POST", "/api/wifi/mutate",
+                    json{{"type", "delete"},
+                         {"table", "ventes_comptoir"},
+                         {"op_uuid", "op-2"},
+                         {"id", "v3"},
+                         {"base_version", 1}}
+                        .dump(),
+                    gerant)
+                .code,
+            200);
   const std::string e2 = lire(gerant).entetes["ETag"];
   EXPECT_NE(e2, e1);
   // Only the signed-in account changes: only its holder's tag changes.

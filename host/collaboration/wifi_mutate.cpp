@@ -36,6 +36,76 @@ void accepter(WifiState& etat, json changement, const ContexteApi& c) {
   if (c.enregistrer_etat) c.enregistrer_etat(etat);
 }
 
+// Bounds of a record received from a phone: the module records hold texts, numbers and
+// booleans only, a few dozen fields of modest length.
+constexpr std::size_t kChampsMax = 200;
+constexpr std::size_t kLongueurCleMax = 100;
+constexpr std::size_t kLongueurTexteMax = 20000;
+constexpr std::size_t kTailleRecordMax = 64 * 1024;
+constexpr std::string_view kRecordInvalide =
+    "Enregistrement refusé : des valeurs simples (texte, nombre, oui/non) de taille limitée sont "
+    "attendues.";
+
+// An object of at most kChampsMax scalar values (null, boolean, number, bounded text).
+bool record_acceptable(const json& record) {
+  if (!record.is_object() || record.size() > kChampsMax) return false;
+  std::size_t taille = 0;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    const json& v = it.value();
+    if (it.key().size() > kLongueurCleMax) return false;
+    if (v.is_object() || v.is_array() || v.is_binary()) return false;
+    if (v.is_string() && v.get_ref<const std::string&>().size() > kLongueurTexteMax) return false;
+    taille += it.key().size() + (v.is_string() ? v.get_ref<const std::string&>().size() : 24);
+  }
+  return taille <= kTailleRecordMax;
+}
+
+bool supprimee(const json& tombstones, const std::string& table, const std::string& id) {
+  if (!tombstones.is_array()) return false;
+  return std::any_of(tombstones.begin(), tombstones.end(), [&](const json& t) {
+    return texte_de(t, "table") == table && texte_de(t, "id") == id;
+  });
+}
+
+// The version a change was based on. Versions are counters (two different "version 2" can
+// exist), so the identity of the write that produced it decides: `base_op_uuid`. A stored
+// row without identity (written before identities existed) is matched by its version.
+struct Base {
+  std::string op;                        // empty: the change says it creates the record
+  std::optional<std::uint64_t> version;  // base_version when it is an integer >= 0
+};
+
+Base base_de(const json& m) {
+  return Base{texte_de(m, "base_op_uuid"), entier_positif_ou_nul(m.value("base_version", json()))};
+}
+
+// The stored row is still the version the change was based on.
+bool base_courante(const json& ligne, const Base& base) {
+  const std::string op = texte_de(ligne, "op_uuid");
+  if (!op.empty()) return !base.op.empty() && egal_temps_constant(op, base.op);
+  const auto version = entier_positif_ou_nul(ligne.value("version_enregistrement", json()));
+  return base.op.empty() && base.version && *base.version == version.value_or(1);
+}
+
+Reponse conflit(const WifiState& etat, json courante, bool fiche_supprimee) {
+  json corps{{"ok", false},
+             {"conflit", true},
+             {"erreur", kConflit},
+             {"current", std::move(courante)},
+             {"revision", etat.revision}};
+  if (fiche_supprimee) corps["supprimee"] = true;
+  return reponse_json(409, std::move(corps));
+}
+
+void retenir_operation(WifiState& etat, const std::string& op) {
+  etat.applied_op_uuids.push_back(op);
+  if (etat.applied_op_uuids.size() > kOperationsMemorisees) {
+    etat.applied_op_uuids.erase(
+        etat.applied_op_uuids.begin(),
+        etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(kOperationsMemorisees));
+  }
+}
+
 Reponse upsert(WifiState& etat, const json& m, const std::string& table, const std::string& op,
                const std::string& auteur, const ContexteApi& c) {
   auto it_record = m.find("record");
@@ -46,12 +116,10 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
       record["id"].get<std::string>().empty()) {
     return refus(400, "Identifiant d'enregistrement manquant.");
   }
+  if (!record_acceptable(record)) return refus(400, kRecordInvalide);
   const std::string id = record["id"];
   const std::string maintenant = horodatage_iso(c.maintenant);
-  // base_version counts only when it is an integer >= 0.
-  const auto lue = entier_positif_ou_nul(m.value("base_version", json()));
-  const bool base_compte = lue.has_value();
-  const std::uint64_t base = lue.value_or(0);
+  const Base base = base_de(m);
 
   json& lignes = etat.tables[table];
   if (!lignes.is_array()) lignes = json::array();  // the main device only publishes lists
@@ -61,17 +129,17 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
   std::uint64_t version = 1;
   std::string cree_le = maintenant;
   if (ligne != lignes.end()) {
-    const auto actuelle =
-        entier_positif_ou_nul(ligne->value("version_enregistrement", json())).value_or(1);
-    if (base_compte && !vrai_de(m, "force") && base < actuelle) {
-      return reponse_json(409, json{{"ok", false},
-                                    {"conflit", true},
-                                    {"erreur", kConflit},
-                                    {"current", *ligne},
-                                    {"revision", etat.revision}});
-    }
-    version = std::max(actuelle, base) + 1;
+    // Accepted only over the very version the writer read: an edit based on another one,
+    // or a creation meeting an existing record, is the user's to decide. `force` does not
+    // bypass this: the conflict dialog sends the choice based on the version it showed.
+    if (!base_courante(*ligne, base)) return conflit(etat, *ligne, false);
+    version = entier_positif_ou_nul(ligne->value("version_enregistrement", json())).value_or(1) + 1;
     cree_le = texte_de(*ligne, "cree_le", maintenant);
+  } else if ((supprimee(etat.tombstones, table, id) || !base.op.empty() || base.version) &&
+             !vrai_de(m, "force")) {
+    // An edit of a record deleted (or gone) since it was read would bring it back: only
+    // when the user chose so in the conflict dialog (force).
+    return conflit(etat, json{{"id", id}}, true);
   }
   record["version_enregistrement"] = version;
   record["op_uuid"] = op;
@@ -84,17 +152,13 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
     lignes.push_back(record);
   }
   retirer_tombstones(etat.tombstones, table, id);
-  etat.applied_op_uuids.push_back(op);
-  if (etat.applied_op_uuids.size() > kOperationsMemorisees) {
-    etat.applied_op_uuids.erase(
-        etat.applied_op_uuids.begin(),
-        etat.applied_op_uuids.end() - static_cast<std::ptrdiff_t>(kOperationsMemorisees));
-  }
+  retenir_operation(etat, op);
   accepter(etat,
            json{{"op_uuid", op},
                 {"type", "upsert"},
                 {"table", table},
                 {"record", record},
+                {"base_op_uuid", base.op},
                 {"utilisateur", auteur}},
            c);
   return reponse_json(
@@ -105,8 +169,13 @@ Reponse supprimer(WifiState& etat, const json& m, const std::string& table, cons
                   const std::string& auteur, const ContexteApi& c) {
   const std::string id = texte_de(m, "id");
   if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
+  const Base base = base_de(m);
   if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
     const json cle = id;
+    // A record changed since the device read it is not deleted behind the author's back.
+    for (const auto& l : *it) {
+      if (meme_ligne(l, cle) && !base_courante(l, base)) return conflit(etat, l, false);
+    }
     json restantes = json::array();
     for (auto& l : *it) {
       if (!meme_ligne(l, cle)) restantes.push_back(std::move(l));
@@ -118,12 +187,13 @@ Reponse supprimer(WifiState& etat, const json& m, const std::string& table, cons
                                  {"id", id},
                                  {"deleted_at", horodatage_iso(c.maintenant)},
                                  {"deleted_by", auteur}});
-  etat.applied_op_uuids.push_back(op);
+  retenir_operation(etat, op);
   accepter(etat,
            json{{"op_uuid", op},
                 {"type", "delete"},
                 {"table", table},
                 {"id", id},
+                {"base_op_uuid", base.op},
                 {"utilisateur", auteur}},
            c);
   return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});

@@ -117,6 +117,7 @@ TEST_F(Mutations, NouvelleFicheTamponneeEtMiseEnFile) {
                                              {"type", "upsert"},
                                              {"table", "ventes_comptoir"},
                                              {"record", attendu},
+                                             {"base_op_uuid", ""},
                                              {"utilisateur", "opera"}}}));
   EXPECT_EQ(pull["revision"], revision + 1);
 }
@@ -141,7 +142,10 @@ TEST_F(Mutations, ConflitDeVersionEtForce) {
                             {"erreur", "Conflit de version : cette fiche a été modifiée ailleurs."},
                             {"current", snapshot_essai()["tables"]["ventes_comptoir"][0]},
                             {"revision", copie()["revision"]}}));
+  // Forcing does not pass over another version than the one the choice was based on.
   m["force"] = true;  // same op_uuid: the refused one was not recorded
+  EXPECT_EQ(muter(opera, m).code, 409);
+  m["base_version"] = 5;  // the version shown (a row without identity is matched by version)
   r = muter(opera, m);
   ASSERT_EQ(r.code, 200) << r.corps;
   EXPECT_EQ(r.json()["record"]["version_enregistrement"], 6);
@@ -153,9 +157,11 @@ TEST_F(Mutations, VersionsEtDateDeCreation) {
     json base;
     int code, version;
   };
-  // Row v1 is at version 5 before each case; the banc is rebuilt by hand between cases.
-  const Cas cas[] = {{nullptr, 200, 6}, {3, 409, 0},   {5, 200, 6},  {9, 200, 10},
-                     {-1, 200, 6},      {"8", 200, 6}, {2.5, 200, 6}};
+  // Row v1 (no identity, written before identities existed) is at version 5 before each
+  // case: only a change based on exactly that version is accepted; one without a base would
+  // be a creation meeting an existing record.
+  const Cas cas[] = {{nullptr, 409, 0}, {3, 409, 0},   {5, 200, 6},  {9, 409, 0},
+                     {-1, 409, 0},      {"8", 409, 0}, {2.5, 409, 0}};
   int op = 0;
   for (const auto& c : cas) {
     banc.runtime->maj_snapshot(snapshot_essai().dump());
@@ -184,12 +190,14 @@ TEST_F(Mutations, SuppressionEtPierresTombales) {
                                       {"id", "k1"},
                                       {"deleted_at", "2023-11-14T22:13:20.000Z"},
                                       {"deleted_by", "gerant"}}));
-  // An existing row: removed, and one tombstone per record.
-  ASSERT_EQ(
-      muter(gerant,
-            {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d2"}, {"id", "v1"}})
-          .code,
-      200);
+  // An existing row: removed (based on the version read), and one tombstone per record.
+  ASSERT_EQ(muter(gerant, {{"type", "delete"},
+                           {"table", "ventes_comptoir"},
+                           {"op_uuid", "d2"},
+                           {"id", "v1"},
+                           {"base_version", 5}})
+                .code,
+            200);
   ASSERT_EQ(
       muter(gerant,
             {{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", "d3"}, {"id", "v1"}})
@@ -198,8 +206,15 @@ TEST_F(Mutations, SuppressionEtPierresTombales) {
   c = copie();
   EXPECT_EQ(c["tables"]["ventes_comptoir"], json::array());
   EXPECT_EQ(c["tombstones"].size(), 3u);
-  // Re-creating a deleted record removes its tombstone.
-  ASSERT_EQ(muter(opera, upsert("u1", {{"id", "v9"}})).code, 200);
+  // Writing a deleted record again is a conflict, unless chosen in the conflict dialog; then
+  // its tombstone goes.
+  auto r9 = muter(opera, upsert("u1", {{"id", "v9"}}));
+  ASSERT_EQ(r9.code, 409);
+  EXPECT_EQ(r9.json()["supprimee"], true);
+  EXPECT_EQ(r9.json()["current"], json({{"id", "v9"}}));
+  json choisi = upsert("u1", {{"id", "v9"}});
+  choisi["force"] = true;
+  ASSERT_EQ(muter(opera, choisi).code, 200);
   c = copie();
   for (const auto& t : c["tombstones"]) EXPECT_NE(t["id"], "v9");
   auto pull = tirer();
@@ -207,12 +222,15 @@ TEST_F(Mutations, SuppressionEtPierresTombales) {
                                         {"type", "delete"},
                                         {"table", "commandes_grossistes"},
                                         {"id", "k1"},
+                                        {"base_op_uuid", ""},
                                         {"utilisateur", "gerant"}}));
   EXPECT_EQ(pull["mutations"].size(), 4u);
 }
 
 TEST_F(Mutations, PublicationAvantTirageGardeLesChangementsEnAttente) {
-  ASSERT_EQ(muter(gerant, upsert("o1", {{"id", "v1"}, {"montant", 50}})).code, 200);
+  json sur_v1 = upsert("o1", {{"id", "v1"}, {"montant", 50}});
+  sur_v1["base_version"] = 5;
+  ASSERT_EQ(muter(gerant, sur_v1).code, 200);
   ASSERT_EQ(muter(gerant, upsert("o2", {{"id", "v2"}, {"montant", 2}})).code, 200);
   ASSERT_EQ(
       muter(gerant,
@@ -282,6 +300,160 @@ TEST_F(Mutations, ChangementsConcurrentsPendantLesTirages) {
   EXPECT_EQ(copie()["tables"]["ventes_comptoir"].size(), 1u + kFils * kParFil);
 }
 
+// Concurrent writers judged by the identity of the version each one read. The main device
+// holds R (op "A"); each row is a sequence of sends and publications with its outcomes.
+TEST_F(Mutations, ConflitsParIdentiteDeLaVersionLue) {
+  auto publication_avec = [](json r) {
+    json p = snapshot_essai();
+    p["tables"]["ventes_comptoir"].push_back(std::move(r));
+    return p;
+  };
+  const json r_a{{"id", "R"}, {"op_uuid", "A"}, {"version_enregistrement", 1}, {"montant", 1}};
+  const json r_b{{"id", "R"}, {"op_uuid", "B"}, {"version_enregistrement", 2}, {"montant", 2}};
+  auto changer = [](std::string op, std::string base, int montant) {
+    json m = upsert(std::move(op), {{"id", "R"}, {"montant", montant}});
+    if (!base.empty()) m["base_op_uuid"] = base;
+    return m;
+  };
+  auto effacer = [](std::string op, std::string base) {
+    json m{{"type", "delete"}, {"table", "ventes_comptoir"}, {"op_uuid", op}, {"id", "R"}};
+    if (!base.empty()) m["base_op_uuid"] = base;
+    return m;
+  };
+  struct Etape {
+    json publication;  // null: a change is sent
+    json changement;
+    int code;
+  };
+  struct Cas {
+    const char* nom;
+    std::vector<Etape> etapes;
+    int montant_final;  // -1: R is absent from the copy
+  };
+  const std::vector<Cas> cas{
+      {"chained offline edits, the owner saved version 2 meanwhile",
+       {{publication_avec(r_b), nullptr, 0},
+        {nullptr, changer("p1", "A", 10), 409},
+        {nullptr, changer("p2", "p1", 11), 409}},
+       2},
+      {"chained edits without the owner: both accepted",
+       {{nullptr, changer("p1", "A", 10), 200}, {nullptr, changer("p2", "p1", 11), 200}},
+       11},
+      {"a second phone based on the same version loses the race",
+       {{nullptr, changer("p1", "A", 10), 200}, {nullptr, changer("q1", "A", 20), 409}},
+       10},
+      {"a creation meeting an existing record", {{nullptr, changer("p1", "", 10), 409}}, 1},
+      {"a counter alone does not match an identified row",
+       {{nullptr,
+         [&] {
+           json m = changer("p1", "", 10);
+           m["base_version"] = 1;
+           return m;
+         }(),
+         409}},
+       1},
+      {"a delete of a record changed since",
+       {{publication_avec(r_b), nullptr, 0}, {nullptr, effacer("d1", "A"), 409}},
+       2},
+      {"a delete without a base", {{nullptr, effacer("d1", ""), 409}}, 1},
+      {"a delete of the version read", {{nullptr, effacer("d1", "A"), 200}}, -1},
+      {"a stale edit of a deleted record does not bring it back",
+       {{nullptr, effacer("d1", "A"), 200}, {nullptr, changer("p1", "A", 10), 409}},
+       -1},
+      {"the conflict choice based on the version shown",
+       {{publication_avec(r_b), nullptr, 0},
+        {nullptr, changer("p1", "A", 10), 409},
+        {nullptr,
+         [&] {
+           json m = changer("p2", "B", 10);
+           m["force"] = true;
+           return m;
+         }(),
+         200}},
+       10},
+      {"the conflict choice after the shown version changed again",
+       {{publication_avec(r_b), nullptr, 0},
+        {nullptr,
+         [&] {
+           json m = changer("p2", "A", 10);
+           m["force"] = true;
+           return m;
+         }(),
+         409}},
+       2},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    tirer();
+    banc.runtime->maj_snapshot(publication_avec(r_a).dump());
+    for (auto e : c.etapes) {
+      // Operation ids are remembered across rows (idempotence): each row gets its own.
+      if (e.changement.is_object()) {
+        const std::string rang = std::to_string(&c - cas.data());
+        e.changement["op_uuid"] = rang + "-" + e.changement["op_uuid"].get<std::string>();
+        const std::string base = e.changement.value("base_op_uuid", "");
+        if (!base.empty() && base != "A" && base != "B")
+          e.changement["base_op_uuid"] = rang + "-" + base;
+      }
+      if (!e.publication.is_null()) {
+        tirer();
+        banc.runtime->maj_snapshot(e.publication.dump());
+        continue;
+      }
+      auto r = muter(gerant, e.changement);
+      EXPECT_EQ(r.code, e.code) << e.changement << r.corps;
+      if (r.code == 409 && e.changement["type"] == "upsert") {
+        EXPECT_EQ(r.json()["erreur"], "Conflit de version : cette fiche a été modifiée ailleurs.");
+      }
+    }
+    json trouve;
+    const json lue = copie();
+    for (const auto& l : lue["tables"]["ventes_comptoir"])
+      if (l["id"] == "R") trouve = l;
+    SCOPED_TRACE(lue.dump());
+    if (c.montant_final < 0) {
+      EXPECT_TRUE(trouve.is_null()) << trouve;
+    } else {
+      ASSERT_FALSE(trouve.is_null());
+      EXPECT_EQ(trouve["montant"], c.montant_final);
+    }
+  }
+  // The queued changes carry the identity they were based on, for the main device's check.
+  tirer();
+  banc.runtime->maj_snapshot(publication_avec(r_a).dump());
+  ASSERT_EQ(muter(gerant, changer("z1", "A", 5)).code, 200);
+  EXPECT_EQ(tirer()["mutations"][0]["base_op_uuid"], "A");
+}
+
+TEST_F(Mutations, EnregistrementsHorsFormeRefuses) {
+  const std::string gros(20001, 'x');
+  json beaucoup = json::object();
+  for (int i = 0; i < 201; ++i) beaucoup["c" + std::to_string(i)] = i;
+  beaucoup["id"] = "n1";
+  json assez = json::object();  // 64 fields of 1000 characters: 64 KB
+  for (int i = 0; i < 66; ++i) assez["c" + std::to_string(i)] = std::string(1000, 'y');
+  assez["id"] = "n1";
+  const json cas[] = {
+      {{"id", "n1"}, {"lignes", json::array({1, 2})}},
+      {{"id", "n1"}, {"detail", {{"a", 1}}}},
+      {{"id", "n1"}, {"note", gros}},
+      {{"id", "n1"}, {std::string(101, 'k'), 1}},
+      beaucoup,
+      assez,
+  };
+  for (const auto& record : cas) {
+    refus(muter(opera, upsert("o1", record)), 400,
+          "Enregistrement refusé : des valeurs simples (texte, nombre, oui/non) de taille "
+          "limitée sont attendues.");
+  }
+  auto r = muter(opera, upsert("o1", {{"id", "n1"},
+                                      {"note", std::string(20000, 'x')},
+                                      {"montant", 2.5},
+                                      {"paye", true},
+                                      {"vide", nullptr}}));
+  EXPECT_EQ(r.code, 200) << r.corps;
+}
+
 TEST(MutationsMemoire, MilleOperationsRetenues) {
   WifiState etat;
   etat.comptes = json::array(
@@ -297,7 +469,7 @@ TEST(MutationsMemoire, MilleOperationsRetenues) {
     r.corps = json{{"type", "upsert"},
                    {"table", "ventes_comptoir"},
                    {"op_uuid", "op" + std::to_string(i)},
-                   {"record", {{"id", "x"}}}}
+                   {"record", {{"id", "x" + std::to_string(i)}}}}
                   .dump();
     return api_mutate(etat, r, contexte).corps;
   };

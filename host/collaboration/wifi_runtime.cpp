@@ -48,6 +48,7 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
       }
     }
+    coeur_->fichier_lu = true;
   }
 
   std::lock_guard demarrage(demarrage_);
@@ -152,6 +153,16 @@ Resultat WifiRuntime::reconduire_snapshot(std::string_view jeton) {
 
 std::string WifiRuntime::tirer_mutations() {
   std::lock_guard verrou(coeur_->mutex);
+  // Changes accepted before the host last stopped (phones were told "ok") are handed over
+  // at the main device's first pull, whether or not sharing is started again.
+  if (!coeur_->fichier_lu) {
+    coeur_->fichier_lu = true;
+    if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
+      if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
+        collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
+      }
+    }
+  }
   const auto& e = coeur_->etat;
   const bool a_remettre = !e.mutations_en_attente.empty() || e.comptes_modifies ||
                           e.invitations_modifiees || !e.changements_comptes.empty() ||

@@ -64,6 +64,8 @@ struct CoeurWifi {
 
   std::mutex mutex;
   WifiState etat;  // guarded by mutex
+  // The state file was read into `etat` (at a start, or at a pull before any start).
+  bool fichier_lu = false;  // guarded by mutex
 
   // Connection workers: at most connexions_max threads, made on demand and ended after
   // a while without work, so that a burst does not pay one thread creation per request.

@@ -70,6 +70,35 @@ bool statut_final(const json& invitation) {
   return statut == "consommee" || statut == "annulee";
 }
 
+// Lays the server's own account changes (first-access credentials) over the accounts, field
+// by field: everything else of an account, its revocation included, is the main device's.
+void poser_changements_comptes(WifiState& etat) {
+  if (!etat.comptes.is_array() || !etat.changements_comptes.is_array()) return;
+  for (const auto& changement : etat.changements_comptes) {
+    for (auto& compte : etat.comptes) {
+      if (!compte.is_object() || !meme_compte(compte, changement)) continue;
+      for (std::string_view champ : kChampsPremierAcces) {
+        if (auto v = changement.find(champ); v != changement.end()) compte[champ] = *v;
+      }
+      break;
+    }
+  }
+}
+
+// Lays the server's own invitation statuses over the invitations, by code; a status the
+// main device has closed for good stays closed.
+void poser_changements_invitations(WifiState& etat) {
+  if (!etat.invitations.is_array() || !etat.changements_invitations.is_array()) return;
+  for (const auto& changement : etat.changements_invitations) {
+    for (auto& invitation : etat.invitations) {
+      if (invitation.is_object() && invitation.contains("code") &&
+          invitation["code"] == changement["code"] && !statut_final(invitation)) {
+        invitation["statut"] = changement["statut"];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool est_table_module(std::string_view table) {
@@ -214,8 +243,12 @@ void appliquer_snapshot(WifiState& etat, json s) {
       etat.identifiant_paquet = *it;
     if (auto it = s.find("structure"); it != s.end() && it->is_object())
       etat.structure = std::move(*it);
-    if (auto it = s.find("comptes"); !etat.comptes_modifies && it != s.end() && it->is_array()) {
+    // The published accounts and invitations are always taken (a revocation published while a
+    // first access waits to be pulled must act at once); the server's own changes not yet
+    // pulled are laid over them again.
+    if (auto it = s.find("comptes"); it != s.end() && it->is_array()) {
       etat.comptes = std::move(*it);
+      poser_changements_comptes(etat);
       for (auto& session : etat.sessions) {
         const std::string compte_id = texte_de(session, "compte_id");
         bool actif = false;
@@ -229,9 +262,9 @@ void appliquer_snapshot(WifiState& etat, json s) {
         if (!actif && session.is_object()) session["revoquee"] = true;
       }
     }
-    if (auto it = s.find("invitations");
-        !etat.invitations_modifiees && it != s.end() && it->is_array()) {
+    if (auto it = s.find("invitations"); it != s.end() && it->is_array()) {
       etat.invitations = std::move(*it);
+      poser_changements_invitations(etat);
     }
     if (auto it = s.find("tables"); it != s.end() && it->is_object()) {
       json tables = std::move(*it);
@@ -266,9 +299,15 @@ json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
   // drop what they held: it no longer leaves the state as it is.
   if (!etat.mutations_en_attente.empty() || etat.comptes_modifies || etat.invitations_modifiees)
     contenu_modifie(etat);
+  // Only what the server changed itself: the main device merges it field by field into its
+  // own, newer accounts and invitations (a whole list handed back would undo what the owner
+  // decided meanwhile, a revocation for one).
+  auto changements = [](bool modifie, json& liste) {
+    return modifie && liste.is_array() && !liste.empty() ? std::move(liste) : json();
+  };
   json r{{"mutations", std::move(etat.mutations_en_attente)},
-         {"comptes_maj", etat.comptes_modifies ? etat.comptes : json()},
-         {"invitations_maj", etat.invitations_modifiees ? etat.invitations : json()},
+         {"comptes_maj", changements(etat.comptes_modifies, etat.changements_comptes)},
+         {"invitations_maj", changements(etat.invitations_modifiees, etat.changements_invitations)},
          {"sessions", sessions_actives(etat, maintenant)},
          {"revision", etat.revision}};
   etat.mutations_en_attente = json::array();

@@ -113,8 +113,10 @@ void appliquer_snapshot(WifiState& etat, json snapshot);
 void noter_compte_modifie(WifiState& etat, const json& compte);
 void noter_invitation_modifiee(WifiState& etat, const json& invitation);
 
-// Hands the queue and the server's account/invitation changes to the main device, and
-// forgets them.
+// Hands the queue and the server's own account/invitation changes to the main device, and
+// forgets them: `comptes_maj` lists first-access credential changes (`id`, `identifiant`,
+// `sel_hex`, `pin_hash_hex`, `mot_de_passe_hash_hex`, `premier_acces`), `invitations_maj`
+// status changes (`code`, `statut`); each null when there is none.
 json tirer_mutations(WifiState& etat, std::int64_t maintenant);
 
 // Revokes every session holding this token; true when one of them was still unrevoked.

@@ -39,10 +39,15 @@ TEST(Snapshot, SeulesLesClesDuBonTypeChangent) {
   EXPECT_EQ(e.revision, 2u);
   appliquer_snapshot(e, json("pas un objet"));
   EXPECT_EQ(e.revision, 3u);
-  // Server-side changes not yet pulled are protected from publications.
-  e.invitations_modifiees = true;
-  appliquer_snapshot(e, json{{"invitations", json::array()}});
-  EXPECT_EQ(e.invitations.size(), 1u);
+  // A publication is taken even while the server's own changes wait to be pulled (an
+  // invitation created or a revocation decided meanwhile must act); those changes are laid
+  // over it again, by code.
+  noter_invitation_modifiee(e, json{{"code", "1"}, {"statut", "reservee"}});
+  appliquer_snapshot(e,
+                     json{{"invitations", json::array({{{"code", "1"}, {"statut", "active"}},
+                                                       {{"code", "2"}, {"statut", "active"}}})}});
+  EXPECT_EQ(e.invitations, json::array({{{"code", "1"}, {"statut", "reservee"}},
+                                        {{"code", "2"}, {"statut", "active"}}}));
 }
 
 TEST(Snapshot, ChangementsEnAttentePosesDessus) {
@@ -147,6 +152,7 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   const json m{{"type", "upsert"},
                {"table", "ventes_comptoir"},
                {"op_uuid", "o1"},
+               {"base_version", 2},
                {"record", {{"id", "v1"}, {"montant", 7}}}};
   auto accepte = requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde);
   ASSERT_EQ(accepte.code, 200);
@@ -241,6 +247,27 @@ void redemarrer(Banc& banc, const json& publication) {
   banc.demarrer(publication);
 }
 
+TEST(FichierEtat, ChangementsAcceptesRemisAuPremierTirageSansRedemarrerLePartage) {
+  Banc banc;
+  banc.demarrer(snapshot_essai());
+  const std::string jeton = connecter(banc);
+  const json m{{"type", "upsert"},
+               {"table", "ventes_comptoir"},
+               {"op_uuid", "o1"},
+               {"record", {{"id", "n1"}, {"montant", 7}}}};
+  ASSERT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), jeton).code, 200);
+  banc.runtime->arreter();
+  // The main device restarts and pulls before (or without) starting the sharing again: the
+  // phone was told "ok", the change is handed over once.
+  banc.creer();
+  auto pull = json::parse(banc.runtime->tirer_mutations());
+  ASSERT_EQ(pull["mutations"].size(), 1u);
+  EXPECT_EQ(pull["mutations"][0]["op_uuid"], "o1");
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+  banc.demarrer(snapshot_essai());
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+}
+
 TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   Banc banc;
   banc.demarrer(publication_equipe());
@@ -264,20 +291,18 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   banc.demarrer(publication_equipe());
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["sel_hex"], "sel-1");
 
+  // The pull hands back only what the server changed: the credentials of that account and
+  // the status of that invitation, to be merged field by field.
   auto pull = json::parse(banc.runtime->tirer_mutations());
-  ASSERT_TRUE(pull["comptes_maj"].is_array());
-  ASSERT_EQ(pull["comptes_maj"].size(), 2u);
-  EXPECT_EQ(pull["comptes_maj"][0], publication_equipe()["comptes"][0]);
-  json neo = publication_equipe()["comptes"][1];
-  neo.update(json{{"premier_acces", false},
-                  {"acces_modifie_le", horodatage_iso(banc.horloge->load())},
-                  {"sel_hex", "sel-1"},
-                  {"pin_hash_hex", "p9"},
-                  {"mot_de_passe_hash_hex", "m9"}});
-  EXPECT_EQ(pull["comptes_maj"][1], neo);
-  ASSERT_TRUE(pull["invitations_maj"].is_array());
-  EXPECT_EQ(pull["invitations_maj"][0]["statut"], "consommee");
-  EXPECT_EQ(pull["invitations_maj"][1]["statut"], "active");
+  const json neo = publication_equipe()["comptes"][1];
+  EXPECT_EQ(pull["comptes_maj"], json::array({{{"id", neo["id"]},
+                                               {"identifiant", "neo"},
+                                               {"premier_acces", false},
+                                               {"acces_modifie_le", horodatage_iso(banc.horloge->load())},
+                                               {"sel_hex", "sel-1"},
+                                               {"pin_hash_hex", "p9"},
+                                               {"mot_de_passe_hash_hex", "m9"}}}));
+  EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
 
   // Once pulled, a further restart hands nothing over again and the publication rules.
   redemarrer(banc, publication_equipe());
@@ -305,16 +330,17 @@ TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
   publication["invitations"][1]["statut"] = "consommee";
   redemarrer(banc, publication);
 
-  // Only what the server changed is laid over: nothing of the owner's is undone.
+  // Only what the server changed is handed back: nothing of the owner's is undone.
   auto pull = json::parse(banc.runtime->tirer_mutations());
-  ASSERT_EQ(pull["comptes_maj"].size(), 3u);
-  EXPECT_EQ(pull["comptes_maj"][0], publication["comptes"][0]);
-  EXPECT_EQ(pull["comptes_maj"][1]["pin_hash_hex"], "p9");
-  EXPECT_EQ(pull["comptes_maj"][1]["premier_acces"], false);
-  EXPECT_EQ(pull["comptes_maj"][2], publication["comptes"][2]);
+  ASSERT_EQ(pull["comptes_maj"].size(), 1u);
+  EXPECT_EQ(pull["comptes_maj"][0]["identifiant"], "neo");
+  EXPECT_EQ(pull["comptes_maj"][0]["pin_hash_hex"], "p9");
+  EXPECT_FALSE(pull["comptes_maj"][0].contains("actif"));
   std::vector<std::string> statuts;
   for (const auto& i : pull["invitations_maj"]) statuts.push_back(i["statut"]);
-  EXPECT_EQ(statuts, (std::vector<std::string>{"consommee", "consommee", "reservee"}));
+  EXPECT_EQ(statuts, (std::vector<std::string>{"consommee", "reservee", "reservee"}));
+  // The server's copy follows the owner too: "g" is revoked there at once.
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=g").code, 403);
 }
 
 TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {

@@ -70,7 +70,12 @@ describe('accepterComptesRecus', () => {
     // The owner set a password here after the server's copy of the account was taken: the
     // server's older credentials do not take it away.
     const { store: s2, fabrique: f2 } = await preparer({ ...PROPRIETAIRE, mot_de_passe_hash_hex: 'mdp-neuf', acces_modifie_le: '2026-12-01T10:00:00.000Z' });
+    // Only access fields travel back: the name stays the one stored here.
     await accepterComptesRecus(s2, [{ ...PROPRIETAIRE, nom_complet: 'Dr M.', acces_modifie_le: '2026-12-01T09:59:00.000Z' }], f2);
-    expect((await s2.lireComptes<Compte>())[0]).toMatchObject({ nom_complet: 'Dr M.', mot_de_passe_hash_hex: 'mdp-neuf', acces_modifie_le: '2026-12-01T10:00:00.000Z' });
+    expect((await s2.lireComptes<Compte>())[0]).toMatchObject({
+      nom_complet: PROPRIETAIRE.nom_complet,
+      mot_de_passe_hash_hex: 'mdp-neuf',
+      acces_modifie_le: '2026-12-01T10:00:00.000Z',
+    });
   });
 });

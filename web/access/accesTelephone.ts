@@ -5,7 +5,7 @@
 
 import { horodatageIso, type RecordStore } from '../engine';
 import type { Compte } from './compte';
-import { ecrireCompte } from './comptes';
+import { ecrireCompte, modifierCompte } from './comptes';
 import { hacherSecret } from './hachage';
 
 export const LONGUEUR_MOT_DE_PASSE_TELEPHONE = 8;
@@ -60,6 +60,8 @@ export async function retirerConnexionTelephone(ctx: ContexteAcces, compte: Comp
 }
 
 const CHAMPS_ACCES = ['sel_hex', 'pin_hash_hex', 'mot_de_passe_hash_hex', 'acces_modifie_le'] as const;
+/** Set by the server whatever the dates: the end of the first access and its count of phone changes. */
+const CHAMPS_SERVEUR = ['premier_acces', 'changements_acces'] as const;
 
 function estObjet(v: unknown): v is Record<string, unknown> {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -74,31 +76,37 @@ function texte(v: unknown): string {
 }
 
 /**
- * Stores the accounts the collaboration server changed. Credentials changed
- * here after the server's change (a newer `acces_modifie_le`) are kept; each
- * PIN or password change made from a phone (the server's `changements_acces`
- * count rose) is journalled in the name of its account.
+ * Merges the account changes the collaboration server made itself (a first
+ * access, a PIN or password changed from a phone) into the stored accounts,
+ * field by field and by read-modify-write on the id: only the access fields
+ * travel, so a status the owner set meanwhile (a revocation) and every other
+ * field stay as stored. Credentials changed here after the server's change (a
+ * newer `acces_modifie_le`) are kept; each change made from a phone (the
+ * server's `changements_acces` count rose) is journalled in the account's name.
  */
 export async function accepterComptesRecus(
   store: RecordStore,
   recus: readonly unknown[],
   fabrique?: IDBFactory,
 ): Promise<void> {
-  const stockes = new Map((await store.lireComptes<Compte>()).map((c) => [c.id, c]));
+  const stockes = new Map((await store.lireComptes<Compte>()).map((c) => [c.id, c as unknown as Record<string, unknown>]));
   for (const recu of recus) {
     if (!estObjet(recu) || texte(recu.id) === '') continue;
-    const compte: Record<string, unknown> = { ...recu };
-    const ancien: Record<string, unknown> | undefined = stockes.get(texte(recu.id)) as unknown as Record<string, unknown> | undefined;
-    if (ancien && texte(ancien.acces_modifie_le) > texte(compte.acces_modifie_le)) {
-      for (const champ of CHAMPS_ACCES) {
-        if (champ in ancien) compte[champ] = ancien[champ];
-        else delete compte[champ];
-      }
-    }
-    await ecrireCompte(compte as unknown as Compte, fabrique);
+    const ancien = stockes.get(texte(recu.id));
+    // The server changes the accounts the owner published; one it does not know here is not taken.
+    if (!ancien) continue;
+    const champs: Record<string, unknown> = {};
+    const plusRecentIci = texte(ancien.acces_modifie_le) > texte(recu.acces_modifie_le);
+    if (!plusRecentIci) for (const champ of CHAMPS_ACCES) if (champ in recu) champs[champ] = recu[champ];
+    for (const champ of CHAMPS_SERVEUR) if (champ in recu) champs[champ] = recu[champ];
+    if (Object.keys(champs).length === 0) continue;
+    const modifie = await modifierCompte(texte(recu.id), champs as Partial<Compte>, fabrique);
+    if (!modifie) continue;
+    stockes.set(modifie.id, modifie as unknown as Record<string, unknown>);
     // The server counts the changes made from phones (a first access is not one of them).
-    const change = ancien !== undefined && nombre(compte.changements_acces) > nombre(ancien.changements_acces);
-    const identifiant = texte(compte.identifiant);
-    if (change) await store.ajouterJournal(identifiant, 'CHANGEMENT_ACCES', identifiant, 'pin_modifie_wifi');
+    if (nombre(recu.changements_acces) > nombre(ancien.changements_acces)) {
+      const identifiant = texte(ancien.identifiant);
+      await store.ajouterJournal(identifiant, 'CHANGEMENT_ACCES', identifiant, 'pin_modifie_wifi');
+    }
   }
 }

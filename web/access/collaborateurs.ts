@@ -2,7 +2,7 @@
 
 import { horodatageIso, nouvelUuid, type RecordStore } from '../engine';
 import type { Compte } from './compte';
-import { ecrireCompte, trouverCompte } from './comptes';
+import { ecrireCompte, modifierCompte, trouverCompte } from './comptes';
 import { genererSel, hacherSecret } from './hachage';
 
 export interface FormulaireCollaborateur {
@@ -86,8 +86,9 @@ export async function creerCollaborateur(
 /** Revokes an active collaborator or reactivates a revoked one; the owner's account never changes. */
 export async function basculerActivation(ctx: ContexteCollaborateurs, compte: Compte): Promise<ResultatCollaborateur> {
   if (compte.role === 'proprietaire') return { ok: false, message: '' };
-  const modifie: Compte = { ...compte, actif: compte.actif !== true };
-  await ecrireCompte(modifie, ctx.fabrique);
+  // Only the switch's field, over the stored account: the screen's copy may be older.
+  const modifie = await modifierCompte(compte.id, { actif: compte.actif !== true }, ctx.fabrique);
+  if (!modifie) return { ok: false, message: '' };
   await ctx.store.ajouterJournal(
     ctx.utilisateur,
     modifie.actif ? 'REACTIVATION_COLLAB' : 'REVOCATION_COLLAB',

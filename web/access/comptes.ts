@@ -23,6 +23,31 @@ export async function ecrireCompte(compte: Compte, fabrique?: IDBFactory): Promi
 }
 
 /**
+ * Changes some fields of the stored account with this `id`, read and written in one
+ * transaction, so that fields changed meanwhile by someone else (a revocation, credentials
+ * set at a first access on a phone) are kept. The stored account after the change, or
+ * undefined when there is none with this id (nothing is written then).
+ */
+export async function modifierCompte(id: string, champs: Partial<Compte>, fabrique?: IDBFactory): Promise<Compte | undefined> {
+  const db = await ouvrirBase(fabrique);
+  try {
+    const tx = db.transaction('comptes', 'readwrite');
+    const table = tx.objectStore('comptes');
+    const stocke = (await table.get(id)) as Compte | undefined;
+    if (!stocke) {
+      await tx.done;
+      return undefined;
+    }
+    const modifie: Compte = { ...stocke, ...champs, id: stocke.id };
+    await table.put(modifie);
+    await tx.done;
+    return modifie;
+  } finally {
+    db.close();
+  }
+}
+
+/**
  * Stores the first account of the device. Counting and adding happen in one
  * transaction, so two assistants finishing at once (two tabs) cannot both
  * create an owner: the second one is refused.

@@ -91,6 +91,18 @@ describe('session', () => {
     expect(client.etat).toMatchObject({ jeton: '', compte: null, message: 'Session expirée (durée maximale de 24 heures atteinte).' });
   });
 
+  it('a reload while the server is unreachable keeps the token; the next tick opens the session', async () => {
+    let coupe = true;
+    const { client, session } = preparer({ snapshot: () => (coupe ? 'reseau' : json(200, { ok: true, compte: COMPTE, tables: { ventes_comptoir: [vente('a')] } })) });
+    expect(await client.reprendreSession()).toBe(false);
+    expect(lireJeton(session)).toBe(JETON);
+    expect(client.etat).toMatchObject({ jeton: JETON, compte: null, enLigne: false, message: "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local." });
+    coupe = false;
+    await client.tic();
+    expect(client.etat).toMatchObject({ jeton: JETON, compte: COMPTE, enLigne: true, message: '' });
+    expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['a']);
+  });
+
   it('revocation during a refresh ends the session and clears account and tables', async () => {
     let revoque = false;
     const { client, session } = preparer({
@@ -149,7 +161,7 @@ describe('envoyerChangement', () => {
     expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['n', 'a']);
     expect(client.etat).toMatchObject({ enLigne: false, enAttente: 1 });
     expect(lireFileAttente(local)).toEqual([
-      { type: 'upsert', table: 'ventes_comptoir', record: vente('n'), base_version: 0, op_uuid: 'uuid-1', cree_le: '2026-11-28T10:00:00.000Z' },
+      { type: 'upsert', table: 'ventes_comptoir', record: vente('n'), base_version: 0, op_uuid: 'uuid-1', cree_le: '2026-11-28T10:00:00.000Z', compte_id: 'c1' },
     ]);
   });
 
@@ -179,6 +191,32 @@ describe('envoyerChangement', () => {
     expect(client.etat.tables.ventes_comptoir.map((f) => f.id)).toEqual(['v']);
   });
 
+  it('a request that gets no answer in time (main PC asleep) is queued like an offline one', async () => {
+    const session = new StockageMemoire();
+    ecrireJeton(JETON, session);
+    const local = new StockageMemoire();
+    const serveur = fetchScripte((r) => (r.chemin === '/api/wifi/mutate' ? 'pendu' : json(200, { ok: true, compte: COMPTE, tables: {} })));
+    const client = new ClientCollaborateur({ fetch: serveur.fetch, stockageSession: session, stockageLocal: local, delaiMs: 50 });
+    await client.reprendreSession();
+    const r = await client.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: vente('n', { op_uuid: 'op-n' }) });
+    expect(r).toMatchObject({ ok: true, horsLigne: true });
+    expect(lireFileAttente(local).map((c) => c.op_uuid)).toEqual(['op-n']);
+  });
+
+  // Each change says which version it was based on: the form's, else the one shown.
+  it.each<[string, Parameters<ClientCollaborateur['envoyerChangement']>[0], string | undefined]>([
+    ['a delete: the record shown', { type: 'delete', table: 'ventes_comptoir', id: 'a' }, 'op-a'],
+    ['an edit of the version shown', { type: 'upsert', table: 'ventes_comptoir', record: vente('a', { nom_client: 'x' }), base_version: 2 }, 'op-a'],
+    ['an edit of another version with the same record', { type: 'upsert', table: 'ventes_comptoir', record: vente('a'), base_version: 1 }, undefined],
+    ['the identity the form read wins', { type: 'upsert', table: 'ventes_comptoir', record: vente('a'), base_version: 2, base_op_uuid: 'op-lu' }, 'op-lu'],
+    ['a creation', { type: 'upsert', table: 'ventes_comptoir', record: vente('n') }, undefined],
+  ])('base identity, %s', async (_nom, demande, base) => {
+    const { client, mutations } = preparer({ tables: { ventes_comptoir: [vente('a', { op_uuid: 'op-a', version_enregistrement: 2 })] } });
+    await client.reprendreSession();
+    await client.envoyerChangement(demande);
+    expect(mutations()[0].corps?.base_op_uuid).toBe(base);
+  });
+
   it.each<[string, Reponse, object, boolean]>([
     ['a 409 becomes a conflict', json(409, { ok: false, conflit: true, current: vente('a', { version_enregistrement: 5 }), revision: 9 }), { ok: false, conflit: true, message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' }, true],
     ['a role refusal is reported, the session goes on', json(403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }), { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }, false],
@@ -188,8 +226,38 @@ describe('envoyerChangement', () => {
     await client.reprendreSession();
     const envoye = vente('a', { version_enregistrement: 4, nom_client: 'Mien' });
     expect(await client.envoyerChangement({ type: 'upsert', table: 'ventes_comptoir', record: envoye, base_version: 3 })).toMatchObject(attendu);
-    expect(conflits.liste).toEqual(conflit ? [{ id: 'a', table: 'ventes_comptoir', local: envoye, distant: vente('a', { version_enregistrement: 5 }), source: 'wifi' }] : []);
+    expect(conflits.liste).toEqual(conflit ? [{ id: 'a', table: 'ventes_comptoir', local: envoye, distant: vente('a', { version_enregistrement: 5 }), source: 'wifi', compte_id: 'c1' }] : []);
     expect(client.etat.jeton).toBe(nom.includes('401') ? '' : JETON);
+  });
+});
+
+describe('file par compte', () => {
+  it('on a shared device, each person\'s queued changes are sent only under that person\'s session', async () => {
+    const AUTRE = { ...COMPTE, id: 'c2', identifiant: 'caisse3' };
+    const file = [
+      upsert('o1', vente('n1'), { compte_id: 'c1' }),
+      upsert('o2', vente('n2'), { compte_id: 'c2' }),
+      upsert('o3', vente('n3'), { compte_id: 'c1' }),
+    ];
+    let compte: Record<string, unknown> = AUTRE;
+    const { client, local, mutations } = preparer({
+      file,
+      snapshot: () => json(200, { ok: true, compte, tables: {} }),
+      // The next person's role may not write: a refusal must not drop the first person's sales.
+      mutation: (r) => (compte === AUTRE && r.corps?.op_uuid !== 'o2' ? json(403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }) : json(200, { ok: true })),
+    });
+    await client.reprendreSession();
+    expect(client.etat).toMatchObject({ enAttente: 1, enAttenteAutres: 2 });
+    await client.viderFileAttente();
+    expect(mutations().map((r) => r.corps?.op_uuid)).toEqual(['o2']);
+    expect(lireFileAttente(local).map((c) => c.op_uuid)).toEqual(['o1', 'o3']);
+    expect(client.etat).toMatchObject({ enAttente: 0, enAttenteAutres: 2, refusFile: '' });
+    // Their author signs in again on the device: they go.
+    compte = COMPTE;
+    await client.rafraichirSnapshot();
+    await client.viderFileAttente();
+    expect(mutations().map((r) => r.corps?.op_uuid)).toEqual(['o2', 'o1', 'o3']);
+    expect(lireFileAttente(local)).toEqual([]);
   });
 });
 
@@ -232,7 +300,7 @@ describe('viderFileAttente', () => {
     await client.reprendreSession();
     await client.viderFileAttente();
     expect(lireFileAttente(local)).toEqual([]);
-    expect(conflits.liste).toEqual([{ id: 'n1', table: 'ventes_comptoir', local: vente('n1'), distant: vente('n1', { version_enregistrement: 5 }), source: 'wifi' }]);
+    expect(conflits.liste).toEqual([{ id: 'n1', table: 'ventes_comptoir', local: vente('n1'), distant: vente('n1', { version_enregistrement: 5 }), source: 'wifi', compte_id: 'c1' }]);
     expect(client.etat.refusFile).toBe(
       "2 opération(s) en attente refusée(s) par l'appareil maître : Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire. ; Paramètres de mutation incomplets (table/op_uuid).",
     );

@@ -46,6 +46,11 @@ export const MESSAGE_HORS_LIGNE_PERDU =
 export const MESSAGE_CONFLIT =
   'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.';
 export const MESSAGE_REFUS = "Action refusée par l'appareil maître.";
+export const MESSAGE_RESEAU_INDISPONIBLE = "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local.";
+export const MESSAGE_DISTANT_CHANGE =
+  'Cette fiche a encore été modifiée ailleurs : comparez la nouvelle version distante et choisissez à nouveau.';
+export const MESSAGE_CONFLIT_AUTRE_COMPTE =
+  'Ce conflit concerne une modification d’un autre collaborateur : il sera proposé à son auteur à sa prochaine connexion.';
 
 export interface EtatClient {
   jeton: string;
@@ -56,8 +61,10 @@ export interface EtatClient {
   compte: Record<string, unknown> | null;
   structure: Structure | null;
   tables: TablesCollaborateur;
-  /** Changes waiting in the offline queue. */
+  /** Changes of the signed-in person waiting in the offline queue. */
   enAttente: number;
+  /** Queued changes of other people of this device, kept until their author signs in again. */
+  enAttenteAutres: number;
   /** Queued changes the server refused during the last flush, said in the banner; empty when none. */
   refusFile: string;
 }
@@ -137,6 +144,7 @@ export class ClientCollaborateur {
       structure: null,
       tables: {},
       enAttente: lireFileAttente(this.stockageLocal).length,
+      enAttenteAutres: 0,
       refusFile: '',
     };
   }
@@ -175,7 +183,9 @@ export class ClientCollaborateur {
 
   /**
    * Start-up with a stored token: the session goes on when the server still
-   * knows it, else the token is erased and its refusal becomes the message.
+   * knows it. The token is erased only when the server says the session is
+   * over (its refusal becomes the message); while the server cannot be
+   * reached the token is kept and the refresh tries it again.
    * True when a session is open.
    */
   async reprendreSession(): Promise<boolean> {
@@ -186,6 +196,10 @@ export class ClientCollaborateur {
       this.changer({ jeton, message: '', enLigne: true });
       this.adopter(r);
       return true;
+    }
+    if (!r.revoque) {
+      this.changer({ jeton, compte: null, tables: {}, enLigne: false, message: MESSAGE_RESEAU_INDISPONIBLE });
+      return false;
     }
     ecrireJeton(null, this.stockageSession);
     this.cache.vider();
@@ -209,6 +223,11 @@ export class ClientCollaborateur {
     });
     await this.rafraichirSnapshot();
     return true;
+  }
+
+  /** A message for the join screen (the network is down at start-up). */
+  signaler(message: string): void {
+    this.changer({ message, enLigne: false });
   }
 
   /** Ends the session on this device: token, account and tables cleared, message kept for the join screen. */
@@ -279,6 +298,7 @@ export class ClientCollaborateur {
 
   private adopter(r: ReponseApi): void {
     const partiel: Partial<EtatClient> = { enLigne: true };
+    if (this.etatCourant.message === MESSAGE_RESEAU_INDISPONIBLE) partiel.message = '';
     if (estObjet(r.structure)) partiel.structure = adopterStructure(r.structure);
     if (estObjet(r.compte)) partiel.compte = r.compte;
     if (estObjet(r.tables)) {
@@ -288,7 +308,8 @@ export class ClientCollaborateur {
         partiel.tables = superposerFile(r.tables, file);
         this.base = { tables: r.tables, file: fileJson };
       }
-      partiel.enAttente = file.length;
+      const compte = partiel.compte ?? this.etatCourant.compte;
+      Object.assign(partiel, this.compter(file, typeof compte?.id === 'string' ? compte.id : ''));
     }
     this.changer(partiel);
   }
@@ -312,9 +333,33 @@ export class ClientCollaborateur {
     return this.envoiFile;
   }
 
+  /** The signed-in person's account id ('' while the server has not named it). */
+  private compteId(): string {
+    const id = this.etatCourant.compte?.id;
+    return typeof id === 'string' ? id : '';
+  }
+
+  /**
+   * Whether a queued change is the signed-in person's: on a shared counter tablet one
+   * person's offline sales must never be sent (and journalled) under the next person's
+   * session, nor dropped by a refusal of the next person's role. Changes queued before
+   * authors were recorded go with the session that finds them.
+   */
+  private estAMoi(c: ChangementWifi, compteId = this.compteId()): boolean {
+    return !c.compte_id || (compteId !== '' && c.compte_id === compteId);
+  }
+
+  /** Counts of the queue: the signed-in person's changes and the others'. */
+  private compter(file: readonly ChangementWifi[], compteId = this.compteId()): Pick<EtatClient, 'enAttente' | 'enAttenteAutres'> {
+    const miens = file.filter((c) => this.estAMoi(c, compteId)).length;
+    return { enAttente: miens, enAttenteAutres: file.length - miens };
+  }
+
   private async envoyerFile(): Promise<void> {
     const jeton = this.etatCourant.jeton;
-    const file = this.lireFile();
+    const compteId = this.compteId();
+    // Only the signed-in person's changes, once the server has said who that is.
+    const file = compteId ? this.lireFile().filter((c) => this.estAMoi(c, compteId)) : [];
     if (!jeton || file.length === 0) return;
     const conflits: ConflitSynchronisation[] = [];
     const refus: string[] = [];
@@ -323,7 +368,7 @@ export class ClientCollaborateur {
       const c = file[i];
       const r = await envoyerMutation(jeton, c, false, this.options);
       if (r.revoque) {
-        // The queue stays as it was: the next session sends it.
+        // The queue stays as it was: the next session of the same person sends it.
         this.terminerSession(erreurOu(r, MESSAGE_FILE_REVOQUEE));
         return;
       }
@@ -338,17 +383,26 @@ export class ClientCollaborateur {
     }
     // Conflicts are kept before their changes leave the queue.
     if (conflits.length > 0) await this.options.conflits?.ajouter(conflits);
-    // Changes queued while this flush ran stay behind the unsent ones.
+    // Changes queued while this flush ran, and other people's, stay in the queue.
     const envoyes = new Set(file.slice(0, file.length - reste.length).map((c) => c.op_uuid));
-    const nouvelle = [...reste, ...this.lireFile().filter((c) => !envoyes.has(c.op_uuid) && !reste.some((r) => r.op_uuid === c.op_uuid))];
+    const nouvelle = this.lireFile().filter((c) => !envoyes.has(c.op_uuid));
     ecrireFileAttente(nouvelle, this.stockageLocal);
-    this.changer({ enAttente: nouvelle.length, refusFile: texteRefus(refus) });
+    this.changer({ ...this.compter(nouvelle), refusFile: texteRefus(refus) });
     if (reste.length === 0) await this.rafraichirSnapshot();
   }
 
+  /**
+   * A conflict from a refused upsert (an edit of a record deleted since shows the server's
+   * side as the bare id). A delete meeting a record changed since is refused with the
+   * server's message and deletes nothing: the record stays as the other device left it.
+   */
   private conflitDe(c: ChangementWifi, r: ResultatMutation): ConflitSynchronisation | null {
-    if (!r.conflit || c.type !== 'upsert' || !estObjet(r.current) || !estObjet(c.record)) return null;
-    return { id: String(c.record.id ?? ''), table: c.table, local: c.record, distant: r.current, source: 'wifi' };
+    if (!r.conflit || !estObjet(r.current)) return null;
+    const compte_id = c.compte_id || this.compteId() || undefined;
+    if (c.type === 'upsert' && estObjet(c.record)) {
+      return { id: String(c.record.id ?? ''), table: c.table, local: c.record, distant: r.current, source: 'wifi', compte_id };
+    }
+    return null;
   }
 
   // ---- One change from the workspace -----------------------------------------------------------------
@@ -362,6 +416,10 @@ export class ClientCollaborateur {
       op_uuid: opRecord || demande.op_uuid || (this.options.uuid ?? nouvelUuid)(),
       cree_le: this.maintenant(),
     };
+    const base = demande.base_op_uuid || this.identiteMontree(demande);
+    if (base) changement.base_op_uuid = base;
+    const compteId = this.compteId();
+    if (compteId) changement.compte_id = compteId;
     const r = await envoyerMutation(jeton, changement, false, this.options);
     if (r.revoque) {
       const erreur = erreurOu(r, MESSAGE_CHANGEMENT_REVOQUE);
@@ -376,7 +434,7 @@ export class ClientCollaborateur {
       }
       const tables = copierTables(this.etatCourant.tables);
       appliquerChangement(tables, changement);
-      this.changer({ enLigne: false, tables, enAttente: file.length });
+      this.changer({ enLigne: false, tables, ...this.compter(file) });
       return { ok: true, horsLigne: true, record: changement.record, message: MESSAGE_HORS_LIGNE_GARDE };
     }
     const conflit = this.conflitDe(changement, r);
@@ -394,36 +452,70 @@ export class ClientCollaborateur {
     return { ok: false, erreur, message: erreur };
   }
 
+  /**
+   * The identity of the version a change is based on when the caller did not give it:
+   * for a delete, the record as this device shows it; for an edit, the shown record when
+   * its version is the one the change was based on (otherwise none, and the server sees a
+   * conflict rather than a silent overwrite).
+   */
+  private identiteMontree(demande: ChangementAEnvoyer): string {
+    const id = demande.type === 'delete' ? demande.id : estObjet(demande.record) ? demande.record.id : undefined;
+    if (typeof id !== 'string' || id === '') return '';
+    const montree = (this.etatCourant.tables[demande.table] ?? []).find((f) => f.id === id);
+    if (!montree || typeof montree.op_uuid !== 'string') return '';
+    if (demande.type === 'delete') return montree.op_uuid;
+    return demande.base_version !== undefined && versionDe(montree) === demande.base_version ? montree.op_uuid : '';
+  }
+
   // ---- Settling a Wi-Fi conflict while the session runs ------------------------------------------
 
   /**
-   * "local": the local record is sent again with `force`, above the server's
-   * version. Both choices then drop the record's queued changes and refresh.
-   * A send that does not reach the main device leaves everything as it was.
+   * "local": the local record is sent again, based on the distant version the user
+   * compared it with. Settled only when the server accepted it: a refused or expired
+   * session keeps the conflict, and a distant side changed again meanwhile replaces the
+   * conflict's distant side so that the dialog shows it. The choice replaces only the
+   * change that met the conflict; later edits of the record stay queued.
    */
   async arbitrerConflitWifi(conflit: ConflitSynchronisation, choix: 'local' | 'distant'): Promise<{ ok: boolean; message?: string }> {
     const jeton = this.etatCourant.jeton;
     if (!jeton) return { ok: false, message: MESSAGE_SESSION_INACTIVE };
+    if (conflit.compte_id && conflit.compte_id !== this.compteId()) return { ok: false, message: MESSAGE_CONFLIT_AUTRE_COMPTE };
+    const opLocal = typeof conflit.local.op_uuid === 'string' ? conflit.local.op_uuid : '';
     if (choix === 'local') {
+      const opDistant = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : '';
       const changement: ChangementWifi = {
-        op_uuid: (this.options.uuid ?? nouvelUuid)(),
+        // The local record's own identity: later queued edits were based on it.
+        op_uuid: opLocal || (this.options.uuid ?? nouvelUuid)(),
         type: 'upsert',
         table: conflit.table,
         record: conflit.local,
-        base_version: versionDe(conflit.distant),
         cree_le: this.maintenant(),
       };
+      // Based on the version shown: by identity, or by version for a row without one; a
+      // deleted record (no version shown) is brought back.
+      if (opDistant) changement.base_op_uuid = opDistant;
+      else if (conflit.distant.version_enregistrement !== undefined) changement.base_version = versionDe(conflit.distant);
       const r = await envoyerMutation(jeton, changement, true, this.options);
       if (r.horsLigne) {
         this.changer({ enLigne: false });
         return { ok: false, message: r.erreur };
       }
+      if (r.revoque) {
+        const erreur = erreurOu(r, MESSAGE_CHANGEMENT_REVOQUE);
+        this.terminerSession(erreur);
+        return { ok: false, message: erreur };
+      }
+      if (r.conflit && estObjet(r.current)) {
+        await this.options.conflits?.remplacer(conflit, { ...conflit, distant: r.current });
+        return { ok: false, message: MESSAGE_DISTANT_CHANGE };
+      }
+      if (r.ok !== true) return { ok: false, message: erreurOu(r, MESSAGE_REFUS) };
     }
-    const memeFiche = (c: ChangementWifi) =>
-      c.table === conflit.table && estObjet(c.record) && c.record.id === conflit.id;
-    const file = this.lireFile().filter((c) => !memeFiche(c));
+    const remplace = (c: ChangementWifi) =>
+      c.table === conflit.table && estObjet(c.record) && c.record.id === conflit.id && opLocal !== '' && c.op_uuid === opLocal;
+    const file = this.lireFile().filter((c) => !remplace(c));
     ecrireFileAttente(file, this.stockageLocal);
-    this.changer({ enAttente: file.length });
+    this.changer(this.compter(file));
     await this.rafraichirSnapshot();
     return { ok: true };
   }

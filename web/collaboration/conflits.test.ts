@@ -95,47 +95,57 @@ describe('resoudreConflit', () => {
     return { client, conflits, local, requetes: serveur.requetes, lectures: () => snapshot };
   }
 
+  const ID = 'v-0123456789abcdef';
   const ailleurs: ChangementWifi = { op_uuid: 'q2', type: 'upsert', table: 'ventes_comptoir', record: { id: 'autre' }, cree_le: '' };
-  const meme: ChangementWifi = { op_uuid: 'q1', type: 'upsert', table: 'ventes_comptoir', record: { id: 'v-0123456789abcdef' }, cree_le: '' };
+  // The change that met the conflict (still queued, e.g. a flush interrupted) and a later edit based on it.
+  const meme: ChangementWifi = { op_uuid: 'q1', type: 'upsert', table: 'ventes_comptoir', record: { id: ID, op_uuid: 'q1' }, cree_le: '' };
+  const suivante: ChangementWifi = { op_uuid: 'q3', type: 'upsert', table: 'ventes_comptoir', record: { id: ID, op_uuid: 'q3' }, base_op_uuid: 'q1', cree_le: '' };
+  const MIEN = { nom_client: 'Mien', version_enregistrement: 3, op_uuid: 'q1' };
+  const SERVEUR = { nom_client: 'Serveur', version_enregistrement: 5, op_uuid: 'S5' };
+  const PLUS_RECENT = { id: ID, nom_client: 'Encore autre', version_enregistrement: 6, op_uuid: 'S6' };
 
-  it('Wi-Fi, keep mine: local v3 sent with force above the server v5; the record leaves the queue; refresh', async () => {
-    const { client, conflits, local, requetes, lectures } = telephone(() => json(200, { ok: true, record: {}, revision: 8 }), [meme, ailleurs]);
-    const c = conflitVente({ nom_client: 'Mien', version_enregistrement: 3 }, { nom_client: 'Serveur', version_enregistrement: 5 });
+  // Settling a Wi-Fi conflict while a session runs: what is sent, what the dialog hears,
+  // and what stays of the conflict and of the queue.
+  it.each<[string, 'local' | 'distant', Record<string, unknown>, Reponse, object | null, boolean, string, ChangementWifi[]]>([
+    // name, choice, distant side, server answer, body sent, conflict kept, message, queue after
+    ['keep mine: sent with its own identity, based on the distant shown', 'local', SERVEUR, json(200, { ok: true, record: {}, revision: 8 }),
+      { op_uuid: 'q1', type: 'upsert', table: 'ventes_comptoir', record: { id: ID, ...MIEN }, base_op_uuid: 'S5', cree_le: '2026-11-28T10:00:00.000Z', force: true }, false, '', [suivante, ailleurs]],
+    ['take theirs: nothing sent; later edits stay queued', 'distant', SERVEUR, json(200, { ok: true }), null, false, '', [suivante, ailleurs]],
+    ['keep mine on a record deleted since: brought back, with no base', 'local', { id: ID }, json(200, { ok: true, record: {} }),
+      { op_uuid: 'q1', type: 'upsert', table: 'ventes_comptoir', record: { id: ID, ...MIEN }, cree_le: '2026-11-28T10:00:00.000Z', force: true }, false, '', [suivante, ailleurs]],
+    ['keep mine on a revoked session: the conflict stays', 'local', SERVEUR, json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }),
+      {}, true, 'Session révoquée par le Propriétaire.', [meme, suivante, ailleurs]],
+    ['keep mine after the distant changed again: the dialog shows the newer one', 'local', SERVEUR,
+      json(409, { ok: false, conflit: true, erreur: 'Conflit de version : cette fiche a été modifiée ailleurs.', current: PLUS_RECENT }),
+      {}, true, 'Cette fiche a encore été modifiée ailleurs : comparez la nouvelle version distante et choisissez à nouveau.', [meme, suivante, ailleurs]],
+    ['keep mine refused for the role: the conflict stays', 'local', SERVEUR, json(403, { ok: false, erreur: 'Rôle Lecteur : accès strictement en lecture seule.' }),
+      {}, true, 'Rôle Lecteur : accès strictement en lecture seule.', [meme, suivante, ailleurs]],
+    ['keep mine without network: the conflict stays', 'local', SERVEUR, 'reseau', {}, true, 'Hors ligne : opération mise en attente de synchronisation.', [meme, suivante, ailleurs]],
+  ])('Wi-Fi, %s', async (_nom, choix, distant, reponse, corps, garde, message, fileApres) => {
+    const { client, conflits, local, requetes } = telephone(() => reponse, [meme, suivante, ailleurs]);
+    const c = conflitVente(MIEN, distant);
+    c.distant = distant.id ? distant : { id: ID, ...distant };
     await conflits.ajouter([c]);
-    expect(await resoudreConflit(c, 'local', { conflits, client })).toEqual({ ok: true });
-    const envoi = requetes.find((r) => r.chemin === '/api/wifi/mutate');
-    expect(envoi?.corps).toEqual({
-      op_uuid: 'op-neuf',
-      type: 'upsert',
-      table: 'ventes_comptoir',
-      record: c.local,
-      base_version: 5,
-      cree_le: '2026-11-28T10:00:00.000Z',
-      force: true,
-    });
-    expect(lireFileAttente(local)).toEqual([ailleurs]);
-    expect(lectures()).toBe(1);
-    expect(conflits.liste).toEqual([]);
+    const r = await resoudreConflit(c, choix, { conflits, client });
+    expect(r.ok).toBe(!garde);
+    if (garde) expect(r.message).toBe(message);
+    const envois = requetes.filter((q) => q.chemin === '/api/wifi/mutate');
+    if (corps === null) expect(envois).toEqual([]);
+    else if (Object.keys(corps).length > 0) expect(envois[0]?.corps).toEqual(corps);
+    expect(lireFileAttente(local)).toEqual(fileApres);
+    if (!garde) expect(conflits.liste).toEqual([]);
+    else if (reponse !== 'reseau' && (reponse as Response).status === 409) expect(conflits.liste).toEqual([{ ...c, distant: PLUS_RECENT }]);
+    else expect(conflits.liste).toEqual([c]);
   });
 
-  it('Wi-Fi, take theirs: nothing sent, the queue cleared of the record, refresh', async () => {
-    const { client, conflits, local, requetes, lectures } = telephone(() => json(200, { ok: true }), [meme, ailleurs]);
-    const c = conflitVente({ nom_client: 'Mien' }, { nom_client: 'Serveur' });
+  it('a conflict met by another person of a shared device waits for its author', async () => {
+    const { client, conflits, requetes } = telephone(() => json(200, { ok: true }), [meme]);
+    const c = { ...conflitVente(MIEN, SERVEUR), compte_id: 'autre-compte' };
     await conflits.ajouter([c]);
-    expect(await resoudreConflit(c, 'distant', { conflits, client })).toEqual({ ok: true });
-    expect(requetes.filter((r) => r.chemin === '/api/wifi/mutate')).toEqual([]);
-    expect(lireFileAttente(local)).toEqual([ailleurs]);
-    expect(lectures()).toBe(1);
-    expect(conflits.liste).toEqual([]);
-  });
-
-  it('Wi-Fi, keep mine without network: nothing changes, the conflict stays first', async () => {
-    const { client, conflits, local } = telephone(() => 'reseau', [meme]);
-    const c = conflitVente({ nom_client: 'Mien' }, { nom_client: 'Serveur' });
-    await conflits.ajouter([c]);
-    expect((await resoudreConflit(c, 'local', { conflits, client })).ok).toBe(false);
+    const r = await resoudreConflit(c, 'local', { conflits, client });
+    expect(r.ok).toBe(false);
+    expect(requetes.filter((q) => q.chemin === '/api/wifi/mutate')).toEqual([]);
     expect(conflits.liste).toEqual([c]);
-    expect(lireFileAttente(local)).toEqual([meme]);
   });
 
   it('Wi-Fi on a phone whose session ended: kept for later, nothing written', async () => {

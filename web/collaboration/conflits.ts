@@ -17,6 +17,8 @@ export interface ConflitSynchronisation {
   /** The other side: the server's row (Wi-Fi) or the package's record. */
   distant: Record<string, unknown>;
   source: SourceConflit;
+  /** Wi-Fi: the account (`id`) whose change met the conflict; only that person settles it. */
+  compte_id?: string;
 }
 
 /** Keys the comparison leaves out: bookkeeping, not content. */
@@ -170,6 +172,15 @@ export class ListeConflits {
   async ajouter(nouveaux: readonly ConflitSynchronisation[]): Promise<boolean> {
     if (nouveaux.length === 0) return true;
     this.conflits = [...this.conflits, ...nouveaux];
+    this.signaler();
+    return this.depot ? this.depot.ecrire(this.conflits) : true;
+  }
+
+  /** Puts a newer version of a conflict in its place (the distant side changed again). */
+  async remplacer(ancien: ConflitSynchronisation, nouveau: ConflitSynchronisation): Promise<boolean> {
+    const i = this.conflits.indexOf(ancien);
+    if (i < 0) return false;
+    this.conflits = [...this.conflits.slice(0, i), nouveau, ...this.conflits.slice(i + 1)];
     this.signaler();
     return this.depot ? this.depot.ecrire(this.conflits) : true;
   }

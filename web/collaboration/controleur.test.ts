@@ -1,7 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ouvrirStoreDeTest } from '../engine/baseDeTest';
 import type { Fiche } from '../engine';
-import { CLE_LOT_EN_ATTENTE, ControleurCollaboration } from './controleur';
+import { modifierCompte } from '../access';
+import { listeConflitsPrincipale } from './conflits';
+import { CLE_LOT_EN_ATTENTE, CLE_PARTAGE_ACTIF, CLE_REPRISE_AUTO, ControleurCollaboration, ECHECS_CYCLE_SIGNALES, texteEchecsCycle } from './controleur';
 import { CLE_INVITATIONS, type Invitation } from './invitations';
 import { PontDeTest } from './pontDeTest';
 
@@ -89,6 +91,84 @@ describe('construireSnapshot', () => {
   });
 });
 
+describe('changements tirés face aux décisions du propriétaire', () => {
+  const base = (op: string, extra: Record<string, unknown> = {}) => ({ ...vente('R'), op_uuid: op, ...extra });
+  // The main device holds R as written by `op_local`; a phone's change accepted by the
+  // server arrives with the identity of the version it was based on.
+  it.each<[string, Record<string, unknown>, string, number | null, number]>([
+    // name, pulled change, R's op_uuid before, expected montant after (null: deleted), conflicts raised
+    ['an edit based on the version held is applied', { type: 'upsert', op_uuid: 'p1', base_op_uuid: 'A', record: base('p1', { montant: 10 }) }, 'A', 10, 0],
+    ['an edit based on a version the owner replaced since (unpublished) raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: 'A', record: base('p1', { montant: 10 }) }, 'B', 1500, 1],
+    ['a creation meeting a record of the same id raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: '', record: base('p1', { montant: 10 }) }, 'A', 1500, 1],
+    ['a delete of the version held deletes', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'A', null, 0],
+    ['a delete of a record the owner changed since keeps it', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'B', 1500, 0],
+    ['a change from an older server based on the version held (base version and op_uuid_base)', { type: 'upsert', op_uuid: 'p1', base_version: 1, record: base('p1', { montant: 10, op_uuid_base: 'B' }) }, 'B', 10, 0],
+  ])('%s', async (_nom, changement, opAvant, montant, conflits) => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', base(opAvant), 'Patron');
+    pont.file = [{ table: 'ventes_comptoir', utilisateur: 'caisse2', ...changement }];
+    await c.cycleCollaboration();
+    const r = await store.lireFiche<Fiche>('ventes_comptoir', 'R');
+    if (montant === null) expect(r).toBeUndefined();
+    else expect(r?.montant).toBe(montant);
+    const liste = listeConflitsPrincipale(store);
+    await liste.charger();
+    expect(liste.liste).toHaveLength(conflits);
+    if (conflits > 0) expect(liste.liste[0]).toMatchObject({ table: 'ventes_comptoir', id: 'R', local: { op_uuid: opAvant, montant: 1500 }, distant: { montant: 10 }, source: 'wifi' });
+    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+  });
+
+  it('a revocation made while a first access waits to be pulled stays: only the credentials are taken', async () => {
+    const { store, pont, c, fabrique } = await preparer({ partage: true });
+    await modifierCompte('c1', { actif: false }, fabrique);
+    pont.comptesMaj = [{ id: 'c1', identifiant: 'caisse2', sel_hex: '11'.repeat(16), pin_hash_hex: '22'.repeat(32), premier_acces: false, actif: true, role: 'proprietaire' }];
+    await c.cycleCollaboration();
+    const c1 = (await store.lireComptes<typeof COLLAB>()).find((x) => x.id === 'c1');
+    expect(c1).toMatchObject({ actif: false, role: 'gestionnaire', pin_hash_hex: '22'.repeat(32), premier_acces: false });
+    const publie = pont.dernierPublie() as { comptes: { id: string; actif: boolean }[] };
+    expect(publie.comptes.find((x) => x.id === 'c1')?.actif).toBe(false);
+  });
+});
+
+describe('changements acceptés jusqu’à la base', () => {
+  it('the stop runs a last cycle: what the phones sent up to then is applied', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'p1', base_op_uuid: '', record: { ...vente('n1'), op_uuid: 'p1' }, utilisateur: 'caisse2' }];
+    const r = await c.basculerPartageWifi();
+    expect(r.ok).toBe(true);
+    expect(c.lireEtat().partage.actif).toBe(false);
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'n1'))?.op_uuid).toBe('p1');
+  });
+
+  // After a restart of the main device: [setting, sharing was on] -> sharing restarted, kept changes applied.
+  it.each<[string, boolean | undefined, boolean, boolean]>([
+    ['on by default, sharing was on: restarted', undefined, true, true],
+    ['off, sharing was on: not restarted, kept changes applied anyway', false, true, false],
+    ['on, sharing was off: not restarted, kept changes applied', true, false, false],
+  ])('start-up, %s', async (_nom, reprise, etaitActif, redemarre) => {
+    const { store, pont, c } = await preparer();
+    if (reprise !== undefined) await store.ecrireMeta(CLE_REPRISE_AUTO, reprise);
+    await store.ecrireMeta(CLE_PARTAGE_ACTIF, etaitActif);
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'p1', base_op_uuid: '', record: { ...vente('n1'), op_uuid: 'p1' }, utilisateur: 'caisse2' }];
+    await c.lireEtatServeur();
+    expect(c.lireEtat().partage.actif).toBe(redemarre);
+    expect(c.lireEtat().repriseAuto).toBe(reprise !== false);
+    if (redemarre) await c.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'n1'))?.op_uuid).toBe('p1');
+  });
+
+  it('cycles that keep failing are counted with their cause; a good cycle clears them', async () => {
+    const { pont, c } = await preparer({ partage: true });
+    const tirer = vi.spyOn(pont, 'tirerMutationsWifi').mockRejectedValue(new Error('QuotaExceededError'));
+    for (let i = 0; i < ECHECS_CYCLE_SIGNALES; i++) await c.cycleCollaboration();
+    expect(c.lireEtat()).toMatchObject({ echecsCycle: 3, erreurCycle: 'QuotaExceededError' });
+    expect(texteEchecsCycle(3, 'QuotaExceededError')).toMatch(/^La synchronisation Wi-Fi échoue depuis 3 cycles : QuotaExceededError\./);
+    tirer.mockRestore();
+    await c.cycleCollaboration();
+    expect(c.lireEtat()).toMatchObject({ echecsCycle: 0, erreurCycle: '' });
+  });
+});
+
 describe('cycleCollaboration', () => {
   it('applies upserts and deletes in the collaborator name or "collab_wifi", takes back accounts and invitations, then publishes', async () => {
     const { store, pont, c } = await preparer({ partage: true });
@@ -103,7 +183,9 @@ describe('cycleCollaboration', () => {
       { type: 'autre', table: 'ventes_comptoir', op_uuid: 'op-4' },
     ];
     pont.comptesMaj = [{ ...COLLAB, sel_hex: '11'.repeat(16), pin_hash_hex: '22'.repeat(32), premier_acces: false }];
-    pont.invitationsMaj = [{ code: '000007', statut: 'expiree', expire_le_ms: T0 }];
+    // The server hands back only the statuses it set; an invitation created since stays.
+    await store.ecrireMeta(CLE_INVITATIONS, [{ code: '000008', statut: 'active' }, { code: '000007', statut: 'active', expire_le_ms: T0 }]);
+    pont.invitationsMaj = [{ code: '000007', statut: 'expiree' }];
     pont.sessions = [{ token: 't'.repeat(64), identifiant: 'caisse2', device_label: 'Tecno' }];
     const publiesAvant = pont.publies.length;
     await c.cycleCollaboration();
@@ -118,8 +200,8 @@ describe('cycleCollaboration', () => {
     const c1 = (await store.lireComptes<typeof COLLAB>()).find((x) => x.id === 'c1');
     expect(c1?.premier_acces).toBe(false);
     expect(c1?.pin_hash_hex).toBe('22'.repeat(32));
-    expect(await store.lireMeta(CLE_INVITATIONS)).toEqual([{ code: '000007', statut: 'expiree', expire_le_ms: T0 }]);
-    expect(c.lireEtat().invitations[0].statut).toBe('expiree');
+    expect(await store.lireMeta(CLE_INVITATIONS)).toEqual([{ code: '000008', statut: 'active' }, { code: '000007', statut: 'expiree', expire_le_ms: T0 }]);
+    expect(c.lireEtat().invitations[1].statut).toBe('expiree');
     expect(c.lireEtat().partage.sessions).toHaveLength(1);
     expect(donnees).toHaveBeenCalledTimes(1);
     expect(comptes).toHaveBeenCalledTimes(1);
@@ -150,14 +232,17 @@ describe('cycleCollaboration', () => {
     pont.attenteTirage = new Promise<void>((ok) => (liberer = ok));
     const premier = c.cycleCollaboration();
     await vi.waitFor(() => expect(pont.tirages).toBe(1), { timeout: 10_000 });
-    // Due while the first one waits on the host: dropped.
+    // Due while the first one waits on the host: not run beside it, but once right after it
+    // (however many came due).
+    await c.cycleCollaboration();
     await c.cycleCollaboration();
     expect(pont.tirages).toBe(1);
+    pont.attenteTirage = null;
     liberer();
     await premier;
-    pont.attenteTirage = null;
-    await c.cycleCollaboration();
     expect(pont.tirages).toBe(2);
+    await c.cycleCollaboration();
+    expect(pont.tirages).toBe(3);
   });
 
   it('keeps a pulled batch through a storage failure and applies every change exactly once afterwards', async () => {
@@ -252,9 +337,10 @@ describe('publication of the snapshot', () => {
     maj.mockRestore();
     vu.publies = pont.publies.length;
     expect(await cycle()).toEqual(texte);
+    // (The stop runs a last cycle of its own.)
     await c.basculerPartageWifi();
     await c.basculerPartageWifi();
-    vu.publies = pont.publies.length;
+    Object.assign(vu, { publies: pont.publies.length, reconduits: pont.reconduits.length, refuses: pont.refuses.length });
     expect(await cycle()).toEqual(texte);
     expect(await cycle()).toEqual(nom);
   });

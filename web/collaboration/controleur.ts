@@ -5,7 +5,7 @@
 
 import { accepterComptesRecus, adopterStructure, type Compte, type Structure } from '../access';
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
-import { estTableModule, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
+import { estTableModule, type Fiche, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
 import { ajouterConflitsAppareil } from './conflitsAppareil';
 import {
   aleatoireCrypto,
@@ -55,6 +55,22 @@ export interface EtatCollaboration {
   changementsEnAttente: number;
   /** Rises each time accounts received from the server were stored. */
   versionComptes: number;
+  /** Cycles failed in a row, and the last failure's text (shown once they keep failing). */
+  echecsCycle: number;
+  erreurCycle: string;
+  /** Sharing starts again by itself after a restart when it was on (a setting, on by default). */
+  repriseAuto: boolean;
+}
+
+/** Cycles failed in a row from which the team screen says so. */
+export const ECHECS_CYCLE_SIGNALES = 3;
+/** `meta` keys: the automatic restart setting, and whether sharing was on when last changed. */
+export const CLE_REPRISE_AUTO = 'partage_wifi_reprise_auto';
+export const CLE_PARTAGE_ACTIF = 'partage_wifi_actif';
+
+/** "La synchronisation Wi-Fi échoue depuis {n} cycles : {erreur}", for the team screen. */
+export function texteEchecsCycle(n: number, erreur: string): string {
+  return `La synchronisation Wi-Fi échoue depuis ${n} cycles : ${erreur}. Les changements acceptés restent gardés par le serveur jusqu'au prochain cycle réussi.`;
 }
 
 export interface ResultatAction {
@@ -116,6 +132,9 @@ function fusionnerComptes(a: unknown[] | null, b: unknown[] | null): unknown[] |
   return [...parId.values()];
 }
 
+/** Account fields a first access sets on the server (the only ones it hands back). */
+const STATUTS_INVITATION = new Set(['active', 'reservee', 'consommee', 'expiree', 'annulee']);
+
 function erreurTexte(e: unknown): string {
   return texteErreur(e);
 }
@@ -127,7 +146,14 @@ export class ControleurCollaboration {
     invitationAffichee: null,
     changementsEnAttente: 0,
     versionComptes: 0,
+    echecsCycle: 0,
+    erreurCycle: '',
+    repriseAuto: true,
   };
+  /** The cycle running, for a stop that must wait for it. */
+  private cycleEnCours: Promise<void> | null = null;
+  /** A cycle came due while one ran: run one more right after. */
+  private relancer = false;
   private readonly auditeurs = new Set<() => void>();
   private garde = false;
   private lot: LotEnAttente | null = null;
@@ -184,13 +210,47 @@ export class ControleurCollaboration {
     if (liste) this.changer({ invitations: liste });
   }
 
-  /** Start-up: a server still running from before a reload is shown as on. */
+  /**
+   * Start-up: a server still running from before a reload is shown as on. After a restart
+   * of the main device, sharing starts again by itself when it was on and the setting
+   * allows it; otherwise the changes the host kept from before (accepted, phones told
+   * "ok") are pulled and applied at once.
+   */
   async lireEtatServeur(): Promise<void> {
     if (!this.pont.hotePresent()) return;
     try {
       this.changer({ partage: await this.pont.etatServeurWifi() });
     } catch {
       // The idle status stays.
+    }
+    let reprise = true;
+    let etaitActif = false;
+    try {
+      reprise = (await this.store.lireMeta(CLE_REPRISE_AUTO)) !== false;
+      etaitActif = (await this.store.lireMeta(CLE_PARTAGE_ACTIF)) === true;
+    } catch {
+      // Defaults: restart on, sharing not known to have been on.
+    }
+    this.changer({ repriseAuto: reprise });
+    if (this.etat.partage.actif) return;
+    if (reprise && etaitActif) {
+      const r = await this.basculerPartageWifi();
+      if (r.ok) return;
+    }
+    await this.executerCycle(false);
+  }
+
+  /** The automatic restart setting of the team screen. */
+  async definirRepriseAuto(active: boolean): Promise<void> {
+    this.changer({ repriseAuto: active });
+    await this.store.ecrireMeta(CLE_REPRISE_AUTO, active);
+  }
+
+  private async noterPartage(actif: boolean): Promise<void> {
+    try {
+      await this.store.ecrireMeta(CLE_PARTAGE_ACTIF, actif);
+    } catch {
+      // Only the automatic restart depends on it.
     }
   }
 
@@ -264,7 +324,12 @@ export class ControleurCollaboration {
     if (!this.pont.hotePresent()) return { ok: false, message: MESSAGE_SANS_HOTE };
     try {
       if (this.etat.partage.actif) {
+        // A last cycle first (after the one running, if any): what the phones sent up to
+        // now reaches the database.
+        await this.cycleEnCours;
+        await this.cycleCollaboration();
         await this.pont.arreterServeurWifi();
+        await this.noterPartage(false);
         this.changer({ partage: statutWifiInactif() });
         await this.journaliser(this.nomUtilisateur(), 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
         return { ok: true, message: 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.' };
@@ -272,6 +337,7 @@ export class ControleurCollaboration {
       // The start merges its own copy: the host keeps no named publication after it.
       this.publie = null;
       const etat = await this.pont.demarrerServeurWifi(await this.construireSnapshot(), PORT_WIFI_DEFAUT);
+      await this.noterPartage(true);
       const affichee = this.etat.invitationAffichee;
       this.changer({
         partage: etat,
@@ -298,6 +364,22 @@ export class ControleurCollaboration {
   }
 
   // ---- Invitations ---------------------------------------------------------------------
+
+  /**
+   * The statuses the server set, merged by code into the stored list (read again, so that
+   * an invitation created meanwhile stays); a status closed here for good stays closed.
+   */
+  private async fusionnerStatutsInvitations(changements: readonly unknown[]): Promise<void> {
+    const statuts = new Map<string, Invitation['statut']>();
+    for (const c of changements) {
+      if (estObjet(c) && texte(c.code) !== '' && STATUTS_INVITATION.has(texte(c.statut))) statuts.set(texte(c.code), texte(c.statut) as Invitation['statut']);
+    }
+    const stockee = commeListeInvitations(await this.store.lireMeta(CLE_INVITATIONS)) ?? this.etat.invitations;
+    const liste = stockee.map((i) =>
+      statuts.has(i.code) && i.statut !== 'consommee' && i.statut !== 'annulee' ? { ...i, statut: statuts.get(i.code)! } : i,
+    );
+    await this.enregistrerInvitations(liste);
+  }
 
   private async enregistrerInvitations(liste: Invitation[]): Promise<void> {
     this.changer({ invitations: liste });
@@ -380,7 +462,7 @@ export class ControleurCollaboration {
     await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
   }
 
-  /** Applies one pulled change; false when it is not a change of a module table. */
+  /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
     const table = texte(changement.table);
@@ -390,8 +472,9 @@ export class ControleurCollaboration {
       const record = changement.record as Valeurs;
       const issue = await this.store.ecrireFiche(table, { valeurs: record, lu: lectureChangement(changement, record) }, { utilisateur, controle: 'types' });
       if (issue.statut === 'conflit') {
-        // The record changed here since the collaborator read it: both
-        // versions wait in the conflict list, nothing is overwritten.
+        // The record changed here since the collaborator read it (the owner saved it
+        // after the last publication): both versions wait in the conflict list,
+        // nothing is overwritten.
         const id = texte(record.id);
         const local = issue.stockee ?? {};
         await ajouterConflitsAppareil(this.store, [{ table, id, local, distant: issue.proposee, source: 'wifi' }]);
@@ -401,8 +484,11 @@ export class ControleurCollaboration {
     }
     if (changement.type === 'delete' && texte(changement.id) !== '') {
       const id = texte(changement.id);
+      const stockee = await this.store.lireFiche<Fiche>(table, id);
       // A change taken back after an interruption may already be applied.
-      if (repris && (await this.store.lireFiche(table, id)) === undefined) return false;
+      if (repris && stockee === undefined) return false;
+      // A record the owner changed since the phone read it is not deleted.
+      if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) return false;
       await this.store.supprimerFiches(table, [id], utilisateur);
       return true;
     }
@@ -412,10 +498,36 @@ export class ControleurCollaboration {
   /**
    * One pull, apply and publish cycle. Never fails: a failure ends the cycle,
    * and the pulled changes not yet applied stay stored for the next one.
+   * Failures in a row are counted for the team screen.
    */
   async cycleCollaboration(): Promise<void> {
-    if (!this.partageActif() || this.garde) return;
+    if (!this.partageActif()) return;
+    // A cycle due while one runs is not waited for, but runs once right after it: with a
+    // large database a cycle can outlast the 2 s tick, and a change accepted meanwhile
+    // would otherwise wait for the tick after next.
+    if (this.garde) {
+      this.relancer = true;
+      return;
+    }
+    await this.executerCycle(true);
+  }
+
+  private executerCycle(publier: boolean): Promise<void> {
+    if (this.garde || !this.pont.hotePresent()) return this.cycleEnCours ?? Promise.resolve();
     this.garde = true;
+    this.cycleEnCours = (async () => {
+      do {
+        this.relancer = false;
+        await this.cycle(publier);
+      } while (this.relancer && this.partageActif());
+    })().finally(() => {
+      this.garde = false;
+      this.cycleEnCours = null;
+    });
+    return this.cycleEnCours;
+  }
+
+  private async cycle(publier: boolean): Promise<void> {
     try {
       let lot = await this.lireLot();
       const dejaStockes = lot.mutations.length;
@@ -454,7 +566,7 @@ export class ControleurCollaboration {
         this.abonnes.comptesModifies?.();
       }
       if (lot.invitations_maj) {
-        await this.enregistrerInvitations(commeListeInvitations(lot.invitations_maj) ?? []);
+        await this.fusionnerStatutsInvitations(lot.invitations_maj);
         lot = { ...lot, invitations_maj: null };
         await this.garderLot(lot);
       }
@@ -464,11 +576,12 @@ export class ControleurCollaboration {
       if (typeof tirage?.revision === 'number') partage.revision = tirage.revision;
       this.changer({ partage });
 
-      await this.publier(await this.construireSnapshot());
-    } catch {
-      // Abandoned silently; what was pulled and not applied waits in the stored batch.
-    } finally {
-      this.garde = false;
+      if (publier) await this.publier(await this.construireSnapshot());
+      if (this.etat.echecsCycle > 0) this.changer({ echecsCycle: 0, erreurCycle: '' });
+    } catch (e) {
+      // What was pulled and not applied waits in the stored batch; the team screen says so
+      // once cycles keep failing (storage full, for example).
+      this.changer({ echecsCycle: this.etat.echecsCycle + 1, erreurCycle: erreurTexte(e) });
     }
   }
 
@@ -481,11 +594,15 @@ export class ControleurCollaboration {
 }
 
 /**
- * What a collaborator's change says it read: nothing for a new record (base
- * version 0), else the base version and, when the device sends it, the
- * identity of the change it edited (`op_uuid_base` of the record).
+ * What a collaborator's change says it read. The server hands over, with each change, the
+ * identity of the version it was based on (`base_op_uuid`, empty for a creation): the
+ * change is written only over that very version. Changes queued by an older server say
+ * it with the base version and the record's `op_uuid_base`.
  */
 function lectureChangement(changement: Record<string, unknown>, record: Valeurs): LectureFiche | null {
+  if (typeof changement.base_op_uuid === 'string') {
+    return changement.base_op_uuid === '' ? null : { version: 0, op_uuid: changement.base_op_uuid };
+  }
   const version = Number(changement.base_version);
   if (!Number.isFinite(version) || version <= 0) return null;
   return { version, op_uuid: typeof record.op_uuid_base === 'string' ? record.op_uuid_base : '' };

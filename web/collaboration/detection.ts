@@ -2,7 +2,7 @@
 // page address, the marker the collaboration server puts into the page, and
 // the server's "/api/wifi/info" answer. Also the device label sent at sign-in.
 
-import type { OptionsRequete } from './requetesCollaborateur';
+import { DELAI_REQUETE_MS, signalDelai, type OptionsRequete } from './requetesCollaborateur';
 
 /** Name of the meta element that the main device's server adds to the page it serves. */
 export const MARQUEUR_HOTE_WIFI = 'talmeo-wifi-host';
@@ -16,7 +16,13 @@ export interface DetectionCollaborateur {
   revision?: number;
   /** The "invite" query value, trimmed (may be empty); absent for plain negatives. */
   inviteParam?: string;
+  /** The page was served by the sharing server but its "/api/wifi/info" could not be read. */
+  reseauIndisponible?: boolean;
 }
+
+/** Tries of "/api/wifi/info" before a page served by the sharing server says the network is down. */
+export const ESSAIS_INFO = 3;
+const PAUSE_ENTRE_ESSAIS_MS = 1000;
 
 /** What detection reads from the page (the page's own by default). */
 export interface PageObservee {
@@ -38,7 +44,36 @@ function texteOuAbsent(v: unknown): string | undefined {
   return typeof v === 'string' ? v : undefined;
 }
 
-export async function detecterCollaborateur(page: PageObservee, options: OptionsRequete = {}): Promise<DetectionCollaborateur> {
+export interface OptionsDetection extends OptionsRequete {
+  /** Waits between two tries of "/api/wifi/info" (a timer by default). */
+  attendre?: (ms: number) => Promise<void>;
+}
+
+type LectureInfo = { etat: 'reseau' } | { etat: 'pas_json' } | { etat: 'lue'; info: unknown };
+
+/** One read of "/api/wifi/info": a network failure, a non-success status and a body that is not JSON count as the network. */
+async function lireInfo(options: OptionsRequete): Promise<LectureInfo> {
+  const f = options.fetch ?? globalThis.fetch.bind(globalThis);
+  let reponse: Response;
+  try {
+    reponse = await f(`${options.base ?? ''}/api/wifi/info`, {
+      cache: 'no-store',
+      headers: { Accept: 'application/json' },
+      signal: signalDelai(options.delaiMs ?? DELAI_REQUETE_MS),
+    });
+  } catch {
+    return { etat: 'reseau' };
+  }
+  if (!reponse.ok) return { etat: 'reseau' };
+  if (!(reponse.headers.get('Content-Type') ?? '').includes('application/json')) return { etat: 'pas_json' };
+  try {
+    return { etat: 'lue', info: await reponse.json() };
+  } catch {
+    return { etat: 'reseau' };
+  }
+}
+
+export async function detecterCollaborateur(page: PageObservee, options: OptionsDetection = {}): Promise<DetectionCollaborateur> {
   let url: URL | null = null;
   try {
     url = new URL(page.adresse);
@@ -52,21 +87,22 @@ export async function detecterCollaborateur(page: PageObservee, options: Options
   if (!page.marqueurPresent && !cheminJoindre && invite === '') return { estSecondaire: false };
 
   const parDefaut: DetectionCollaborateur = { estSecondaire: cheminJoindre || invite !== '', inviteParam: invite };
-  const f = options.fetch ?? globalThis.fetch.bind(globalThis);
-  let reponse: Response;
-  try {
-    reponse = await f(`${options.base ?? ''}/api/wifi/info`, { cache: 'no-store', headers: { Accept: 'application/json' } });
-  } catch {
-    return parDefaut;
+  // A page carrying the sharing server's marker was served by a main device: it is a
+  // collaborator whatever happens next. When the server cannot be read it must not open a
+  // database of its own (what is typed there would stay on the phone): it tries again,
+  // then says the network is down.
+  const servieParLePartage = page.marqueurPresent && !page.hotePresent;
+  const attendre = options.attendre ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
+  let lecture = await lireInfo(options);
+  for (let essai = 1; servieParLePartage && lecture.etat === 'reseau' && essai < ESSAIS_INFO; essai++) {
+    await attendre(PAUSE_ENTRE_ESSAIS_MS);
+    lecture = await lireInfo(options);
   }
-  if (!reponse.ok) return parDefaut;
-  if (!(reponse.headers.get('Content-Type') ?? '').includes('application/json')) return { estSecondaire: false };
-  let info: unknown;
-  try {
-    info = await reponse.json();
-  } catch {
-    return parDefaut;
+  if (lecture.etat === 'pas_json') return { estSecondaire: false };
+  if (lecture.etat === 'reseau') {
+    return servieParLePartage ? { estSecondaire: true, inviteParam: invite, reseauIndisponible: true } : parDefaut;
   }
+  const info = lecture.info;
   if (typeof info !== 'object' || info === null || (info as Record<string, unknown>).mode_principal !== true) return parDefaut;
   const i = info as Record<string, unknown>;
   return {

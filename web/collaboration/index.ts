@@ -10,6 +10,8 @@ export { CacheTables, construireSnapshot, invitationsPubliees, type IdentiteAppl
 export {
   CLE_LOT_EN_ATTENTE,
   ControleurCollaboration,
+  ECHECS_CYCLE_SIGNALES,
+  texteEchecsCycle,
   type Abonnes,
   type EtatCollaboration,
   type OptionsControleur,

@@ -10,6 +10,7 @@ import {
   ErreurReseau,
   lireSnapshot,
   rejoindreEquipe,
+  signalDelai,
 } from './requetesCollaborateur';
 import { masquerEmpreinte, preuveDepuisEmpreinte } from '../access';
 import { sha256 } from '@noble/hashes/sha2.js';
@@ -88,8 +89,7 @@ describe('detecterCollaborateur', () => {
     ['marker and a text answer: not a collaborator', page('http://talmeo.lan:47820/', true), info('<html>', 200, 'text/html'), { estSecondaire: false }],
     ['marker and the server answers', page('http://talmeo.lan:47820/', true), info(INFO), { estSecondaire: true, ...INFO, mode_principal: undefined, inviteParam: '' }],
     ['marker, server says it is not a main device', page('http://talmeo.lan:47820/', true), info({ mode_principal: false }), { estSecondaire: false, inviteParam: '' }],
-    ['marker, network failure', page('http://talmeo.lan:47820/', true), 'reseau', { estSecondaire: false, inviteParam: '' }],
-    ['join path, server failing', page('http://talmeo.lan:47820/rejoindre-equipe', true), info({}, 500), { estSecondaire: true, inviteParam: '' }],
+    ['join path without marker, server failing', page('http://talmeo.lan:47820/rejoindre-equipe', false), info({}, 500), { estSecondaire: true, inviteParam: '' }],
     ['invite in the host window still asks', page('talmeo://app/index.html?invite=%20123456%20', false, true), 'reseau', { estSecondaire: true, inviteParam: '123456' }],
     ['join path with invite', page('http://talmeo.lan:47820/rejoindre-equipe?invite=042917', false), info(INFO), { estSecondaire: true, ...INFO, mode_principal: undefined, inviteParam: '042917' }],
   ])('%s', async (_nom, p, reponse, attendu) => {
@@ -98,6 +98,21 @@ describe('detecterCollaborateur', () => {
     expect(r).toEqual(JSON.parse(JSON.stringify(attendu)));
     if (reponse === null) expect(requetes).toEqual([]);
     else expect(requetes.map((q) => [q.chemin, q.entetes.accept])).toEqual([['/api/wifi/info', 'application/json']]);
+  });
+
+  // A page served by the sharing server never becomes a main device: it would open its own
+  // database and keep on the phone what is typed there.
+  it.each<[string, PageObservee, Reponse[], object]>([
+    ['network failure three times', page('http://talmeo.lan:47820/', true), ['reseau', 'reseau', 'reseau'], { estSecondaire: true, inviteParam: '', reseauIndisponible: true }],
+    ['503 then a server that never answers', page('http://talmeo.lan:47820/rejoindre-equipe', true), [info({}, 503), 'pendu', info({}, 503)], { estSecondaire: true, inviteParam: '', reseauIndisponible: true }],
+    ['back on the second try', page('http://talmeo.lan:47820/?invite=042917', true), ['reseau', info(INFO)], { estSecondaire: true, ...INFO, mode_principal: undefined, inviteParam: '042917' }],
+  ])('served by the sharing server, %s: a collaborator', async (_nom, p, reponses, attendu) => {
+    const { fetch, requetes } = fetchScripte((_r) => reponses[Math.min(requetes.length - 1, reponses.length - 1)]);
+    const pauses: number[] = [];
+    const r = await detecterCollaborateur(p, { fetch, delaiMs: 50, attendre: async (ms) => void pauses.push(ms) });
+    expect(r).toEqual(JSON.parse(JSON.stringify(attendu)));
+    expect(requetes).toHaveLength(reponses.length);
+    expect(pauses).toHaveLength(reponses.length - 1);
   });
 
   it('keeps only the digits of the invite, at most six, for the code field', () => {
@@ -139,9 +154,11 @@ describe('envoyerMutation', () => {
     ['400 parameters, unchanged', json(400, { ok: false, erreur: 'Paramètres de mutation incomplets (table/op_uuid).' }), { ok: false, erreur: 'Paramètres de mutation incomplets (table/op_uuid).' }],
     ['network failure', 'reseau', { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' }],
     ['an answer that is not JSON', new Response('<html>proxy</html>', { status: 200 }), { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' }],
+    ['a 409 whose body cannot be read stays to be sent again', new Response('<html>', { status: 409 }), { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' }],
+    ['a server that never answers (main PC asleep)', 'pendu', { ok: false, horsLigne: true, erreur: 'Hors ligne : opération mise en attente de synchronisation.' }],
   ])('%s', async (_nom, reponse, attendu) => {
     const { fetch, requetes } = fetchScripte(() => reponse);
-    expect(await envoyerMutation(JETON, c, false, { fetch })).toEqual(attendu);
+    expect(await envoyerMutation(JETON, c, false, { fetch, delaiMs: 50 })).toEqual(attendu);
     expect(requetes[0]).toMatchObject({ methode: 'POST', chemin: '/api/wifi/mutate', corps: { ...c, force: false } });
     expect(requetes[0].entetes.authorization).toBe(`Bearer ${JETON}`);
   });
@@ -150,6 +167,21 @@ describe('envoyerMutation', () => {
     const { fetch, requetes } = fetchScripte(() => json(200, { ok: true }));
     await envoyerMutation(JETON, c, true, { fetch });
     expect(requetes[0].corps?.force).toBe(true);
+  });
+});
+
+describe('signalDelai', () => {
+  it('aborts after its deadline, also where AbortSignal.timeout is missing (older phone browsers)', async () => {
+    const origine = AbortSignal.timeout;
+    try {
+      (AbortSignal as unknown as { timeout?: unknown }).timeout = undefined;
+      const signal = signalDelai(20);
+      expect(signal.aborted).toBe(false);
+      await new Promise<void>((fini) => signal.addEventListener('abort', () => fini(), { once: true }));
+      expect(signal.aborted).toBe(true);
+    } finally {
+      AbortSignal.timeout = origine;
+    }
   });
 });
 

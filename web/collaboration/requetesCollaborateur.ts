@@ -14,6 +14,25 @@ export interface OptionsRequete {
   fetch?: typeof fetch;
   /** Address put before the paths; empty (same origin) in the page. */
   base?: string;
+  /** Deadline of each request in milliseconds (`DELAI_REQUETE_MS` by default). */
+  delaiMs?: number;
+}
+
+/**
+ * Deadline of a request: with the Wi-Fi up and the main PC asleep, an answer never comes
+ * and the system's TCP timeout is minutes long. A change whose request times out is
+ * queued like an offline one (its op_uuid makes a late duplicate harmless).
+ */
+export const DELAI_REQUETE_MS = 6000;
+/** The copy can weigh megabytes over a slow Wi-Fi: its read gets more time. */
+export const DELAI_SNAPSHOT_MS = 20000;
+
+/** A signal that aborts after `ms` (older phone browsers lack `AbortSignal.timeout`). */
+export function signalDelai(ms: number): AbortSignal {
+  if (typeof AbortSignal.timeout === 'function') return AbortSignal.timeout(ms);
+  const controleur = new AbortController();
+  setTimeout(() => controleur.abort(new DOMException('Délai dépassé', 'TimeoutError')), ms);
+  return controleur.signal;
 }
 
 /** The main device could not be reached (or answered something that is not the API). */
@@ -41,16 +60,17 @@ export function erreurOu(reponse: unknown, defaut: string): string {
   return typeof e === 'string' && e !== '' ? e : defaut;
 }
 
-async function appeler(chemin: string, init: RequestInit, options: OptionsRequete): Promise<Response> {
+async function appeler(chemin: string, init: RequestInit, options: OptionsRequete, delaiMs = DELAI_REQUETE_MS): Promise<Response> {
   const f = options.fetch ?? globalThis.fetch.bind(globalThis);
   try {
-    return await f(`${options.base ?? ''}${chemin}`, { cache: 'no-store', ...init });
+    // The signal also bounds the reading of the body.
+    return await f(`${options.base ?? ''}${chemin}`, { cache: 'no-store', signal: signalDelai(options.delaiMs ?? delaiMs), ...init });
   } catch (e) {
     throw new ErreurReseau(e);
   }
 }
 
-/** The body as a JSON object, or null when it is not one. */
+/** The body as a JSON object, or null when it is not one (or could not be read in time). */
 async function corpsJson(reponse: Response): Promise<ReponseApi | null> {
   try {
     const valeur: unknown = JSON.parse(await reponse.text());
@@ -309,7 +329,7 @@ export async function lireSnapshot(jeton: string, options: OptionsSnapshot = {})
   if (cache.etag && cache.corps) entetes['If-None-Match'] = cache.etag;
   let reponse: Response;
   try {
-    reponse = await appeler('/api/wifi/snapshot', { method: 'GET', headers: entetes }, options);
+    reponse = await appeler('/api/wifi/snapshot', { method: 'GET', headers: entetes }, options, DELAI_SNAPSHOT_MS);
   } catch {
     return { ok: false, erreur: MESSAGE_RESEAU_SNAPSHOT };
   }
@@ -376,6 +396,8 @@ export async function envoyerMutation(
     case 403:
       return { ok: false, erreur: erreurOu(corps, MESSAGE_MUTATION_ROLE) };
     case 409:
+      // A conflict whose answer could not be read is retried later, never dropped.
+      if (!corps) return { ok: false, horsLigne: true, erreur: MESSAGE_MUTATION_HORS_LIGNE };
       return {
         ok: false,
         conflit: true,

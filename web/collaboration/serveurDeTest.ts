@@ -31,8 +31,11 @@ export interface RequeteRecue {
   corps: Record<string, unknown> | null;
 }
 
-/** What a scripted route answers: a response, or 'reseau' for a network failure. */
-export type Reponse = Response | 'reseau';
+/**
+ * What a scripted route answers: a response, 'reseau' for a network failure, or 'pendu'
+ * for a server that never answers (the request ends only when its signal aborts it).
+ */
+export type Reponse = Response | 'reseau' | 'pendu';
 
 export function json(statut: number, corps: unknown, entetes: Record<string, string> = {}): Response {
   return new Response(JSON.stringify(corps), { status: statut, headers: { 'Content-Type': 'application/json', ...entetes } });
@@ -51,6 +54,14 @@ export function fetchScripte(repondre: (r: RequeteRecue) => Reponse | Promise<Re
     requetes.push(r);
     const reponse = await repondre(r);
     if (reponse === 'reseau') throw new TypeError('Failed to fetch');
+    if (reponse === 'pendu') {
+      const signal = init.signal;
+      return new Promise<Response>((_resoudre, rejeter) => {
+        if (!signal) return;
+        if (signal.aborted) rejeter(signal.reason);
+        signal.addEventListener('abort', () => rejeter(signal.reason), { once: true });
+      });
+    }
     return reponse;
   }) as typeof fetch;
   return { fetch: f, requetes };

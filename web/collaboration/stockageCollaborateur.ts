@@ -18,7 +18,11 @@ export interface ChangementWifi {
   record?: Record<string, unknown>;
   id?: string;
   base_version?: number;
+  /** Identity (`op_uuid`) of the version the change was based on; absent for a creation. */
+  base_op_uuid?: string;
   cree_le: string;
+  /** Account (`id`) of the person who made the change: sent only under that person's session. */
+  compte_id?: string;
 }
 
 /** The part of the Web Storage interface used here (tests pass their own). */

@@ -32,8 +32,10 @@ import {
   demanderSel,
   libelleAppareil,
   MESSAGE_DECONNEXION,
+  MESSAGE_RESEAU_INDISPONIBLE,
   rejoindreEquipe,
   type ChangementAcces,
+  type ConflitSynchronisation,
 } from '../collaboration';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
 import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
@@ -96,7 +98,10 @@ export function App() {
   const client = wifi?.client ?? null;
   const etatWifi = useEtatClient(client);
   // Conflicts of this device's changes, kept in local storage until settled in the dialog.
-  const conflitsWifi = useConflits(wifi?.conflits ?? null, { client });
+  const compteIdWifi = typeof etatWifi?.compte?.id === 'string' ? etatWifi.compte.id : '';
+  // A shared phone offers each conflict only to the person whose change met it.
+  const garderConflitWifi = useCallback((c: ConflitSynchronisation) => !c.compte_id || c.compte_id === compteIdWifi, [compteIdWifi]);
+  const conflitsWifi = useConflits(wifi?.conflits ?? null, { client, garder: garderConflitWifi });
   const fermerConflits = conflitsWifi.fermer;
   const modeCollaborateur = detection.estSecondaire;
   const compteServeurJson = etatWifi?.compte ? JSON.stringify(etatWifi.compte) : '';
@@ -128,6 +133,8 @@ export function App() {
         // Nothing of the local database is read on a collaborator device.
         const session = await ouvrirSessionCollaborateur();
         if (annule) return;
+        // Served by the sharing server but unable to read it: the join screen says why.
+        if (detecte.reseauIndisponible && !session.client.etat.jeton) session.client.signaler(MESSAGE_RESEAU_INDISPONIBLE);
         setWifi(session);
         setDetection(detecte);
         setPret(true);
@@ -256,7 +263,8 @@ export function App() {
     surInactivite: () => (modeCollaborateur ? terminerWifi(MESSAGE_FIN_INACTIVITE) : verrouiller(RAISON_INACTIVITE)),
     surArrierePlan: () => (modeCollaborateur ? terminerWifi(MESSAGE_FIN_ARRIERE_PLAN) : verrouiller(RAISON_ARRIERE_PLAN)),
   });
-  useRafraichissementCollaborateur(client, connecteWifi && Boolean(etatWifi?.jeton));
+  // A stored token the server could not be asked about at start-up is tried again by the same tick.
+  useRafraichissementCollaborateur(client, modeCollaborateur && Boolean(etatWifi?.jeton));
 
   // A session ended by the server (revocation, expiry): no record stays on screen.
   useEffect(() => {
@@ -343,6 +351,7 @@ export function App() {
               compte={compteWifi}
               enLigne={etatWifi.enLigne}
               enAttente={etatWifi.enAttente}
+              enAttenteAutres={etatWifi.enAttenteAutres}
               refusFile={etatWifi.refusFile}
               conflits={conflitsWifi.nombre}
               synchroniser={() => (client ? client.tic() : Promise.resolve())}

@@ -3,7 +3,7 @@
 // once per list; new conflicts open the dialog by themselves, conflicts kept
 // from before wait for the user to open it.
 
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { ConflitSynchronisation, ListeConflits } from '../../collaboration/conflits';
 import { resoudreConflit, type ChoixConflit, type ContexteResolution, type ResultatResolution } from '../../collaboration/resolution';
 import { DialogueConflits } from './DialogueConflits';
@@ -12,6 +12,8 @@ import { DialogueConflits } from './DialogueConflits';
 export interface ContexteConflits extends Omit<ContexteResolution, 'conflits'> {
   /** After a settled conflict (counts, publication to the collaborators). */
   apresResolution?(resultat: ResultatResolution): void;
+  /** The conflicts this person may settle (a shared phone keeps each one for its author). */
+  garder?(conflit: ConflitSynchronisation): boolean;
 }
 
 export interface EtatConflits {
@@ -31,7 +33,9 @@ export interface EtatConflits {
 const listesChargees = new WeakSet<ListeConflits>();
 
 export function useConflits(liste: ListeConflits | null, contexte: ContexteConflits): EtatConflits {
-  const [conflits, setConflits] = useState<readonly ConflitSynchronisation[]>(() => liste?.liste ?? []);
+  const [tous, setConflits] = useState<readonly ConflitSynchronisation[]>(() => liste?.liste ?? []);
+  const garder = contexte.garder;
+  const conflits = useMemo(() => (garder ? tous.filter((c) => garder(c)) : tous), [tous, garder]);
   const [ouvert, setOuvert] = useState(false);
   const [message, setMessage] = useState('');
   const contexteRef = useRef(contexte);
@@ -78,7 +82,7 @@ export function useConflits(liste: ListeConflits | null, contexte: ContexteConfl
   const resoudre = useCallback(
     async (conflit: ConflitSynchronisation, choix: ChoixConflit) => {
       if (!liste) return { ok: false, message: 'Aucune liste de conflits.' };
-      const { apresResolution, ...reste } = contexteRef.current;
+      const { apresResolution, garder: _garder, ...reste } = contexteRef.current;
       const resultat = await resoudreConflit(conflit, choix, { ...reste, conflits: liste });
       if (resultat.ok) apresResolution?.(resultat);
       return resultat;

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { basculerActivation, creerCollaborateur, lireComptes, paysParCode, type Compte } from '../../access';
 import type { SessionWifi } from '../../bridge/hostBridge';
-import { adresseJoignable } from '../../collaboration';
+import { adresseJoignable, ECHECS_CYCLE_SIGNALES, texteEchecsCycle } from '../../collaboration';
 import { messageInvitation, ouvrirWhatsApp } from '../../documents/whatsapp';
 import { useShell } from '../contexteShell';
 import { IDENTITE_APPLICATION } from '../shell/identite';
@@ -139,7 +139,15 @@ export function EcranEquipe() {
   return (
     <section className="talmeo-ecran talmeo-equipe">
       <h1 className="talmeo-equipe-titre">Équipe &amp; Wi-Fi local</h1>
-      <PanneauPartage partage={etat.partage} occupe={bascule} basculer={basculerPartage} revoquer={revoquer} />
+      <PanneauPartage
+        partage={etat.partage}
+        occupe={bascule}
+        basculer={basculerPartage}
+        revoquer={revoquer}
+        repriseAuto={etat.repriseAuto}
+        definirRepriseAuto={(active) => void collaboration.definirRepriseAuto(active).catch((e: unknown) => montrer(texteErreur(e), true))}
+        echecCycles={etat.echecsCycle >= ECHECS_CYCLE_SIGNALES ? texteEchecsCycle(etat.echecsCycle, etat.erreurCycle) : ''}
+      />
       {avis ? (
         <p className={avis.erreur ? 'talmeo-avis talmeo-avis-erreur' : 'talmeo-avis'} role="status" data-message-equipe>
           {avis.texte}

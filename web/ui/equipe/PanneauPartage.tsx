@@ -22,9 +22,14 @@ interface Proprietes {
   occupe: boolean;
   basculer(): void;
   revoquer(session: SessionWifi): void;
+  /** Sharing starts again by itself after a restart when it was on. */
+  repriseAuto: boolean;
+  definirRepriseAuto(active: boolean): void;
+  /** Why cycles keep failing; empty while they succeed. */
+  echecCycles: string;
 }
 
-export function PanneauPartage({ partage, occupe, basculer, revoquer }: Proprietes) {
+export function PanneauPartage({ partage, occupe, basculer, revoquer, repriseAuto, definirRepriseAuto, echecCycles }: Proprietes) {
   const sessions = partage.sessions ?? [];
   return (
     <div className="talmeo-carte talmeo-equipe-partage">
@@ -58,6 +63,15 @@ export function PanneauPartage({ partage, occupe, basculer, revoquer }: Propriet
           </button>
         </div>
       </div>
+      <label className="talmeo-case talmeo-equipe-reprise">
+        <input type="checkbox" checked={repriseAuto} onChange={(e) => definirRepriseAuto(e.target.checked)} />
+        Relancer le partage Wi-Fi au redémarrage de l'application s'il était actif
+      </label>
+      {echecCycles ? (
+        <p className="talmeo-avis talmeo-avis-erreur" role="alert" data-echec-cycles>
+          {echecCycles}
+        </p>
+      ) : null}
       {partage.actif ? (
         <div className="talmeo-equipe-appareils">
           <h3>Appareils secondaires connectés ({sessions.length})</h3>

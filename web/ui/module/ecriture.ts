@@ -16,6 +16,8 @@ export interface Changement {
   id?: string;
   op_uuid: string;
   base_version: number;
+  /** Identity (`op_uuid`) of the version the change was based on; absent for a new record. */
+  base_op_uuid?: string;
 }
 
 /** Answer of the collaborator's sender. */
@@ -81,7 +83,15 @@ export async function ecrireFiche(
         modifie_le: horodatageIso(new Date()),
         est_formation: false,
       };
-      const reponse = await chemin.envoyeur({ type: 'upsert', table, record, op_uuid: String(record.op_uuid), base_version: base });
+      const reponse = await chemin.envoyeur({
+        type: 'upsert',
+        table,
+        record,
+        op_uuid: String(record.op_uuid),
+        base_version: base,
+        // The server accepts the change only over the very version read.
+        ...(lu?.op_uuid ? { base_op_uuid: lu.op_uuid } : {}),
+      });
       switch (reponse.statut) {
         case 'conflit':
           return { ok: false, conflit: true, message: reponse.message || MESSAGE_CONFLIT_LOCAL };

@@ -18,6 +18,7 @@ export function envoyeurCollaborateur(client: ExpediteurCollaborateur): Envoyeur
       ...(c.type === 'upsert' ? { record: c.record } : { id: c.id }),
       // A new record (version 0) is sent without a base version.
       ...(c.type === 'upsert' && c.base_version > 0 ? { base_version: c.base_version } : {}),
+      ...(c.base_op_uuid ? { base_op_uuid: c.base_op_uuid } : {}),
     });
     if (r.conflit) return { statut: 'conflit', message: r.message };
     if (r.ok && r.horsLigne) return { statut: 'hors_ligne', message: r.message, record: r.record };

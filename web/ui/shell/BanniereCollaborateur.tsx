@@ -11,6 +11,8 @@ interface Proprietes {
   compte: Compte;
   enLigne: boolean;
   enAttente: number;
+  /** Queued changes of other people of this device, waiting for their author. */
+  enAttenteAutres?: number;
   /** Why queued changes were refused during the last send; empty when none. */
   refusFile: string;
   conflits: number;
@@ -37,7 +39,7 @@ export function BanniereCollaborateur(p: Proprietes) {
       aria-label="Session Wi-Fi"
     >
       <span className="talmeo-banniere-texte" data-testid="banniere-collaborateur" aria-live="polite">
-        {texteBanniere(p.enLigne, p.compte, p.enAttente)}
+        {texteBanniere(p.enLigne, p.compte, p.enAttente, p.enAttenteAutres)}
       </span>
       <span className="talmeo-banniere-actions">
         {p.conflits > 0 ? (

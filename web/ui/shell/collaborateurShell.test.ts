@@ -12,6 +12,12 @@ describe('collaborator mode of the shell', () => {
     expect(texteBanniere(enLigne, { nom_complet: 'Awa Nkounkou', role }, attente)).toBe(texte);
   });
 
+  it("says when other people's changes wait on this device for their author", () => {
+    expect(texteBanniere(true, { nom_complet: 'Awa Nkounkou', role: 'operateur' }, 1, 2)).toBe(
+      "Connecté au Wi-Fi équipe · Awa Nkounkou (Opérateur) · 1 opération(s) en attente · 2 opération(s) d'un autre collaborateur en attente de son auteur",
+    );
+  });
+
   it('counts the records of each module from the received tables, training records and missing tables aside', () => {
     const f = (id: string, est_formation = false) => ({ id, est_formation }) as unknown as Fiche;
     const compteurs = compterTables({

@@ -38,8 +38,10 @@ export function compterTables(tables: TablesCollaborateur): Record<string, numbe
 }
 
 /** "Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire) · 3 opération(s) en attente". */
-export function texteBanniere(enLigne: boolean, compte: Pick<Compte, 'nom_complet' | 'role'>, enAttente: number): string {
+export function texteBanniere(enLigne: boolean, compte: Pick<Compte, 'nom_complet' | 'role'>, enAttente: number, enAttenteAutres = 0): string {
   const etat = enLigne ? 'Connecté au Wi-Fi équipe' : 'Hors ligne (brouillons locaux actifs)';
   const attente = enAttente > 0 ? ` · ${enAttente} opération(s) en attente` : '';
-  return `${etat} · ${compte.nom_complet} (${libelleRole(compte.role)})${attente}`;
+  // Changes another person made on this device leave only under that person's session.
+  const autres = enAttenteAutres > 0 ? ` · ${enAttenteAutres} opération(s) d'un autre collaborateur en attente de son auteur` : '';
+  return `${etat} · ${compte.nom_complet} (${libelleRole(compte.role)})${attente}${autres}`;
 }

@@ -24,6 +24,9 @@ const ETAT_VIDE: EtatCollaboration = {
   invitationAffichee: null,
   changementsEnAttente: 0,
   versionComptes: 0,
+  echecsCycle: 0,
+  erreurCycle: '',
+  repriseAuto: true,
 };
 const sansAbonnement = () => () => undefined;
 
