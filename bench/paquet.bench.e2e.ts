@@ -47,8 +47,11 @@ describe('sync package benchmark', () => {
       for (let i = 0; i < ${VENTES}; i++) ventes.push(fiche(m.moduleVentes, m.moduleVentes.exemples[i % 3], 'v-' + i, { numero_vente: 'VTE-' + i }));
       const lots = [];
       for (let i = 0; i < ${LOTS}; i++) lots.push(fiche(m.moduleStock, m.moduleStock.exemples[i % 3], 'l-' + i, { numero_lot: 'L-' + i }));
-      await store.ecrireFichesTelles('ventes_comptoir', ventes);
-      await store.ecrireFichesTelles('stock_medicaments', lots);
+      // Seeded as another device's records: stored as they are, without journal entries.
+      const tels = (liste) => liste.map((valeurs) => ({ valeurs, lu: null }));
+      const options = { utilisateur: 'banc', journal: false, copie: true, controle: 'types' };
+      await store.ecrireLot('ventes_comptoir', tels(ventes), options);
+      await store.ecrireLot('stock_medicaments', tels(lots), options);
       await store.supprimerFiches('caisse_pharmacie', Array.from({ length: 500 }, (_, i) => 'c-' + i), 'awa');
 
       let contenu = '';
