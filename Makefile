@@ -16,7 +16,7 @@ HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets paquets-windows npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows lint captures clean
+.PHONY: run test deps paquets paquets-windows npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
@@ -79,6 +79,10 @@ test-fuzz:
 # and its whole test suite run under Wine in a throw-away prefix.
 test-windows: paquets-windows web
 	bash tools/test_windows.sh
+
+# talmeo-verolan.exe and its installer, without the tests: build/windows/TALMEO-Verolan-<version>-installation.exe
+installateur-windows: paquets-windows web
+	bash tools/test_windows.sh --construire
 
 paquets-windows:
 	$(call installer_paquets,$(PAQUETS_WINDOWS))
