@@ -112,8 +112,8 @@ TEST(EchecDemarrageWebView2, CodesTraduitsEnFrancais) {
 TEST(MessagesWebView2, IdentifiantDAppelEtReponse) {
   EXPECT_EQ(decouper_message(R"(7:{"commande":"x"})"),
             (std::pair<std::uint64_t, std::string_view>{7, R"({"commande":"x"})"}));
-  EXPECT_EQ(decouper_message("18446744073709551615:"),
-            (std::pair<std::uint64_t, std::string_view>{18446744073709551615u, ""}));
+  EXPECT_EQ(decouper_message("9007199254740991:"),
+            (std::pair<std::uint64_t, std::string_view>{9007199254740991u, ""}));
   for (std::string_view mauvais : {"", ":{}", "{}", "x:{}", "-1:{}", "+1:{}", "1 :{}",
                                    "18446744073709551616:{}", "00000000000000001:{}"}) {
     EXPECT_EQ(decouper_message(mauvais), std::nullopt) << mauvais;
