@@ -6,6 +6,7 @@
 #      does not import WebView2Loader.dll (loaded at run time);
 #   2. with the real loader and no runtime: exit status non-zero, the French start-up message,
 #      the storage folder made under %LOCALAPPDATA%; without the loader: the loader message;
+#      a data folder that cannot be made: the data folder message;
 #   3. the installer: silent install and uninstall, the data folder kept.
 # Usage: test_windows_programme.sh <build folder>
 set -euo pipefail
@@ -26,7 +27,8 @@ if grep -qi "DLL Name: WebView2Loader.dll" <<<"$entetes"; then echec "WebView2Lo
 ressources=$(x86_64-w64-mingw32-windres -i "$programme" -J coff -O rc 2>&1 || true)
 verifier "bloc de version (FileVersion $version.0)" grep -q "VALUE \"FileVersion\", \"$version.0\"" <<<"$ressources"
 verifier "bloc de version (ProductName)" grep -q 'VALUE "ProductName", "TALMEO Verolan"' <<<"$ressources"
-verifier "icône du programme" grep -Eq "^1 ICON|ICON" <<<"$ressources"
+verifier "icône du programme" grep -q "^1 14 /\* RT_GROUP_ICON \*/" <<<"$ressources"
+verifier "manifeste" grep -q "^1 24 /\* RT_MANIFEST \*/" <<<"$ressources"
 verifier "manifeste (PerMonitorV2)" grep -q "PerMonitorV2" <<<"$ressources"
 verifier "manifeste (asInvoker)" grep -q "asInvoker" <<<"$ressources"
 
@@ -52,6 +54,16 @@ erreur=$(tr -d '\r' <"$essai/sans.err")
 verifier "sans chargeur : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
 verifier "sans chargeur : message sur la sortie d'erreur (obtenu : $erreur)" grep -q \
   "^Erreur au démarrage de l'application TALMEO : WebView2Loader.dll introuvable ou illisible : .*sans.*WebView2Loader.dll" <<<"$erreur"
+
+# A data folder that cannot be made (a file stands where it should be): refused, not moved.
+echo x >"$essai/bloque"
+code=0
+LOCALAPPDATA=$(winepath -w "$essai/bloque" | tr -d '\r') timeout --kill-after=10 120 \
+  wine "$essai/avec/talmeo-verolan.exe" >"$essai/bloque.out" 2>"$essai/bloque.err" || code=$?
+erreur=$(tr -d '\r' <"$essai/bloque.err")
+verifier "dossier de données impossible : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
+verifier "dossier de données impossible : message (obtenu : $erreur)" grep -q \
+  "^Erreur au démarrage de l'application TALMEO : dossier de données .*bloque.*com.talmeo.verolan.*WebView2 impossible à créer" <<<"$erreur"
 
 # --- 3. The installer -----------------------------------------------------------------------
 dossier="$local_unix/Programs/TALMEO Verolan"
