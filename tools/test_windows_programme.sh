@@ -55,16 +55,6 @@ verifier "sans chargeur : statut non nul (obtenu $code)" test "$code" -ne 0 -a "
 verifier "sans chargeur : message sur la sortie d'erreur (obtenu : $erreur)" grep -q \
   "^Erreur au démarrage de l'application TALMEO : WebView2Loader.dll introuvable ou illisible : .*sans.*WebView2Loader.dll" <<<"$erreur"
 
-# A data folder that cannot be made (a file stands where it should be): refused, not moved.
-echo x >"$essai/bloque"
-code=0
-LOCALAPPDATA=$(winepath -w "$essai/bloque" | tr -d '\r') timeout --kill-after=10 120 \
-  wine "$essai/avec/talmeo-verolan.exe" >"$essai/bloque.out" 2>"$essai/bloque.err" || code=$?
-erreur=$(tr -d '\r' <"$essai/bloque.err")
-verifier "dossier de données impossible : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
-verifier "dossier de données impossible : message (obtenu : $erreur)" grep -q \
-  "^Erreur au démarrage de l'application TALMEO : dossier de données .*bloque.*com.talmeo.verolan.*WebView2 impossible à créer" <<<"$erreur"
-
 # --- 3. The installer -----------------------------------------------------------------------
 dossier="$local_unix/Programs/TALMEO Verolan"
 bureau=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')" | tr -d '\r')
@@ -95,6 +85,16 @@ verifier "désinstallé : raccourci du menu Démarrer retiré" test ! -e "$menu/
 verifier "désinstallé : raccourci du bureau retiré" test ! -e "$bureau/TALMEO Verolan.lnk"
 if wine reg query "$cle" >/dev/null 2>&1; then echec "désinstallé : clé HKCU encore présente"; fi
 verifier "désinstallé : données de la pharmacie conservées" test -f "$local_unix/com.talmeo.verolan/WebView2/donnees/base.ldb"
+
+# A data folder that cannot be made (a file stands where it should be): refused, not moved.
+rm -rf "$local_unix/com.talmeo.verolan"
+echo x >"$local_unix/com.talmeo.verolan"
+code=0
+timeout --kill-after=10 120 wine "$essai/avec/talmeo-verolan.exe" >"$essai/bloque.out" 2>"$essai/bloque.err" || code=$?
+erreur=$(tr -d '\r' <"$essai/bloque.err")
+verifier "dossier de données impossible : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
+verifier "dossier de données impossible : message (obtenu : $erreur)" grep -q \
+  "^Erreur au démarrage de l'application TALMEO : dossier de données .*com.talmeo.verolan.WebView2 impossible à créer" <<<"$erreur"
 
 rm -rf "$essai"
 if [ "$echecs" -ne 0 ]; then
