@@ -19,6 +19,16 @@ objdump=x86_64-w64-mingw32-objdump
 echecs=0
 echec() { echo "ÉCHEC (Windows) : $*"; echecs=$((echecs + 1)); }
 verifier() { local texte=$1; shift; if "$@"; then :; else echec "$texte"; fi; }
+# Runs a copy of the program that must fail to start: its exit status must be a failure (not a
+# time-out) and its standard error must match the pattern (grep -E, CR removed).
+demarrage_refuse() {
+  local cas=$1 exe=$2 motif=$3 code=0
+  timeout --kill-after=10 120 wine "$exe" >"$essai/$cas.out" 2>"$essai/$cas.err" || code=$?
+  local erreur
+  erreur=$(tr -d '\r' <"$essai/$cas.err")
+  verifier "$cas : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
+  verifier "$cas : message sur la sortie d'erreur (obtenu : $erreur)" grep -Eq "$motif" <<<"$erreur"
+}
 
 # --- 1. The executable ---------------------------------------------------------------------
 entetes=$($objdump -p "$programme")
@@ -40,20 +50,11 @@ mkdir -p "$essai/avec" "$essai/sans"
 cp "$programme" "$build/WebView2Loader.dll" "$essai/avec/"
 cp "$programme" "$essai/sans/"
 
-code=0
-timeout --kill-after=10 120 wine "$essai/avec/talmeo-verolan.exe" >"$essai/avec.out" 2>"$essai/avec.err" || code=$?
-erreur=$(tr -d '\r' <"$essai/avec.err")
-verifier "sans runtime : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
-verifier "sans runtime : message sur la sortie d'erreur (obtenu : $erreur)" grep -qx \
-  "Erreur au démarrage de l'application TALMEO : Microsoft Edge WebView2 Runtime introuvable (0x80070002)" <<<"$erreur"
+demarrage_refuse "sans runtime" "$essai/avec/talmeo-verolan.exe" \
+  "^Erreur au démarrage de l'application TALMEO : Microsoft Edge WebView2 Runtime introuvable \(0x80070002\)$"
 verifier "dossier de stockage $local_unix/com.talmeo.verolan/WebView2" test -d "$local_unix/com.talmeo.verolan/WebView2"
-
-code=0
-timeout --kill-after=10 120 wine "$essai/sans/talmeo-verolan.exe" >"$essai/sans.out" 2>"$essai/sans.err" || code=$?
-erreur=$(tr -d '\r' <"$essai/sans.err")
-verifier "sans chargeur : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
-verifier "sans chargeur : message sur la sortie d'erreur (obtenu : $erreur)" grep -q \
-  "^Erreur au démarrage de l'application TALMEO : WebView2Loader.dll introuvable ou illisible : .*sans.*WebView2Loader.dll" <<<"$erreur"
+demarrage_refuse "sans chargeur" "$essai/sans/talmeo-verolan.exe" \
+  "^Erreur au démarrage de l'application TALMEO : WebView2Loader.dll introuvable ou illisible : .*sans.*WebView2Loader.dll"
 
 # --- 3. The installer -----------------------------------------------------------------------
 dossier="$local_unix/Programs/TALMEO Verolan"
@@ -89,12 +90,8 @@ verifier "désinstallé : données de la pharmacie conservées" test -f "$local_
 # A data folder that cannot be made (a file stands where it should be): refused, not moved.
 rm -rf "$local_unix/com.talmeo.verolan"
 echo x >"$local_unix/com.talmeo.verolan"
-code=0
-timeout --kill-after=10 120 wine "$essai/avec/talmeo-verolan.exe" >"$essai/bloque.out" 2>"$essai/bloque.err" || code=$?
-erreur=$(tr -d '\r' <"$essai/bloque.err")
-verifier "dossier de données impossible : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
-verifier "dossier de données impossible : message (obtenu : $erreur)" grep -q \
-  "^Erreur au démarrage de l'application TALMEO : dossier de données .*com.talmeo.verolan.WebView2 impossible à créer" <<<"$erreur"
+demarrage_refuse "dossier de données impossible" "$essai/avec/talmeo-verolan.exe" \
+  "^Erreur au démarrage de l'application TALMEO : dossier de données .*com.talmeo.verolan.WebView2 impossible à créer"
 
 rm -rf "$essai"
 if [ "$echecs" -ne 0 ]; then

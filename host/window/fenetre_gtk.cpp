@@ -29,29 +29,12 @@ gint64 debut_processus() {
 
 constexpr const char* kGestionnaire = "talmeo";
 
-// Exposes invoke(command, args) → Promise under a public and an internal name. Arguments
-// travel as JSON text; the host answers {ok, valeur} or {ok:false, erreur} and the promise is
-// resolved with the value or rejected with the French error text.
-constexpr const char* kScriptEntree = R"JS((() => {
+// The entry point's transport: WebKit's script message handler with reply, whose promise gives
+// the answer as JSON text.
+constexpr const char* kTransport = R"JS(
   const canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talmeo;
   if (!canal || window.__TALMEO_INTERNALS__) return;
-  const invoke = (commande, args) => {
-    let message;
-    try {
-      message = JSON.stringify({ commande: String(commande), args: args === undefined ? {} : args });
-    } catch (e) {
-      return Promise.reject('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e)));
-    }
-    return canal.postMessage(message).then((texte) => {
-      const reponse = JSON.parse(texte);
-      if (reponse.ok) return reponse.valeur === undefined ? null : reponse.valeur;
-      throw reponse.erreur;
-    });
-  };
-  const interne = Object.freeze({ invoke });
-  Object.defineProperty(window, '__TALMEO_INTERNALS__', { value: interne });
-  Object.defineProperty(window, '__TALMEO__', { value: Object.freeze({ core: interne }) });
-})();)JS";
+  const envoyer = (message) => canal.postMessage(message).then((texte) => JSON.parse(texte));)JS";
 
 struct Contexte {
   std::optional<NoyauMessages> noyau;
@@ -216,9 +199,9 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
                                                                          nullptr);
   g_signal_connect(contenu, "script-message-with-reply-received::talmeo", G_CALLBACK(sur_message),
                    &ctx);
-  WebKitUserScript* script =
-      webkit_user_script_new(kScriptEntree, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      script_entree(kTransport).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenu, script);
   webkit_user_script_unref(script);
 

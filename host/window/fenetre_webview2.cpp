@@ -302,7 +302,7 @@ HRESULT sur_controleur(HRESULT code, ICoreWebView2Controller* controleur) {
         return S_OK;
       }));
   const HRESULT hr =
-      vue->AddScriptToExecuteOnDocumentCreated(large(kScriptEntreeWebView2).c_str(), script);
+      vue->AddScriptToExecuteOnDocumentCreated(large(script_entree_webview2()).c_str(), script);
   script->Release();
   if (FAILED(hr))
     echouer_async(EchecDemarrage::Autre, cause_hresult(static_cast<std::uint32_t>(hr)));

@@ -68,6 +68,26 @@ ReponseFichier reponse_fichier(std::string_view chemin, std::string_view origine
   return r;
 }
 
+std::string script_entree(std::string_view transport) {
+  return "(() => {\n" + std::string(transport) + R"JS(
+  const invoke = (commande, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ commande: String(commande), args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e)));
+    }
+    return envoyer(message).then((reponse) => {
+      if (reponse.ok) return reponse.valeur === undefined ? null : reponse.valeur;
+      throw reponse.erreur;
+    });
+  };
+  const interne = Object.freeze({ invoke });
+  Object.defineProperty(window, '__TALMEO_INTERNALS__', { value: interne });
+  Object.defineProperty(window, '__TALMEO__', { value: Object.freeze({ core: interne }) });
+})();)JS";
+}
+
 NoyauMessages::NoyauMessages(const RegistreCommandes& registre, Ajustement ajuster)
     : registre_(registre), ajuster_(std::move(ajuster)) {}
 

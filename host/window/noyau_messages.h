@@ -46,6 +46,15 @@ struct ReponseFichier {
 // `chemin`: the URL path, with or without leading slashes ("" or "/" is index.html).
 ReponseFichier reponse_fichier(std::string_view chemin, std::string_view origine);
 
+// The script run in the page before its own scripts: defines the command entry point
+// window.__TALMEO_INTERNALS__.invoke(commande, args) and window.__TALMEO__.core.invoke, frozen,
+// returning a promise. Arguments travel as JSON text {commande, args}; a value that cannot be
+// serialised rejects with "Arguments non transmissibles : …"; the answer {ok, valeur} or
+// {ok:false, erreur} resolves with the value or rejects with the French error text.
+// `transport`: the backend's JavaScript, run first, that defines `envoyer(texte)` → promise of
+// the answer object, or returns when there is no channel (or the entry point exists already).
+std::string script_entree(std::string_view transport);
+
 // Turns the page's messages into commands and their answers.
 class NoyauMessages {
  public:

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "platform/platform.h"
 #include "talmeo_identite.h"
+#include "window/noyau_messages.h"
 
 namespace talmeo::fenetre {
 
@@ -180,7 +181,8 @@ std::string message_echec_demarrage(EchecDemarrage echec, std::string_view cause
   return texte;
 }
 
-const char* const kScriptEntreeWebView2 = R"JS((() => {
+std::string script_entree_webview2() {
+  return script_entree(R"JS(
   const canal = window.chrome && window.chrome.webview;
   if (window !== window.top || !canal || window.__TALMEO_INTERNALS__) return;
   const attente = new Map();
@@ -188,29 +190,16 @@ const char* const kScriptEntreeWebView2 = R"JS((() => {
   canal.addEventListener('message', (evenement) => {
     const donnees = evenement.data;
     if (!donnees || typeof donnees.id !== 'number' || !attente.has(donnees.id)) return;
-    const appel = attente.get(donnees.id);
+    const resoudre = attente.get(donnees.id);
     attente.delete(donnees.id);
-    const reponse = donnees.reponse || {};
-    if (reponse.ok) appel.resoudre(reponse.valeur === undefined ? null : reponse.valeur);
-    else appel.rejeter(reponse.erreur);
+    resoudre(donnees.reponse || {});
   });
-  const invoke = (commande, args) => {
-    let message;
-    try {
-      message = JSON.stringify({ commande: String(commande), args: args === undefined ? {} : args });
-    } catch (e) {
-      return Promise.reject('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e)));
-    }
+  const envoyer = (message) => new Promise((resoudre) => {
     const id = suivant++;
-    return new Promise((resoudre, rejeter) => {
-      attente.set(id, { resoudre, rejeter });
-      canal.postMessage(id + ':' + message);
-    });
-  };
-  const interne = Object.freeze({ invoke });
-  Object.defineProperty(window, '__TALMEO_INTERNALS__', { value: interne });
-  Object.defineProperty(window, '__TALMEO__', { value: Object.freeze({ core: interne }) });
-})();)JS";
+    attente.set(id, resoudre);
+    canal.postMessage(id + ':' + message);
+  });)JS");
+}
 
 std::optional<std::pair<std::uint64_t, std::string_view>> decouper_message(std::string_view texte) {
   const auto separateur = texte.find(':');

@@ -38,11 +38,10 @@ std::string cause_hresult(std::uint32_t hr);
 // The message box text: what happened and what to do, then the cause.
 std::string message_echec_demarrage(EchecDemarrage echec, std::string_view cause);
 
-// Script run in every new document of the view, before its own scripts: defines the command
-// entry point (window.__TALMEO_INTERNALS__.invoke and window.__TALMEO__.core.invoke) over
-// window.chrome.webview. Each call posts "<id>:<JSON {commande, args}>" and its promise is
-// settled by the answer carrying the same id.
-extern const char* const kScriptEntreeWebView2;
+// The entry point (script_entree) over window.chrome.webview, for the top frame: each call
+// posts "<id>:<JSON {commande, args}>" and its promise is settled by the answer carrying the
+// same id.
+std::string script_entree_webview2();
 
 // Splits a message of the page into its call id and JSON text; nullopt when it does not have
 // that form (it did not come from the entry point, and cannot be answered).
