@@ -16,12 +16,12 @@ HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets paquets-windows npm web hote test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
+.PHONY: run test deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
 
-test: deps hote
+test: deps hote-complet
 	@$(MAKE) --no-print-directory lint test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows
 	@echo "Toutes les suites de tests sont passées."
 
@@ -44,9 +44,14 @@ web: dist/index.html
 dist/index.html: node_modules/.paquets-installes $(SOURCES_WEB)
 	npm run --silent build
 
+# `make run` builds only the program it opens; the tests build everything (test programs and the
+# window's automation build).
 hote: $(HOTE)/talmeo-verolan
 $(HOTE)/talmeo-verolan: dist/index.html $(shell find host -type f 2>/dev/null)
 	cmake -S host -B $(HOTE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(HOTE) -j2 --target talmeo-verolan
+
+hote-complet: hote
 	cmake --build $(HOTE) -j2
 
 lint: npm
@@ -54,7 +59,7 @@ lint: npm
 	clang-format --dry-run -Werror $$(git ls-files 'host/*.cpp' 'host/*.h' 2>/dev/null || find host -name '*.cpp' -o -name '*.h')
 	npx eslint web e2e bench
 
-test-hote: hote
+test-hote: hote-complet
 	ctest --test-dir $(HOTE) --output-on-failure -j2
 
 test-unitaires: npm
@@ -63,7 +68,7 @@ test-unitaires: npm
 test-e2e: web
 	npx vitest run --config vitest.e2e.config.ts
 
-test-fenetre: hote
+test-fenetre: hote-complet
 	xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
 
 # Screenshots for review only (they check nothing beyond page errors): not part of `make test`.

@@ -88,7 +88,8 @@ describe('encrypted backup benchmark', () => {
 
     const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
     await page.getByRole('button', { name: 'Exporter sauvegarde AES-256-GCM' }).click();
-    await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
+    await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill(PHRASE);
+    await dialogue.getByLabel('Confirmer la phrase secrète *').fill(PHRASE);
     const exporter = await mesurer(
       page,
       () => dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click(),
@@ -102,9 +103,11 @@ describe('encrypted backup benchmark', () => {
     await page.getByRole('button', { name: 'Fermer' }).click();
     await page.getByLabel('Restaurer sauvegarde').setInputFiles(chemin);
     await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
+    await dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
+    // Measured from the confirmation: the safety backup of the current data, then the restore.
     const restaurer = await mesurer(
       page,
-      () => dialogue.getByRole('button', { name: 'Déchiffrer et restaurer' }).click(),
+      () => dialogue.getByRole('button', { name: 'Confirmer la restauration' }).click(),
       () => page.getByText(/^Sauvegarde restaurée : /).waitFor(LONG),
     );
     const restaure = await page.getByText(/^Sauvegarde restaurée : /).textContent();

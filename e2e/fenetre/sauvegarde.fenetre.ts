@@ -40,6 +40,7 @@ describe('sauvegarde chiffrée dans la fenêtre de bureau réelle', () => {
     await message(/Identité et préférences documentaires enregistrées\./);
     await cliquer('button', 'Exporter sauvegarde AES-256-GCM');
     await session.saisir(await element('champ', 'Phrase secrète *'), 'phrase de la pharmacie');
+    await session.saisir(await element('champ', 'Confirmer la phrase secrète *'), 'phrase de la pharmacie');
     await cliquer('button', 'Chiffrer et enregistrer');
     const exporte = await message(/Sauvegarde chiffrée AES-256-GCM créée\./);
     expect(exporte).toContain(`Fichier enregistré dans : ${documents}/xov-sauvegarde-`);
@@ -64,6 +65,7 @@ describe('sauvegarde chiffrée dans la fenêtre de bureau réelle', () => {
     );
     await session.saisir(await element('champ', 'Phrase secrète *'), 'phrase de la pharmacie');
     await cliquer('button', 'Déchiffrer et restaurer');
+    await cliquer('button', 'Confirmer la restauration');
     await message(new RegExp(`Sauvegarde restaurée : 5 module\\(s\\), ${total} fiche\\(s\\)\\.`));
     await session.cliquer(
       await attendre(

@@ -26,12 +26,13 @@ describe('captures des paramètres', () => {
         await page.screenshot({ path: `${DOSSIER}/${taille.nom}-parametres-${theme}.png`, fullPage: true });
         await page.getByRole('button', { name: 'Exporter sauvegarde AES-256-GCM' }).click();
         const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
-        await dialogue.getByLabel('Phrase secrète *').fill('abc');
+        await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill('abc');
         await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
         await dialogue.getByText('La phrase secrète doit contenir au moins 6 caractères.').waitFor();
         await page.screenshot({ path: `${DOSSIER}/${taille.nom}-dialogue-${theme}.png` });
         // The busy state, caught while the key is being derived.
-        await dialogue.getByLabel('Phrase secrète *').fill('phrase secrète longue');
+        await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill('phrase secrète longue');
+        await dialogue.getByLabel('Confirmer la phrase secrète *').fill('phrase secrète longue');
         await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
         await dialogue.getByText('Chiffrement en cours…').waitFor().catch(() => undefined);
         await page.screenshot({ path: `${DOSSIER}/${taille.nom}-dialogue-occupe-${theme}.png` });

@@ -10,6 +10,8 @@ import { servirDist, type Serveur } from '../support/serveurs';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
 import { choisirImageDessinee, fichiersHote, installerHoteEssai, ouvrirParametres, structureStockee } from './outils';
 import { DELAI_ECRAN } from '../support/delais';
+import { NOM_BASE } from '../shell/outils';
+import { dechiffrerSauvegarde } from '../../web/engine/sauvegarde';
 
 const LONG = { timeout: 60_000 };
 const PHRASE = 'sésame du Plateau';
@@ -51,11 +53,17 @@ describe('encrypted backup', () => {
       const dialogue = page.getByRole('dialog', { name: 'Sauvegarde chiffrée AES-256-GCM' });
       await dialogue.getByRole('heading', { name: 'Exporter une sauvegarde chiffrée' }).waitFor();
       await dialogue.getByText('Chiffrement local AES-256-GCM (PBKDF2 600 000 itérations). Conservez soigneusement cette phrase secrète.').waitFor();
-      await dialogue.getByLabel('Phrase secrète *').fill('abcde');
+      await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill('abcde');
       await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
       await dialogue.getByText('La phrase secrète doit contenir au moins 6 caractères.').waitFor();
       expect(await fichiersHote(page)).toEqual([]);
-      await dialogue.getByLabel('Phrase secrète *').fill(PHRASE);
+      // A typo in the second entry saves nothing.
+      await dialogue.getByLabel('Phrase secrète *', { exact: true }).fill(PHRASE);
+      await dialogue.getByLabel('Confirmer la phrase secrète *').fill(`${PHRASE}x`);
+      await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
+      await dialogue.getByText('Les deux phrases secrètes ne correspondent pas.').waitFor();
+      expect(await fichiersHote(page)).toEqual([]);
+      await dialogue.getByLabel('Confirmer la phrase secrète *').fill(PHRASE);
       await dialogue.getByRole('button', { name: 'Chiffrer et enregistrer' }).click();
       const message = page.getByRole('status').filter({ hasText: 'Sauvegarde chiffrée AES-256-GCM créée.' });
       await message.waitFor(LONG);
@@ -88,11 +96,38 @@ describe('encrypted backup', () => {
       await d2.waitFor({ state: 'detached' });
       // The picker was reset: the same file can be chosen again.
       await choisir();
+      // The device holds one record of its own: the restore says what it replaces and waits.
+      await p2.evaluate(async (nom) => {
+        const db = await new Promise<IDBDatabase>((ok, ko) => {
+          const r = indexedDB.open(nom);
+          r.onsuccess = () => ok(r.result);
+          r.onerror = () => ko(r.error);
+        });
+        await new Promise((ok, ko) => {
+          const tx = db.transaction('ventes_comptoir', 'readwrite');
+          tx.objectStore('ventes_comptoir').put({ id: 'vente-locale', op_uuid: 'op-l', version_enregistrement: 1, nom_client: 'Locale', est_exemple: false, est_formation: false });
+          tx.oncomplete = ok;
+          tx.onerror = () => ko(tx.error);
+        });
+        db.close();
+      }, NOM_BASE);
       await d2.getByLabel('Phrase secrète *').fill(PHRASE);
       await d2.getByRole('button', { name: 'Déchiffrer et restaurer' }).click();
+      await d2
+        .getByText(
+          `Les fiches de 5 module(s) de cet appareil seront remplacées par les ${nombre} fiche(s) de la sauvegarde. Une sauvegarde de sécurité des données actuelles sera d’abord enregistrée dans Documents avec la même phrase secrète.`,
+        )
+        .waitFor(LONG);
+      expect(await fichiersHote(p2)).toEqual([]);
+      await d2.getByRole('button', { name: 'Confirmer la restauration' }).click();
       await p2.getByText(`Sauvegarde restaurée : 5 module(s), ${nombre} fiche(s).`).waitFor(LONG);
       await expect.poll(() => p2.getByLabel('Entreprise *').inputValue(), { timeout: DELAI_ECRAN }).toBe('Pharmacie Ngoma');
       expect((await structureStockee(p2))?.devise).toBe('CDF');
+      // The safety copy of what the device held, saved before the restore, opens with the same passphrase.
+      const [securite] = await fichiersHote(p2);
+      expect(securite.nomFichier).toMatch(/^xov-sauvegarde-\d{13}\.talmeo\.json$/);
+      const copie = (await dechiffrerSauvegarde(Buffer.from(securite.contenuBase64, 'base64').toString('utf8'), PHRASE)) as Record<string, { id: string }[]>;
+      expect(copie.ventes_comptoir.map((f) => f.id)).toEqual(['vente-locale']);
       await p2.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
       await p2.getByRole('heading', { name: 'Tableau de bord — Pharmacie Ngoma' }).waitFor();
       await expect.poll(() => total(p2), LONG).toBe(String(nombre));

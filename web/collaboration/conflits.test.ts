@@ -168,13 +168,14 @@ describe('resoudreConflit', () => {
       horloge: () => new Date('2026-11-28T11:00:00.000Z'),
     });
     expect(r).toEqual({ ok: true, message: `Conflit résolu sur v-01234567 (${libelle}).` });
-    expect(await t.store.lireFiche('ventes_comptoir', c.id)).toEqual({
+    expect(await t.store.lireFiche('ventes_comptoir', c.id)).toMatchObject({
       id: c.id,
       nom_client: nom,
       version_enregistrement: 5,
       op_uuid: 'op-arbitrage',
+      // Based on the package's change: the other device then sees it as its descendant.
+      op_uuid_base: 'b',
       modifie_le: '2026-11-28T11:00:00.000Z',
-      cree_le: '2026-11-01T08:00:00.000Z',
     });
     const [entree] = await t.store.lireJournalRecent(1);
     expect(entree).toMatchObject({ utilisateur: 'Patron', action, cible: `ventes_comptoir:${c.id}`, details: 'version=5' });

@@ -166,9 +166,9 @@ describe('cycleCollaboration', () => {
       type: 'upsert', table: 'ventes_comptoir', op_uuid: `op-${n}`, record: { ...vente(`v${n}`), op_uuid: `op-${n}` }, utilisateur: 'caisse2',
     }));
     pont.file.push({ type: 'delete', table: 'ventes_comptoir', op_uuid: 'op-5', id: 'v1', utilisateur: 'caisse2' });
-    const original = store.enregistrerFiche.bind(store);
+    const original = store.ecrireFiche.bind(store);
     let appels = 0;
-    const espion = vi.spyOn(store, 'enregistrerFiche').mockImplementation(async (...a) => {
+    const espion = vi.spyOn(store, 'ecrireFiche').mockImplementation(async (...a) => {
       appels += 1;
       if (appels === 3) throw new Error('QuotaExceededError');
       return original(...a);

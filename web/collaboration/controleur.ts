@@ -3,9 +3,10 @@
 // the team invitations and the connected devices. Plain TypeScript: the team
 // screen and the shell subscribe to its state.
 
-import { adopterStructure, ecrireCompte, type Compte, type Structure } from '../access';
+import { accepterComptesRecus, adopterStructure, type Compte, type Structure } from '../access';
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
-import { estTableModule, type RecordStore, type Valeurs } from '../engine';
+import { estTableModule, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
+import { ajouterConflitsAppareil } from './conflitsAppareil';
 import {
   aleatoireCrypto,
   ajouterInvitation,
@@ -386,8 +387,17 @@ export class ControleurCollaboration {
     if (!estTableModule(table)) return false;
     const utilisateur = texte(changement.utilisateur) || 'collab_wifi';
     if (changement.type === 'upsert' && estObjet(changement.record)) {
-      await this.store.enregistrerFiche(table, changement.record as Valeurs, utilisateur, false);
-      return true;
+      const record = changement.record as Valeurs;
+      const issue = await this.store.ecrireFiche(table, { valeurs: record, lu: lectureChangement(changement, record) }, { utilisateur, controle: 'types' });
+      if (issue.statut === 'conflit') {
+        // The record changed here since the collaborator read it: both
+        // versions wait in the conflict list, nothing is overwritten.
+        const id = texte(record.id);
+        const local = issue.stockee ?? {};
+        await ajouterConflitsAppareil(this.store, [{ table, id, local, distant: issue.proposee, source: 'wifi' }]);
+        return false;
+      }
+      return issue.statut === 'ecrite';
     }
     if (changement.type === 'delete' && texte(changement.id) !== '') {
       const id = texte(changement.id);
@@ -437,9 +447,7 @@ export class ControleurCollaboration {
       }
 
       if (lot.comptes_maj) {
-        for (const c of lot.comptes_maj) {
-          if (estObjet(c) && texte(c.id) !== '') await ecrireCompte(c as unknown as Compte, this.options.fabrique);
-        }
+        await accepterComptesRecus(this.store, lot.comptes_maj, this.options.fabrique);
         lot = { ...lot, comptes_maj: null };
         await this.garderLot(lot);
         this.changer({ versionComptes: this.etat.versionComptes + 1 });
@@ -470,4 +478,15 @@ export class ControleurCollaboration {
     await this.publierSiPartage();
     await this.cycleCollaboration();
   }
+}
+
+/**
+ * What a collaborator's change says it read: nothing for a new record (base
+ * version 0), else the base version and, when the device sends it, the
+ * identity of the change it edited (`op_uuid_base` of the record).
+ */
+function lectureChangement(changement: Record<string, unknown>, record: Valeurs): LectureFiche | null {
+  const version = Number(changement.base_version);
+  if (!Number.isFinite(version) || version <= 0) return null;
+  return { version, op_uuid: typeof record.op_uuid_base === 'string' ? record.op_uuid_base : '' };
 }

@@ -1,9 +1,9 @@
 // Applying the user's choice on a synchronisation conflict. A Wi-Fi conflict
 // while the session runs is settled on the server; a package conflict (or a
-// Wi-Fi conflict on the main device) is settled by writing the chosen side,
-// one version above both, straight into the local database and the journal.
+// Wi-Fi conflict on the main device) is settled by writing the chosen side
+// through the engine's write command, with its own journal action.
 
-import { horodatageIso, nouvelUuid, texteErreur, type Fiche, type RecordStore } from '../engine';
+import { nouvelUuid, texteErreur, type RecordStore, type Valeur } from '../engine';
 import type { ClientCollaborateur } from './clientCollaborateur';
 import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 
@@ -51,21 +51,19 @@ export async function resoudreConflit(
     // A collaborator device has no local copy to write to: keep the conflict until a session runs again.
     return { ok: false, message: MESSAGE_SESSION_TERMINEE_CONFLIT };
   }
-  const version = Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1;
   const choisi = choix === 'local' ? conflit.local : conflit.distant;
-  const fiche = {
-    ...choisi,
-    id: conflit.id,
-    version_enregistrement: version,
-    op_uuid: (contexte.uuid ?? nouvelUuid)(),
-    modifie_le: horodatageIso(contexte.horloge?.() ?? new Date()),
-  } as Fiche;
+  const opDistant = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : undefined;
   try {
+    // Written through the engine's write command over the record as stored
+    // now, based on the other side's change: a later exchange with that
+    // device sees the settled record as descending from its own.
     await store.ecrireFicheArbitree(
       conflit.table,
-      fiche,
+      { ...(choisi as Record<string, Valeur>), id: conflit.id, op_uuid: (contexte.uuid ?? nouvelUuid)() },
       contexte.identifiant || 'proprietaire',
       choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT',
+      opDistant,
+      Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1,
     );
   } catch (e) {
     return { ok: false, message: texteErreur(e) };

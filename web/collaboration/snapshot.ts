@@ -28,6 +28,7 @@ const ACTIONS_SANS_FICHE = new Set([
   'REACTIVATION_COLLAB',
   'REVOCATION_APPAREIL_WIFI',
   'INVITATION_VALIDEE',
+  'CHANGEMENT_ACCES',
 ]);
 
 /** With the journal unchanged, the record counts are checked at every this many builds. */
@@ -140,7 +141,16 @@ export class CacheTables {
   /** The last whole snapshot text and what it was made of, reused when nothing changed. */
   dernier: { tables: string; reste: string; texte: string } | null = null;
 
-  constructor(private readonly store: RecordStore) {}
+  /** Records the engine reported changed since the last build (null: the whole table). */
+  private readonly signales = new Map<string, Set<string> | null>();
+
+  constructor(private readonly store: RecordStore) {
+    store.abonner(({ table, ids }) => {
+      const connus = this.signales.get(table);
+      if (ids === null || connus === null) this.signales.set(table, null);
+      else this.signales.set(table, new Set([...(connus ?? []), ...ids]));
+    });
+  }
 
   /** Forgets everything: the next build reads every table. */
   oublier(): void {
@@ -185,7 +195,9 @@ export class CacheTables {
     // Counting a big table costs tens of milliseconds: with the journal unchanged
     // the counts (which catch unjournalled writes) are checked only now and then.
     this.constructions += 1;
-    const inchange = this.tip !== null && tip === this.tip;
+    const signales = new Map(this.signales);
+    this.signales.clear();
+    const inchange = this.tip !== null && tip === this.tip && signales.size === 0;
     if (inchange && this.texte !== null && this.constructions % VERIFICATION_NOMBRES !== 0) return this.texte;
     const nombres = new Map<string, number>();
     for (const m of catalogue) nombres.set(m.table, await this.store.compterFiches(m.table));
@@ -193,6 +205,14 @@ export class CacheTables {
     let changements: Changements | null = { fiches: new Map(), tables: new Set() };
     if (this.tip === null) changements = null;
     else if (tip !== this.tip) changements = await this.changementsDepuis(this.tip);
+    // Writes reported by the engine (unjournalled ones among them: package
+    // imports, restores) are read again like journalled ones.
+    if (changements !== null) {
+      for (const [table, ids] of signales) {
+        if (ids === null) changements.tables.add(table);
+        else changements.fiches.set(table, new Set([...(changements.fiches.get(table) ?? []), ...ids]));
+      }
+    }
 
     for (const m of catalogue) {
       const nombre = nombres.get(m.table) ?? 0;

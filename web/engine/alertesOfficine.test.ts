@@ -46,7 +46,8 @@ const genreDe = (lots: Fiche[], id: string): GenreAlerte[] =>
 
 describe('expiry bands', () => {
   it.each([
-    ['hier', dans(-1), ['perimes']],
+    // Nothing left to sell: the medicine is also out of stock.
+    ['hier', dans(-1), ['perimes', 'rupture']],
     ["aujourd'hui", dans(0), ['peremption30']],
     ['dans 30 jours', dans(30), ['peremption30']],
     ['dans 31 jours', dans(31), ['peremption60']],
@@ -55,9 +56,9 @@ describe('expiry bands', () => {
     ['dans 90 jours', dans(90), ['peremption90']],
     ['dans 91 jours', dans(91), []],
     ['saisie avec espaces', ` ${dans(5)} `, ['peremption30']],
-    ['date vide', '', ['dateACorriger']],
-    ['date invalide', '31/02/2027', ['dateACorriger']],
-    ['date ISO', '2027-01-05', ['dateACorriger']],
+    ['date vide', '', ['dateACorriger', 'rupture']],
+    ['date invalide', '31/02/2027', ['dateACorriger', 'rupture']],
+    ['date ISO', '2027-01-05', ['dateACorriger', 'rupture']],
   ])('a lot expiring %s falls in %j', (_cas, date, genres) => {
     // A big stock and a zero threshold: no threshold alert gets in the way.
     const l = lot(`C-${date}`, date, 50);
@@ -152,12 +153,33 @@ describe('money owed', () => {
   });
 });
 
+describe('stock figures', () => {
+  it.each<[string, () => Fiche[], Partial<Record<GenreAlerte, number>>]>([
+    ['50 expired boxes and 2 sellable under a threshold of 10: under threshold', () => [lot('P1', dans(-5), 50, 10), lot('P1', dans(200), 2, 10)], { sousSeuil: 1, rupture: 0 }],
+    ['boxes with an unreadable date are not stock', () => [lot('P2', 'bientôt', 40, 10), lot('P2', dans(200), 3, 10)], { sousSeuil: 1, dateACorriger: 1 }],
+    ['only expired boxes: out of stock', () => [lot('P4', dans(-1), 30, 5)], { rupture: 1, sousSeuil: 0 }],
+    ['"p3" and "P3 " are one medicine', () => [lot('p3', dans(200), 6, 10), lot('P3 ', dans(300), 6, 10)], { sousSeuil: 0, fefo: 1 }],
+    ['lots without code are never one medicine', () => [lot('', dans(20), 5), lot(' ', dans(40), 5)], { fefo: 0 }],
+  ])('%s', (_cas, lots, attendu) => {
+    const a = alertesOfficine({ stock_medicaments: lots() }, false, AUJOURDHUI).parGenre;
+    for (const [genre, nombre] of Object.entries(attendu)) expect([genre, a[genre as GenreAlerte].nombre]).toEqual([genre, nombre]);
+  });
+
+  it('the lot to sell first is always one of the same medicine', () => {
+    const autre = lot('', dans(3), 5);
+    const lots = [autre, lot('AMOX', dans(40), 5), lot('amox ', dans(20), 5)];
+    const a = alertesOfficine({ stock_medicaments: lots }, false, AUJOURDHUI);
+    expect(a.fefo).toHaveLength(1);
+    expect(a.fefo[0]).toMatchObject({ id: lots[2].id, lots: 2 });
+  });
+});
+
 describe('which records count', () => {
   const exemple = { est_exemple: true };
   it('uses the examples only while a table holds nothing else, as the module indicators do', () => {
     const exemples = [lot('EX', dans(-1), 5, 0, 100, exemple), vente('X', 'Crédit autorisé', 1, 900, 0, exemple)];
     const seuls = alertesOfficine({ stock_medicaments: [exemples[0]], ventes_comptoir: [exemples[1]] }, false, AUJOURDHUI);
-    expect(seuls.lignes.map((l) => l.genre)).toEqual(['perimes', 'du']);
+    expect(seuls.lignes.map((l) => l.genre)).toEqual(['perimes', 'rupture', 'du']);
 
     const reel = lot('REEL', dans(200), 50);
     const melange = alertesOfficine({ stock_medicaments: [exemples[0], reel], ventes_comptoir: [exemples[1]] }, false, AUJOURDHUI);
@@ -171,7 +193,7 @@ describe('which records count', () => {
     const reel = lot('REEL', dans(5), 5);
     const tables = { stock_medicaments: [formation, reel], suivi_patients: [patient('X', 'Y', { est_formation: true })] };
     expect(alertesOfficine(tables, false, AUJOURDHUI).lignes.map((l) => l.genre)).toEqual(['peremption30']);
-    expect(alertesOfficine(tables, true, AUJOURDHUI).lignes.map((l) => l.genre)).toEqual(['perimes']);
+    expect(alertesOfficine(tables, true, AUJOURDHUI).lignes.map((l) => l.genre)).toEqual(['perimes', 'rupture']);
   });
 
   it('gives no line at all when everything is in order', () => {

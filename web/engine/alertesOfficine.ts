@@ -147,22 +147,23 @@ export function alertesStock(lots: readonly Fiche[], aujourdhui: number): Pick<A
   const perimes = ligneVide('perimes');
   const bandes = [ligneVide('peremption30'), ligneVide('peremption60'), ligneVide('peremption90')];
   const aCorriger = ligneVide('dateACorriger');
-  const parCode = new Map<string, { lots: Fiche[]; quantite: number; seuil: number; valeur: number; vendables: { fiche: Fiche; jour: number }[] }>();
+  const parCode = new Map<string, { code: string; lots: Fiche[]; quantite: number; seuil: number; valeur: number; vendables: { fiche: Fiche; jour: number }[] }>();
   const jours = new Map<string, number | null>();
 
   for (const lot of lots) {
     const quantite = num(lot.quantite_stock);
     const valeur = num(lot.valeur_stock);
     const code = texte(lot.code_produit);
-    let groupe = parCode.get(code);
+    // One medicine per code whatever its case or surrounding spaces; a lot
+    // without code is a medicine of its own, never grouped with another.
+    const cle = code === '' ? `\u0000${lot.id}` : code.toLocaleUpperCase('fr');
+    let groupe = parCode.get(cle);
     if (!groupe) {
-      groupe = { lots: [], quantite: 0, seuil: 0, valeur: 0, vendables: [] };
-      parCode.set(code, groupe);
+      groupe = { code, lots: [], quantite: 0, seuil: 0, valeur: 0, vendables: [] };
+      parCode.set(cle, groupe);
     }
     groupe.lots.push(lot);
-    groupe.quantite += quantite;
     groupe.seuil = Math.max(groupe.seuil, num(lot.seuil_alerte));
-    groupe.valeur += valeur;
 
     // A lot without stock has nothing to pull or to sell.
     if (quantite <= 0) continue;
@@ -181,6 +182,9 @@ export function alertesStock(lots: readonly Fiche[], aujourdhui: number): Pick<A
       ajouter(perimes, lot, valeur);
       continue;
     }
+    // Only sellable boxes (valid, unexpired date) count as stock.
+    groupe.quantite += quantite;
+    groupe.valeur += valeur;
     groupe.vendables.push({ fiche: lot, jour });
     if (ecart <= 30) ajouter(bandes[0], lot, valeur);
     else if (ecart <= 60) ajouter(bandes[1], lot, valeur);
@@ -191,7 +195,7 @@ export function alertesStock(lots: readonly Fiche[], aujourdhui: number): Pick<A
   const sousSeuil = ligneVide('sousSeuil');
   const fefoLigne = ligneVide('fefo');
   const fefo: ChoixFefo[] = [];
-  for (const [code, g] of parCode) {
+  for (const g of parCode.values()) {
     if (g.quantite <= 0) {
       rupture.nombre += 1;
       for (const l of g.lots) rupture.ids.push(l.id);
@@ -207,7 +211,7 @@ export function alertesStock(lots: readonly Fiche[], aujourdhui: number): Pick<A
         if (v.jour < premier.jour || (v.jour === premier.jour && num(v.fiche.quantite_stock) < num(premier.fiche.quantite_stock))) premier = v;
       }
       fefo.push({
-        code,
+        code: g.code,
         id: premier.fiche.id,
         numeroLot: texte(premier.fiche.numero_lot),
         datePeremption: texte(premier.fiche.date_peremption),

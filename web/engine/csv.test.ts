@@ -8,8 +8,10 @@ import {
   lignesCsv,
   lireCsv,
   lireLigneCsv,
+  MESSAGE_CSV_COLONNES,
   MESSAGE_CSV_ILLISIBLE,
   MESSAGE_CSV_REFUSE,
+  nombreCsv,
   MESSAGE_CSV_VIDE,
   nomFichierCsv,
   texteCsv,
@@ -58,7 +60,8 @@ describe('lireLigneCsv', () => {
     ['spaces trimmed', '  a ;  b  ', ';', ['a', 'b']],
     ['quoted separator', '"a;b";c', ';', ['a;b', 'c']],
     ['doubled quote', '"dit ""oui""";x', ';', ['dit "oui"', 'x']],
-    ['quote in the middle of a cell', 'ab"c;d"e;f', ';', ['abc;de', 'f']],
+    ['a quote inside a cell is an ordinary character', 'Seringue 2";d"e;f', ';', ['Seringue 2"', 'd"e', 'f']],
+    ['a quote after leading spaces opens a quoted value', '  "a;b" ;c', ';', ['a;b', 'c']],
     ['spaces inside quotes at the edges trimmed', '"  a  ";b', ';', ['a', 'b']],
     ['empty line', '', ';', ['']],
     ['trailing separator', 'a;', ';', ['a', '']],
@@ -78,7 +81,8 @@ describe('lignesCsv', () => {
     ['LF alone', 'a\nb', ['a', 'b']],
     ['a quoted value keeps its line breaks', 'a;b\r\n"l1\r\nl2";x\r\ny;z', ['a;b', '"l1\r\nl2";x', 'y;z']],
     ['doubled quotes do not end the quotes', 'a\n"x ""\n"" y";1\nb', ['a', '"x ""\n"" y";1', 'b']],
-    ['a file ending inside open quotes is split at every LF', 'a;b\n15" écran;1\nc;d', ['a;b', '15" écran;1', 'c;d']],
+    ['a file ending inside open quotes is split at every LF', 'a;b\n"15 écran;1\nc;d', ['a;b', '"15 écran;1', 'c;d']],
+    ['quotes inside cells never join lines', 'a;b\nSeringue 2";L1\nCompresse 4";L2\nc;d', ['a;b', 'Seringue 2";L1', 'Compresse 4";L2', 'c;d']],
   ])('%s', (_cas, texte, attendu) => {
     expect(lignesCsv(texte)).toEqual(attendu);
   });
@@ -152,25 +156,52 @@ describe('reading an import', () => {
 
   it('detects "," when the header holds no ";", and matches keys in upper case', () => {
     const [l] = lire('NUMERO_VENTE,NOM_CLIENT,Quantité,PRIX_UNITAIRE,colonne inconnue\nV-1,Awa,2,"1 500",zzz');
-    expect(l).toMatchObject({ numero_vente: 'V-1', nom_client: 'Awa', quantite: 2, prix_unitaire: 1500, montant_total: 3000 });
+    expect(l).toMatchObject({ numero_vente: 'V-1', nom_client: 'Awa', quantite: 2, prix_unitaire: 1500 });
     expect(Object.values(l)).not.toContain('zzz');
   });
 
-  it('reads numbers with spaces and a decimal comma, and anything else as 0', () => {
-    const lignes = lire('Prix unitaire;Quantité;Encaissé client\n1 250,5;abc;\n\u00a0-12\u202f000;1e3;Infinity');
-    expect(lignes.map((l) => [l.prix_unitaire, l.quantite, l.montant_verse])).toEqual([
-      [1250.5, 0, 0],
-      [-12000, 1000, 0],
-    ]);
+  it.each<[string, number | undefined]>([
+    ['1 250,50', 1250.5],
+    ['1.250,50', 1250.5],
+    ['12,5 €', 12.5],
+    ['2 500 FCFA', 2500],
+    ['\u00a0-12\u202f000', -12000],
+    ['1250.5', 1250.5],
+    ['1.250.000', 1250000],
+    ['1,250,000', undefined],
+    ['(50)', undefined],
+    ['0x10', undefined],
+    ['1e3', undefined],
+    ['Infinity', undefined],
+    ['abc', undefined],
+  ])('number cell %s reads %s', (cellule, attendu) => {
+    expect(nombreCsv(cellule)).toBe(attendu);
   });
 
-  it('computes computed fields from the row, ignoring their cells, and fills empty fields that have an automatic value', () => {
+  it('leaves an unreadable number empty and reports its line', () => {
+    const r = lireCsv(moduleVentes, 'Prix unitaire;Quantité;Encaissé client\n1 250,5;abc;\n1;2;3\n(50);2;1', MAINTENANT);
+    expect(r.ok && r.lignes.map((l) => [l.prix_unitaire, l.quantite, l.montant_verse])).toEqual([
+      [1250.5, '', ''],
+      [1, 2, 3],
+      ['', 2, 1],
+    ]);
+    expect(r.ok && r.nombresIllisibles).toEqual([2, 4]);
+  });
+
+  it('never makes up a date, gives empty codes their automatic value and leaves computed fields to the write command', () => {
     const [l] = lire('numero_vente;date_vente;quantite;prix_unitaire;montant_total;montant_verse;reste_a_payer;nom_client\n;;3;1000;1;500;1;');
-    expect(l).toMatchObject({ date_vente: '28/11/2026', montant_total: 3000, reste_a_payer: 2500, nom_client: '', est_exemple: false });
+    expect(l).toMatchObject({ date_vente: '', nom_client: '', est_exemple: false });
+    expect(l).not.toHaveProperty('montant_total');
     expect(l.numero_vente).toMatch(/^VTE-2026-\d{4}$/);
+    const stock = lireCsv(moduleStock, 'Médicament & Dosage;Date péremption\nAmoxicilline;', MAINTENANT);
+    expect(stock.ok && stock.lignes[0].date_peremption).toBe('');
     // A short row leaves the missing columns absent.
     const [court] = lire('nom_client;prescripteur\nAwa');
     expect(court).not.toHaveProperty('prescripteur');
+  });
+
+  it('refuses a file whose header names no field', () => {
+    expect(lireCsv(moduleVentes, 'produit;prix\nA;1\nB;2', MAINTENANT)).toEqual({ ok: false, message: MESSAGE_CSV_COLONNES });
   });
 
   it('reports a header-only or empty file', () => {
@@ -271,9 +302,9 @@ describe('import into the record engine', () => {
     const s = await ouvrir();
     await s.store.enregistrerFiche('ventes_comptoir', { nom_client: 'Existante' }, 'awa');
     const journalAvant = await s.store.lireJournal();
-    const ajouter = FDBObjectStore.prototype.add;
+    const ajouter = FDBObjectStore.prototype.put;
     let appels = 0;
-    vi.spyOn(FDBObjectStore.prototype, 'add').mockImplementation(function (this: InstanceType<typeof FDBObjectStore>, ...args) {
+    vi.spyOn(FDBObjectStore.prototype, 'put').mockImplementation(function (this: InstanceType<typeof FDBObjectStore>, ...args) {
       if (this.name === 'ventes_comptoir' && ++appels === 3) throw new DOMException('Quota dépassé', 'QuotaExceededError');
       return ajouter.apply(this, args);
     });
@@ -292,17 +323,82 @@ describe('import into the record engine', () => {
     expect(await s.store.lireJournal()).toEqual(journalAvant);
   });
 
-  it('refuses a role that may not write, and a file that is not UTF-8', async () => {
+  it('refuses a role that may not write and an empty file', async () => {
     const creer = vi.fn();
     expect(await importerCsv(moduleVentes, fichier('nom_client\nA'), { peutEcrire: false, creer })).toEqual({
       ok: false,
       lignes: 0,
       message: MESSAGE_CSV_REFUSE,
     });
-    // "Médecin" in Latin-1, as a spreadsheet may save it.
-    const latin1 = Uint8Array.from([...Buffer.from('nom_client\nM'), 0xe9, ...Buffer.from('decin')]);
-    expect((await importerCsv(moduleVentes, fichier(latin1), { peutEcrire: true, creer })).message).toBe(MESSAGE_CSV_ILLISIBLE);
     expect((await importerCsv(moduleVentes, fichier('nom_client\n'), { peutEcrire: true, creer })).message).toBe(MESSAGE_CSV_VIDE);
     expect(creer).not.toHaveBeenCalled();
+  });
+
+  /** Rows saved as the main device does: refused rows left out and reported. */
+  const creerCommeAppareil = (s: StoreDeTest, table: string) => async (lignes: Record<string, Valeur>[]) => {
+    const issues = await s.store.ecrireLot(table, lignes.map((valeurs) => ({ valeurs, lu: null })), { utilisateur: 'awa', controle: 'types' });
+    return {
+      ok: true,
+      crees: issues.filter((i) => i.statut === 'ecrite').length,
+      refusees: issues.flatMap((i, index) => (i.statut === 'refusee' ? [{ index, message: i.message }] : [])),
+    };
+  };
+
+  const ENTETE_STOCK = 'Code CIP / Réf.;Médicament & Dosage;N° de lot;Date péremption;Quantité boîtes;Prix vente TTC';
+  it.each<[string, string | Uint8Array, string, Record<string, Valeur>[]]>([
+    [
+      'quotes inside cells: five rows give five records, each with its own lot',
+      [
+        ENTETE_STOCK,
+        'S1;Seringue 2";L-1;01/01/2028;10;100',
+        'S2;Compresse 4";L-2;02/02/2028;20;200',
+        'S3;Gants;L-3;03/03/2028;30;300',
+        'S4;"Sparadrap ""large""";L-4;04/04/2028;40;400',
+        'S5;Alcool;L-5;05/05/2028;50;500',
+      ].join('\r\n'),
+      '5 ligne(s) importée(s) depuis le fichier CSV.',
+      [
+        { code_produit: 'S1', designation_med: 'Seringue 2"', numero_lot: 'L-1', date_peremption: '01/01/2028', valeur_stock: 1000 },
+        { code_produit: 'S2', designation_med: 'Compresse 4"', numero_lot: 'L-2', date_peremption: '02/02/2028' },
+        { code_produit: 'S3', numero_lot: 'L-3' },
+        { code_produit: 'S4', designation_med: 'Sparadrap "large"', numero_lot: 'L-4' },
+        { code_produit: 'S5', numero_lot: 'L-5', date_peremption: '05/05/2028' },
+      ],
+    ],
+    [
+      'French numbers read, unreadable ones left empty and listed, an empty expiry left empty',
+      `${ENTETE_STOCK}\nA;Amox;L1;;1 250;12,5 €\nB;Para;L2;01/01/2028;(50);1.250,50`,
+      '2 ligne(s) importée(s) depuis le fichier CSV. Nombres illisibles laissés vides, ligne(s) 3.',
+      [
+        { code_produit: 'A', quantite_stock: 1250, prix_unitaire: 12.5, date_peremption: '' },
+        { code_produit: 'B', quantite_stock: '', prix_unitaire: 1250.5, valeur_stock: 0 },
+      ],
+    ],
+    [
+      'a whole-number field given a decimal: the row is refused and listed, the others stored',
+      `${ENTETE_STOCK}\nA;Amox;L1;;2,5;1\nB;Para;L2;;3;1`,
+      '1 ligne(s) importée(s) depuis le fichier CSV. 1 ligne(s) refusée(s) : ligne(s) 2 (Le champ « Quantité boîtes » doit être un nombre entier.).',
+      [{ code_produit: 'B', quantite_stock: 3 }],
+    ],
+    [
+      'Windows-1252 ("CSV (séparateur : point-virgule)" of a French spreadsheet) is read, and said so',
+      Uint8Array.from([...Buffer.from('Code CIP / R'), 0xe9, ...Buffer.from('f.;N'), 0xb0, ...Buffer.from(' de lot\nC1;L'), 0xe9, 0x80]),
+      '1 ligne(s) importée(s) depuis le fichier CSV. Fichier lu en Windows-1252 (il n’était pas en UTF-8).',
+      [{ code_produit: 'C1', numero_lot: 'Lé€' }],
+    ],
+  ])('%s', async (_cas, contenu, message, attendues) => {
+    const s = await ouvrir();
+    const r = await importerCsv(moduleStock, fichier(contenu), { peutEcrire: true, creer: creerCommeAppareil(s, 'stock_medicaments') });
+    expect(r).toEqual({ ok: true, lignes: attendues.length, message });
+    const fiches = (await s.store.lireTable<Fiche>('stock_medicaments')).sort((a, b) => String(a.code_produit).localeCompare(String(b.code_produit)));
+    expect(fiches).toHaveLength(attendues.length);
+    attendues.forEach((a, i) => expect(fiches[i]).toMatchObject(a));
+  });
+
+  it('a file whose header matches no field creates nothing and says so', async () => {
+    const s = await ouvrir();
+    const r = await importerCsv(moduleStock, fichier('produit;prix\nA;1\nB;2'), { peutEcrire: true, creer: creerCommeAppareil(s, 'stock_medicaments') });
+    expect(r).toEqual({ ok: false, lignes: 0, message: MESSAGE_CSV_COLONNES });
+    expect(await s.store.lireTable('stock_medicaments')).toEqual([]);
   });
 });

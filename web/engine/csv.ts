@@ -26,6 +26,7 @@ export const ACCEPTE_CSV = '.csv,text/csv';
 export const MESSAGE_CSV_REFUSE = 'Rôle Lecteur : import CSV refusé.';
 export const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
 export const MESSAGE_CSV_ILLISIBLE = "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
+export const MESSAGE_CSV_COLONNES = 'Aucune colonne du fichier CSV ne correspond aux champs de ce module : rien n’a été importé.';
 
 const BOM = '\uFEFF';
 const DEBUTS_FORMULE = '=+-@';
@@ -96,12 +97,17 @@ export function nomFichierCsv(module: ModuleDefinition, maintenant: Date = new D
 
 // ---- Reading -------------------------------------------------------------------
 
+/** Whether a cell's text so far is only white space (a quote may still open it). */
+function debutDeCellule(cellule: string): boolean {
+  return cellule.trim() === '';
+}
+
 /**
- * Cells of one line, read character by character: a double quote enters
- * quotes wherever it stands in a cell (it is not kept); inside quotes a
- * doubled quote gives one and a lone one leaves the quotes; the separator
- * outside quotes ends a cell. Every cell is trimmed of surrounding white
- * space.
+ * Cells of one line, as standard CSV reads them: a double quote opens a
+ * quoted value only at the start of a cell (after white space); inside it a
+ * doubled quote gives one and a lone one closes it; anywhere else a double
+ * quote is an ordinary character (`Seringue 2"`). The separator outside
+ * quotes ends a cell. Every cell is trimmed of surrounding white space.
  */
 export function lireLigneCsv(ligne: string, separateur: string): string[] {
   const cellules: string[] = [];
@@ -116,8 +122,10 @@ export function lireLigneCsv(ligne: string, separateur: string): string[] {
           i += 1;
         } else dedans = false;
       } else cellule += c;
-    } else if (c === '"') dedans = true;
-    else if (c === separateur) {
+    } else if (c === '"' && debutDeCellule(cellule)) {
+      cellule = '';
+      dedans = true;
+    } else if (c === separateur) {
       cellules.push(cellule.trim());
       cellule = '';
     } else cellule += c;
@@ -131,24 +139,46 @@ function sansCr(ligne: string): string {
   return ligne.endsWith('\r') ? ligne.slice(0, -1) : ligne;
 }
 
+/** ";" when the first line holds one, else ",". */
+function separateurDe(contenu: string): string {
+  const fin = contenu.indexOf('\n');
+  return (fin < 0 ? contenu : contenu.slice(0, fin)).includes(';') ? ';' : ',';
+}
+
 /**
  * The file's lines, without one leading byte order mark and without the
  * lines that are empty or hold only white space. A line ends at an LF that
- * stands outside double quotes (a CR before it is removed), so a quoted
- * value holding line breaks stays in its line. A file that ends inside open
- * quotes was not written by a quoting program: it is split at every LF.
+ * stands outside a quoted value (a CR before it is removed); a quoted value
+ * opens only at the start of a cell, so a value holding line breaks stays in
+ * its line and a stray quote inside a cell changes nothing. A file that ends
+ * inside open quotes was not written by a quoting program: it is split at
+ * every LF.
  */
-export function lignesCsv(texte: string): string[] {
+export function lignesCsv(texte: string, separateur?: string): string[] {
   const contenu = texte.startsWith(BOM) ? texte.slice(1) : texte;
+  const sep = separateur ?? separateurDe(contenu);
   const lignes: string[] = [];
   let debut = 0;
   let dedans = false;
+  let debutCellule = true;
   for (let i = 0; i < contenu.length; i++) {
-    const c = contenu.charCodeAt(i);
-    if (c === 34) dedans = !dedans;
-    else if (c === 10 && !dedans) {
+    const c = contenu[i];
+    if (dedans) {
+      if (c === '"') {
+        if (contenu[i + 1] === '"') i += 1;
+        else dedans = false;
+      }
+    } else if (c === '"' && debutCellule) {
+      dedans = true;
+      debutCellule = false;
+    } else if (c === '\n') {
       lignes.push(sansCr(contenu.slice(debut, i)));
       debut = i + 1;
+      debutCellule = true;
+    } else if (c === sep) {
+      debutCellule = true;
+    } else if (c !== ' ' && c !== '\t' && c !== '\r') {
+      debutCellule = false;
     }
   }
   lignes.push(sansCr(contenu.slice(debut)));
@@ -161,25 +191,51 @@ function sansProtection(cellule: string): string {
   return cellule.length > 1 && cellule[0] === "'" && DEBUTS_FORMULE.includes(cellule[1]) ? cellule.slice(1) : cellule;
 }
 
-/** A number cell: white space removed, the first "," read as ".", 0 when not a finite number. */
-export function nombreCsv(cellule: string): number {
-  const n = Number(cellule.replace(/\s/g, '').replace(',', '.'));
-  return Number.isFinite(n) ? n : 0;
+const MONNAIES = /(€|eur|euros?|fcfa|f\s?cfa|xaf|cfa|\$)$/i;
+
+/**
+ * A number cell as spreadsheets write it, French style included: spaces
+ * (ordinary, no-break, narrow) and a trailing currency ignored; "," as
+ * decimal mark with "." or spaces grouping thousands ("1 250,50",
+ * "1.250,50", "12,5 €"); a lone "." as decimal mark ("1250.5", as the export
+ * writes). Anything else ("1,250,000", "(50)", "0x10", "12abc") is not a
+ * number: undefined, never a stand-in value.
+ */
+export function nombreCsv(cellule: string): number | undefined {
+  const t = cellule.replace(/[\s\u00a0\u202f]/g, '').replace(MONNAIES, '');
+  let normal: string;
+  if (/^[-+]?\d{1,3}(\.\d{3})+(,\d+)?$/.test(t)) normal = t.replace(/\./g, '').replace(',', '.');
+  else if (/^[-+]?\d+(,\d+)?$/.test(t)) normal = t.replace(',', '.');
+  else if (/^[-+]?\d*\.\d+$|^[-+]?\d+\.?$/.test(t)) normal = t;
+  else return undefined;
+  const n = Number(normal);
+  return Number.isFinite(n) ? n : undefined;
 }
 
 function estVide(v: Valeur | undefined): boolean {
   return v === undefined || v === null || v === '';
 }
 
-/** Result of reading a file's text: the value maps of its rows, or the message of an empty file. */
-export type LectureCsv = { ok: true; lignes: Record<string, Valeur>[] } | { ok: false; message: string };
+/** Result of reading a file's text: the rows, or the message of a file that cannot be imported. */
+export type LectureCsv =
+  | {
+      ok: true;
+      lignes: Record<string, Valeur>[];
+      /** Line numbers (header = 1) whose number cells could not be read and were left empty. */
+      nombresIllisibles: number[];
+    }
+  | { ok: false; message: string };
 
 /**
  * Value maps of the rows of a file's text. The separator is ";" when the
  * header line holds one, else ",". Each header cell designates the first
- * field whose key or label equals it in any case; other columns are ignored.
- * Number fields read numbers, other fields keep the cell text; computed
- * fields are then computed and empty fields with an automatic value get it.
+ * field whose key or label equals it in any case; other columns are
+ * ignored, and a file with no recognised column is refused. Number fields
+ * read numbers (French style included); an unreadable one is left empty and
+ * its line reported. Empty cells stay empty; an empty field with an
+ * automatic code gets it, but a date is never made up (an expiry date
+ * missing from the file must show as a date to correct, not as today).
+ * Computed fields are left to the engine's write command.
  */
 export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Date): LectureCsv {
   const lignes = lignesCsv(texte);
@@ -187,28 +243,35 @@ export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Da
   const separateur = lignes[0].includes(';') ? ';' : ',';
   const colonnes = lireLigneCsv(lignes[0], separateur).map((entete) => {
     const cherche = sansProtection(entete).toLowerCase();
-    return module.champs.find((c) => c.cle.toLowerCase() === cherche || c.libelle.toLowerCase() === cherche) ?? null;
+    return module.champs.find((c) => c.type !== 'calcule' && (c.cle.toLowerCase() === cherche || c.libelle.toLowerCase() === cherche)) ?? null;
   });
+  if (!colonnes.some((c) => c !== null)) return { ok: false, message: MESSAGE_CSV_COLONNES };
   const resultat: Record<string, Valeur>[] = [];
-  for (const ligne of lignes.slice(1)) {
+  const nombresIllisibles: number[] = [];
+  lignes.slice(1).forEach((ligne, rang) => {
     const cellules = lireLigneCsv(ligne, separateur);
     const valeurs: Record<string, Valeur> = { est_exemple: false };
+    let illisible = false;
     colonnes.forEach((champ, i) => {
       if (!champ || i >= cellules.length) return;
       const cellule = sansProtection(cellules[i]);
-      valeurs[champ.cle] = TYPES_NOMBRE.has(champ.type ?? 'texte') ? nombreCsv(cellule) : cellule;
+      if (!TYPES_NOMBRE.has(champ.type ?? 'texte') || cellule === '') valeurs[champ.cle] = cellule;
+      else {
+        const n = nombreCsv(cellule);
+        valeurs[champ.cle] = n ?? '';
+        if (n === undefined) illisible = true;
+      }
     });
     for (const champ of module.champs) {
-      if (champ.type === 'calcule') {
-        if (champ.calcule) valeurs[champ.cle] = champ.calcule(valeurs);
-      } else if (champ.auto && estVide(valeurs[champ.cle])) {
+      if (champ.auto && champ.type !== 'date' && champ.type !== 'calcule' && estVide(valeurs[champ.cle])) {
         // Read per row when no time is given, as a row typed in the form would.
         valeurs[champ.cle] = champ.auto(maintenant ?? new Date());
       }
     }
+    if (illisible) nombresIllisibles.push(rang + 2);
     resultat.push(valeurs);
-  }
-  return { ok: true, lignes: resultat };
+  });
+  return { ok: true, lignes: resultat, nombresIllisibles };
 }
 
 // ---- The two actions ---------------------------------------------------------------
@@ -252,6 +315,8 @@ export interface ResultatCreations {
   /** Rows whose save reported success. */
   crees: number;
   message?: string;
+  /** Rows (index in the given list) refused by the write command, with the reason. */
+  refusees?: { index: number; message: string }[];
 }
 
 export interface OptionsImportCsv {
@@ -261,18 +326,48 @@ export interface OptionsImportCsv {
   maintenant?: Date;
 }
 
-/** Reads a file as UTF-8; text that is not valid UTF-8 is an error, not replacement characters. */
-async function lireUtf8(fichier: Blob): Promise<string> {
-  // The decoder keeps the byte order mark: the reader removes exactly one itself.
-  return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(await fichier.arrayBuffer());
+/** Characters of Windows-1252 bytes 0x80 to 0x9F (undefined bytes keep their code). */
+const WINDOWS_1252_80_9F = '€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008dŽ\u008f\u0090‘’“”•–—˜™š›œ\u009džŸ';
+
+/** Windows-1252 text of bytes (decoded here: some runtimes read that label as Latin-1). */
+function texteWindows1252(octets: Uint8Array): string {
+  let texte = '';
+  for (let i = 0; i < octets.length; i += 4096) {
+    const morceau = octets.subarray(i, i + 4096);
+    texte += String.fromCharCode(...Array.from(morceau, (o) => (o >= 0x80 && o <= 0x9f ? WINDOWS_1252_80_9F.charCodeAt(o - 0x80) : o)));
+  }
+  return texte;
+}
+
+/**
+ * Reads a file as UTF-8, or as Windows-1252 when it is not valid UTF-8 (what
+ * French spreadsheet programs write for "CSV (séparateur : point-virgule)").
+ */
+async function lireTexteCsv(fichier: Blob): Promise<{ texte: string; windows1252: boolean }> {
+  const octets = await fichier.arrayBuffer();
+  try {
+    // The decoder keeps the byte order mark: the reader removes exactly one itself.
+    return { texte: new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(octets), windows1252: false };
+  } catch {
+    return { texte: texteWindows1252(new Uint8Array(octets)), windows1252: true };
+  }
+}
+
+/** " ligne(s) 3, 5" with at most ten numbers, then "…". */
+function listeLignes(numeros: readonly number[]): string {
+  const premiers = numeros.slice(0, 10).join(', ');
+  return numeros.length > 10 ? `${premiers}…` : premiers;
 }
 
 /** Creates one new record per data row of the chosen file and reports. */
 export async function importerCsv(module: ModuleDefinition, fichier: Blob, options: OptionsImportCsv): Promise<ResultatCsv> {
   if (!options.peutEcrire) return { ok: false, message: MESSAGE_CSV_REFUSE, lignes: 0 };
   let lecture: LectureCsv;
+  let windows1252 = false;
   try {
-    lecture = lireCsv(module, await lireUtf8(fichier), options.maintenant);
+    const lu = await lireTexteCsv(fichier);
+    windows1252 = lu.windows1252;
+    lecture = lireCsv(module, lu.texte, options.maintenant);
   } catch {
     return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: 0 };
   }
@@ -284,5 +379,15 @@ export async function importerCsv(module: ModuleDefinition, fichier: Blob, optio
     return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: 0 };
   }
   if (!r.ok) return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: r.crees };
-  return { ok: true, message: `${r.crees} ligne(s) importée(s) depuis le fichier CSV.`, lignes: r.crees };
+  const notes: string[] = [];
+  if (windows1252) notes.push('Fichier lu en Windows-1252 (il n’était pas en UTF-8).');
+  if (lecture.nombresIllisibles.length > 0) {
+    notes.push(`Nombres illisibles laissés vides, ligne(s) ${listeLignes(lecture.nombresIllisibles)}.`);
+  }
+  const refusees = r.refusees ?? [];
+  if (refusees.length > 0) {
+    notes.push(`${refusees.length} ligne(s) refusée(s) : ligne(s) ${listeLignes(refusees.map((x) => x.index + 2))} (${refusees[0].message}).`);
+  }
+  const message = [`${r.crees} ligne(s) importée(s) depuis le fichier CSV.`, ...notes].join(' ');
+  return { ok: true, message, lignes: r.crees };
 }

@@ -73,6 +73,7 @@ export {
   lignesCsv,
   lireCsv,
   lireLigneCsv,
+  MESSAGE_CSV_COLONNES,
   MESSAGE_CSV_ILLISIBLE,
   MESSAGE_CSV_REFUSE,
   MESSAGE_CSV_VIDE,
@@ -108,6 +109,18 @@ export {
   type ResultatImportPaquet,
   type StockagePaquet,
 } from './paquet';
+export {
+  estIdExemple,
+  lectureDe,
+  normaliserValeurs,
+  VERSION_MAX,
+  type AbonneFiches,
+  type ChangementFiches,
+  type DemandeEcriture,
+  type IssueEcriture,
+  type LectureFiche,
+  type OptionsEcriture,
+} from './ecritureFiche';
 export { IDENTIFIANT_PAQUET, NOM_BASE, VERSION_BASE, tablesBase } from './base';
 export { empreinteJournal, ENTREES_AFFICHEES, HASH_INITIAL, type ActionJournal } from './journal';
 export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, MAX_TOMBSTONES } from './tombstones';
@@ -175,4 +188,5 @@ export {
   TYPE_MIME_SAUVEGARDE,
   type ConteneurSauvegarde,
 } from './sauvegarde';
-export { exporterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
+export { exporterSauvegardeArrierePlan, inspecterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
+export { apercuDocument, MESSAGE_RELECTURE_ECHOUEE, type ApercuSauvegarde } from './operationsSauvegarde';

@@ -20,7 +20,37 @@ export interface FichierSauvegarde {
   texte: string;
 }
 
-/** Reads every module table, encrypts the export document and returns the file. */
+export const MESSAGE_RELECTURE_ECHOUEE = 'La sauvegarde produite ne se relit pas : aucun fichier enregistré.';
+
+/** What a backup file holds, read without writing anything. */
+export interface ApercuSauvegarde {
+  /** Module tables present in the file. */
+  tables: number;
+  /** Records over those tables. */
+  fiches: number;
+}
+
+/** Tables and records of a decrypted export document. */
+export function apercuDocument(document: unknown): ApercuSauvegarde {
+  const doc = typeof document === 'object' && document !== null ? (document as Record<string, unknown>) : {};
+  let tables = 0;
+  let fiches = 0;
+  for (const module of catalogue) {
+    const rangees = doc[module.table];
+    if (!Array.isArray(rangees)) continue;
+    tables += 1;
+    fiches += rangees.length;
+  }
+  return { tables, fiches };
+}
+
+/**
+ * Reads every module table in one transaction (a change arriving meanwhile
+ * cannot make the file inconsistent), encrypts the export document, then
+ * decrypts the result with the same passphrase and checks it holds every
+ * record before handing the file over: a backup that cannot be read back is
+ * never reported as created.
+ */
 export async function preparerSauvegarde(
   store: RecordStore,
   structure: unknown,
@@ -28,11 +58,23 @@ export async function preparerSauvegarde(
   maintenant: Date = new Date(),
   iterations: number = ITERATIONS_SAUVEGARDE,
 ): Promise<FichierSauvegarde> {
-  const tables: Record<string, unknown[]> = {};
-  for (const module of catalogue) tables[module.table] = await store.lireTable(module.table);
+  const tables = await store.lireTablesEnsemble(catalogue.map((m) => m.table));
   const document = construireDocumentExport(structure, tables, horodatageIso(maintenant));
-  const brut = await chiffrerOctets(document, phrase, iterations);
-  return { nomFichier: nomFichierSauvegarde(maintenant.getTime()), texte: texteConteneur(brut) };
+  const attendu = apercuDocument(document);
+  const texte = texteConteneur(await chiffrerOctets(document, phrase, iterations));
+  let relu: ApercuSauvegarde;
+  try {
+    relu = apercuDocument(await dechiffrerSauvegarde(texte, phrase));
+  } catch {
+    throw new Error(MESSAGE_RELECTURE_ECHOUEE);
+  }
+  if (relu.tables !== attendu.tables || relu.fiches !== attendu.fiches) throw new Error(MESSAGE_RELECTURE_ECHOUEE);
+  return { nomFichier: nomFichierSauvegarde(maintenant.getTime()), texte };
+}
+
+/** Decrypts a backup file and says what it holds, writing nothing; any failure rejects. */
+export async function inspecterSauvegarde(texte: string, phrase: string): Promise<ApercuSauvegarde> {
+  return apercuDocument(await dechiffrerSauvegarde(texte, phrase));
 }
 
 /**

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
+import { describe, expect, it, vi } from 'vitest';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import {
   exporterPaquet,
@@ -32,29 +33,48 @@ function fiche(id: string, version: number, valeurs: Record<string, unknown> = {
 }
 
 describe('fusionnerTable', () => {
-  const locale = fiche('v1', 2, { nom_client: 'Mme Okemba' });
-  const cas: { nom: string; locales: Fiche[]; distante: Fiche; attendu: 'ajoute' | 'remplace' | 'conflit' | 'rien' }[] = [
+  // The local record: second change of v1, based on the first.
+  const locale = fiche('v1', 2, { op_uuid_base: 'op-v1-1' });
+  const cas: { nom: string; locales: Fiche[]; distante: Fiche; supprimes?: string[]; attendu: 'ajoute' | 'remplace' | 'conflit' | 'rien' }[] = [
     { nom: 'record the device lacks', locales: [], distante: fiche('v1', 1), attendu: 'ajoute' },
-    { nom: 'higher version (changed twice on the other side)', locales: [locale], distante: fiche('v1', 3, { nom_client: 'M. Mabiala' }), attendu: 'remplace' },
-    { nom: 'same version, one field differs', locales: [locale], distante: fiche('v1', 2, { nom_client: 'M. Mabiala' }), attendu: 'conflit' },
-    { nom: 'same version, a field only on one side', locales: [locale], distante: fiche('v1', 2, { prescripteur: 'Dr Ibara' }), attendu: 'conflit' },
     {
-      nom: 'same version, only modifie_le and op_uuid differ',
+      nom: 'based on the local change (the other side changed it once more)',
       locales: [locale],
-      distante: fiche('v1', 2, { modifie_le: '2026-12-01T08:00:00.000Z', op_uuid: 'autre' }),
-      attendu: 'rien',
+      distante: fiche('v1', 3, { nom_client: 'M. Mabiala', op_uuid_base: 'op-v1-2' }),
+      attendu: 'remplace',
     },
-    { nom: 'lower version (the local record is newer)', locales: [locale], distante: fiche('v1', 1, { nom_client: 'M. Mabiala' }), attendu: 'rien' },
     {
-      nom: 'same version against a local training record',
-      locales: [fiche('v1', 2, { est_formation: true })],
-      distante: fiche('v1', 2),
+      nom: 'both changed: the other side more often, from an older change (higher version is not enough)',
+      locales: [locale],
+      distante: fiche('v1', 4, { quantite: 5, op_uuid: 'op-a-4', op_uuid_base: 'op-a-3' }),
       attendu: 'conflit',
     },
+    {
+      nom: 'both changed to the same version number',
+      locales: [locale],
+      distante: fiche('v1', 2, { nom_client: 'M. Mabiala', op_uuid: 'op-b-2', op_uuid_base: 'op-v1-1' }),
+      attendu: 'conflit',
+    },
+    { nom: 'the local record is based on the incoming one', locales: [locale], distante: fiche('v1', 1, { nom_client: 'Ancien' }), attendu: 'rien' },
+    {
+      nom: 'a lower version from another branch is still a conflict',
+      locales: [locale],
+      distante: fiche('v1', 1, { nom_client: 'Autre', op_uuid: 'op-x-1' }),
+      attendu: 'conflit',
+    },
+    { nom: 'the same change', locales: [locale], distante: fiche('v1', 2, { op_uuid_base: 'op-v1-1' }), attendu: 'rien' },
+    {
+      nom: 'same content, only bookkeeping differs (examples seeded at different times)',
+      locales: [locale],
+      distante: fiche('v1', 7, { op_uuid: 'autre', op_uuid_base: 'x', modifie_le: '2026-12-01T08:00:00.000Z', cree_le: '2026-12-01T08:00:00.000Z' }),
+      attendu: 'rien',
+    },
+    { nom: 'a record this device deleted does not come back', locales: [], distante: fiche('v1', 5), supprimes: ['ventes_comptoir|v1'], attendu: 'rien' },
+    { nom: 'examples do not travel', locales: [], distante: fiche('ex-module2-1', 1, { est_exemple: true }), attendu: 'rien' },
   ];
   for (const c of cas) {
     it(c.nom, () => {
-      const f = fusionnerTable(c.locales, [c.distante], 'ventes_comptoir');
+      const f = fusionnerTable(c.locales, [c.distante], 'ventes_comptoir', new Set(c.supprimes ?? []));
       const obtenu = f.ajoutes.length ? 'ajoute' : f.remplaces.length ? 'remplace' : f.conflits.length ? 'conflit' : 'rien';
       expect(obtenu).toBe(c.attendu);
       expect(f.ajoutes.length + f.remplaces.length + f.conflits.length).toBe(c.attendu === 'rien' ? 0 : 1);
@@ -64,8 +84,12 @@ describe('fusionnerTable', () => {
     });
   }
 
-  it('keeps the package order and leaves local records the package does not hold', () => {
-    const f = fusionnerTable([fiche('a', 1), fiche('b', 1)], [fiche('c', 1), fiche('b', 2), fiche('d', 1)], 'ventes_comptoir');
+  it('keeps the package order, counts a repeated id once and leaves local records the package does not hold', () => {
+    const f = fusionnerTable(
+      [fiche('a', 1), fiche('b', 1)],
+      [fiche('c', 1), fiche('b', 2, { op_uuid_base: 'op-b-1', quantite: 4 }), fiche('c', 1, { quantite: 9 }), fiche('d', 1)],
+      'ventes_comptoir',
+    );
     expect(f.ajoutes.map((x) => x.id)).toEqual(['c', 'd']);
     expect(f.remplaces.map((x) => x.id)).toEqual(['b']);
   });
@@ -102,7 +126,7 @@ const rapport = (a: number, m: number, s: number, c: number) =>
 const journal = async (s: StoreDeTest) => (await s.store.lireJournal()).map((e) => `${e.action} ${e.cible} ${e.details}`);
 
 describe('exporterPaquet', () => {
-  it('writes the format in key order with two-space indentation, without training records', async () => {
+  it('writes the format in key order with two-space indentation, without training records or examples', async () => {
     const a = await appareil();
     await a.store.genererExemples('awa');
     const vente = await a.store.enregistrerFiche('ventes_comptoir', { nom_client: 'Mme Okemba' }, 'awa');
@@ -126,7 +150,8 @@ describe('exporterPaquet', () => {
     expect(paquet.appareil_emetteur).toMatch(/^[0-9a-f]{12}$/);
     expect(Object.keys(paquet.tables)).toEqual(['stock_medicaments', 'ventes_comptoir', 'commandes_grossistes', 'suivi_patients', 'caisse_pharmacie']);
     const ventes = paquet.tables.ventes_comptoir as Fiche[];
-    expect(ventes.map((f) => f.id).sort()).toEqual(['ex-module2-1', 'ex-module2-2', 'ex-module2-3', vente.id].sort());
+    // Examples stay on their device: each seeds its own.
+    expect(ventes.map((f) => f.id)).toEqual([vente.id]);
     expect(ventes.find((f) => f.id === vente.id)).toEqual(vente);
     expect(paquet.tables.stock_medicaments.map((f: Fiche) => f.id)).not.toContain('ex-module1-2');
     expect(paquet.tombstones).toEqual([{ table: 'stock_medicaments', id: 'ex-module1-2', deleted_at: T0, deleted_by: 'awa' }]);
@@ -157,23 +182,26 @@ describe('importerPaquet between two devices', () => {
     expect(await journal(a)).toEqual(avant);
   });
 
-  it('adds, replaces, deletes and sets aside one conflict; written records keep their versions and leave no journal entry', async () => {
+  it('adds, replaces by descent, deletes and sets aside every record both sides changed; copies keep their versions, no journal entry', async () => {
     const a = await appareil();
     const b = await appareil();
     const commune = await a.store.enregistrerFiche('ventes_comptoir', { id: 'commune', nom_client: 'Mme Okemba', quantite: 1 }, 'awa');
-    const deuxFois = await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', nom_client: 'M. Loemba' }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', nom_client: 'M. Loemba', quantite: 1 }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'seule-a', nom_client: 'Mme Ndinga' }, 'awa');
     await a.store.enregistrerFiche('stock_medicaments', { id: 'lot-1', designation_med: 'Paracétamol 500 mg' }, 'awa');
-    expect((await importer(b, (await exporter(a)).fichier.texte)).message).toBe(rapport(3, 0, 0, 0));
+    expect((await importer(b, (await exporter(a)).fichier.texte)).message).toBe(rapport(4, 0, 0, 0));
     expect(await b.store.lireFiche('ventes_comptoir', 'commune')).toEqual(commune);
     expect(await journal(b)).toEqual([]);
 
-    // Since that exchange: each side changes "commune" once; A changes "deux-fois" twice, B once;
+    // Since that exchange: each side changes "commune" once; A changes the quantity of
+    // "deux-fois" twice while B corrects its prescriber once; only A changes "seule-a";
     // A deletes "lot-1", which B changed meanwhile.
     await a.store.enregistrerFiche('ventes_comptoir', { id: 'commune', quantite: 2 }, 'awa');
     await b.store.enregistrerFiche('ventes_comptoir', { id: 'commune', quantite: 3 }, 'ines');
-    await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', statut: 'Partiel / Mutuelle' }, 'awa');
-    const finale = await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', statut: 'Encaissé' }, 'awa');
-    await b.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', statut: 'Annulé' }, 'ines');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', quantite: 2 }, 'awa');
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', quantite: 3 }, 'awa');
+    const correction = await b.store.enregistrerFiche('ventes_comptoir', { id: 'deux-fois', prescripteur: 'Dr Ibara' }, 'ines');
+    const seuleA = await a.store.enregistrerFiche('ventes_comptoir', { id: 'seule-a', statut: 'Encaissé' }, 'awa');
     await b.store.enregistrerFiche('stock_medicaments', { id: 'lot-1', numero_lot: 'L-77' }, 'ines');
     await a.store.supprimerFiches('stock_medicaments', ['lot-1'], 'awa');
     const exercice = await b.store.enregistrerFiche('ventes_comptoir', { nom_client: 'Exercice' }, 'ines', true);
@@ -181,23 +209,84 @@ describe('importerPaquet between two devices', () => {
 
     const conflits: ConflitPaquet[] = [];
     const r = await importer(b, (await exporter(a)).fichier.texte, conflits);
-    expect(r.message).toBe(rapport(0, 1, 1, 1));
-    expect(await b.store.lireFiche('ventes_comptoir', 'deux-fois')).toEqual(finale);
+    expect(r.message).toBe(rapport(0, 1, 1, 2));
+    expect(await b.store.lireFiche('ventes_comptoir', 'seule-a')).toEqual(seuleA);
+    // The other device changed it more often: that does not make its version win.
+    expect(await b.store.lireFiche('ventes_comptoir', 'deux-fois')).toEqual(correction);
     expect(await b.store.lireFiche('stock_medicaments', 'lot-1')).toBeUndefined();
     expect(await b.store.lireFiche('ventes_comptoir', exercice.id)).toEqual(exercice);
-    expect(conflits).toHaveLength(1);
-    expect(conflits[0]).toMatchObject({ table: 'ventes_comptoir', id: 'commune', source: 'paquet', local: { quantite: 3 }, distant: { quantite: 2 } });
-    expect((await b.store.lireFiche('ventes_comptoir', 'commune'))?.quantite).toBe(3);
+    expect(conflits.map((c) => c.id).sort()).toEqual(['commune', 'deux-fois']);
+    expect(conflits.find((c) => c.id === 'commune')).toMatchObject({ table: 'ventes_comptoir', source: 'paquet', local: { quantite: 3 }, distant: { quantite: 2 } });
+    expect(conflits.find((c) => c.id === 'deux-fois')).toMatchObject({ local: { prescripteur: 'Dr Ibara' }, distant: { quantite: 3 } });
     // Only the deletion is journalled; the tombstone is now B's too.
     expect(await journal(b)).toEqual([...journalAvant, 'SYNC_TOMBSTONES sync_locale nb=1']);
     expect((await b.store.lireTombstones()).map((t) => t.id)).toEqual(['lot-1']);
-    expect(deuxFois.version_enregistrement).toBe(1);
 
-    // The other way: A lacks nothing from B but sees the same conflict from its side.
+    // The other way: A lacks nothing from B but sees the same conflicts from its side.
     const inverses: ConflitPaquet[] = [];
     const retour = await importer(a, (await exporter(b)).fichier.texte, inverses);
-    expect(retour.message).toBe(rapport(0, 0, 0, 1));
-    expect(inverses[0]).toMatchObject({ id: 'commune', local: { quantite: 2 }, distant: { quantite: 3 } });
+    expect(retour.message).toBe(rapport(0, 0, 0, 2));
+    expect(inverses.find((c) => c.id === 'commune')).toMatchObject({ local: { quantite: 2 }, distant: { quantite: 3 } });
+  });
+
+  it('a deleted record does not come back from an older package, and a package never carries a record with its tombstone', async () => {
+    const a = await appareil();
+    const b = await appareil();
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'v', nom_client: 'Mme Okemba' }, 'awa');
+    const ancien = (await exporter(a)).fichier.texte;
+    await a.store.supprimerFiches('ventes_comptoir', ['v'], 'awa');
+    expect((await importer(a, ancien)).message).toBe(rapport(0, 0, 0, 0));
+    expect(await a.store.lireFiche('ventes_comptoir', 'v')).toBeUndefined();
+    const paquet = JSON.parse((await exporter(a)).fichier.texte);
+    expect(paquet.tables.ventes_comptoir).toEqual([]);
+    expect(paquet.tombstones.map((t: { id: string }) => t.id)).toEqual(['v']);
+
+    // A crafted package holding both: the deletion wins on the receiving device.
+    const lesDeux = JSON.stringify({ tables: { ventes_comptoir: [fiche('w', 1)] }, tombstones: [{ table: 'ventes_comptoir', id: 'w', deleted_at: T0, deleted_by: 'x' }] });
+    expect((await importer(b, lesDeux)).message).toBe(rapport(0, 0, 0, 0));
+    expect(await b.store.lireFiche('ventes_comptoir', 'w')).toBeUndefined();
+  });
+
+  it('"Effacer les exemples" then an import of a package that holds examples: they do not come back', async () => {
+    const a = await appareil();
+    await a.store.genererExemples('awa');
+    const ancienFormat = await exporter(a);
+    const paquet = JSON.parse(ancienFormat.fichier.texte);
+    // A package written before examples stayed home holds them.
+    paquet.tables.stock_medicaments = await a.store.lireTable('stock_medicaments');
+    const b = await appareil();
+    await b.store.genererExemples('ines');
+    await b.store.effacerExemples('ines');
+    expect((await importer(b, JSON.stringify(paquet))).message).toBe(rapport(0, 0, 0, 0));
+    expect(await b.store.lireTable('stock_medicaments')).toEqual([]);
+  });
+
+  it('refuses crafted records: training flag, example flag on a real record, huge version, foreign tombstones', async () => {
+    const b = await appareil();
+    const reel = await b.store.enregistrerFiche('stock_medicaments', { id: 'lot-reel', designation_med: 'Amoxicilline', quantite_stock: 40 }, 'ines');
+    const vraies = Array.from({ length: 5 }, (_, i) => `vraie-${i}`);
+    await b.store.supprimerFiches('ventes_comptoir', vraies, 'ines');
+    const base = { op_uuid_base: reel.op_uuid, cree_le: T0, modifie_le: T0 };
+    const paquet = {
+      tables: {
+        stock_medicaments: [
+          { ...reel, ...base, op_uuid: 'c1', version_enregistrement: 2, est_formation: true, quantite_stock: 1 },
+          { id: 'lot-nouveau', op_uuid: 'c2', version_enregistrement: 1e300, designation_med: 'X' },
+          { id: 'lot-nouveau-2', op_uuid: 'c3', version_enregistrement: 1, est_formation: true, quantite_stock: 'beaucoup' },
+          { id: 'lot-nouveau-3', op_uuid: 'c4', version_enregistrement: 1, est_exemple: true, designation_med: 'Y' },
+          { ...reel, op_uuid: 'c5', version_enregistrement: 1, est_exemple: true, designation_med: 'Z' },
+        ],
+      },
+      tombstones: Array.from({ length: 2000 }, (_, i) => ({ table: 'comptes', id: `c${i}`, deleted_at: T0, deleted_by: 'x' })),
+    };
+    const r = await importer(b, JSON.stringify(paquet));
+    expect(r.message).toBe(`${rapport(0, 1, 0, 0)} 2 fiche(s) invalide(s) ignorée(s).`);
+    // Replaced (it was based on the local change) but kept among the real records.
+    expect(await b.store.lireFiche('stock_medicaments', 'lot-reel')).toMatchObject({ est_formation: false, est_exemple: false, quantite_stock: 1 });
+    for (const id of ['lot-nouveau', 'lot-nouveau-2', 'lot-nouveau-3']) expect(await b.store.lireFiche('stock_medicaments', id)).toBeUndefined();
+    expect((await b.store.lireTombstones()).map((t) => t.id)).toEqual(vraies);
+    // Still erasable as examples: nothing.
+    expect(await b.store.effacerExemples('ines')).toBe(0);
   });
 
   it('training records are never overwritten unless the package holds one with the same id', async () => {
@@ -216,14 +305,14 @@ describe('importerPaquet between two devices', () => {
 });
 
 /** The device's store with another way of writing the package's records. */
-function avecEcriture(s: StoreDeTest, ecrire: StockagePaquet['ecrireFichesTelles']): StockagePaquet {
+function avecEcriture(s: StoreDeTest, ecrire: StockagePaquet['ecrireLot']): StockagePaquet {
   return {
     lireTable: (t) => s.store.lireTable(t),
     lireTombstones: () => s.store.lireTombstones(),
     appliquerTombstones: (l, u) => s.store.appliquerTombstones(l, u),
     lireMeta: (c) => s.store.lireMeta(c),
     ecrireMeta: (c, v) => s.store.ecrireMeta(c, v),
-    ecrireFichesTelles: ecrire,
+    ecrireLot: ecrire,
   };
 }
 
@@ -262,9 +351,9 @@ describe('importerPaquet: files and failures', () => {
     await b.store.enregistrerFiche('ventes_comptoir', { id: 'v-conflit', quantite: 5 }, 'ines');
 
     // The disk fills up while the orders are written.
-    const panne = avecEcriture(b, async (table, fiches) => {
+    const panne = avecEcriture(b, async (table, demandes, options) => {
       if (table === 'commandes_grossistes') throw new DOMException('Quota dépassé', 'QuotaExceededError');
-      return b.store.ecrireFichesTelles(table, fiches);
+      return b.store.ecrireLot(table, demandes, options);
     });
     const conflits: ConflitPaquet[] = [];
     const r = await importer(b, (await exporter(a)).fichier.texte, conflits, panne);
@@ -281,12 +370,17 @@ describe('importerPaquet: files and failures', () => {
 
   it("a table's writes are one transaction: a record the store refuses leaves none of that table", async () => {
     const b = await appareil();
-    // An id IndexedDB cannot take as a key makes the write fail inside the transaction.
     const paquet = JSON.stringify({ tables: { ventes_comptoir: [fiche('bonne', 1), fiche('bonne-2', 1)] } });
-    const refus = avecEcriture(b, (table, fiches) =>
-      b.store.ecrireFichesTelles(table, [...fiches, { ...fiches[0], id: { pas: 'une clé' } } as unknown as Fiche]),
-    );
+    // The second put fails inside the transaction, as a full disk would.
+    const poser = FDBObjectStore.prototype.put;
+    let n = 0;
+    vi.spyOn(FDBObjectStore.prototype, 'put').mockImplementation(function (this: InstanceType<typeof FDBObjectStore>, ...args) {
+      if (this.name === 'ventes_comptoir' && ++n === 2) throw new DOMException('Quota dépassé', 'QuotaExceededError');
+      return poser.apply(this, args);
+    });
+    const refus = b.store;
     const r = await importer(b, paquet, [], refus);
+    vi.restoreAllMocks();
     expect(r.ok).toBe(false);
     expect(await b.store.lireTable('ventes_comptoir')).toEqual([]);
   });

@@ -1,13 +1,20 @@
 // Sync packages: two devices exchange their operational records through a
-// JSON file. The export holds every module record that is not a training
-// record, and the device's deletion markers; the import deletes what the
-// package reports deleted, adds the records this device lacks, takes the
-// newer versions, and sets aside as conflicts the records that both devices
-// changed to the same version number.
+// JSON file. The export holds every module record that is neither a training
+// record nor an example (each device seeds its own examples), and the
+// device's deletion markers of records it no longer holds; the import
+// deletes what the package reports deleted, adds the records this device
+// lacks, and decides between two versions of one record by the identity of
+// their changes: the package's version replaces the local one only when it
+// was based on it, the local one stays when it was based on the package's,
+// and any other difference is a conflict for the user (a false conflict is
+// acceptable, a silent loss is not). A record this device deleted does not
+// come back.
 //
-// Added and replaced records are written as the package holds them (its
-// versions, no journal entry): they are the other device's history, not a
-// change made here. The deletions are journalled by `appliquerTombstones`.
+// Added and replaced records go through the engine's write command as copies
+// of the other device's versions (its op_uuid and version, no journal entry):
+// they are its history, not a change made here. Every record is checked
+// there like any other write; a record it refuses is left out and counted.
+// The deletions are journalled by `appliquerTombstones`.
 //
 // The file writer, the store and the conflict list are handed in by the
 // caller, so this file knows nothing of the host, the screens or the dialog.
@@ -17,6 +24,8 @@ import { base64Octets } from './encodage';
 import { texteErreur } from './erreurs';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import type { EnregistreurFichier } from './csv';
+import { lectureDe, type DemandeEcriture, type IssueEcriture, type OptionsEcriture } from './ecritureFiche';
+import { cleTombstone, tombstonesValides } from './tombstones';
 import type { Fiche, Tombstone } from './types';
 
 export const VERSION_FORMAT_PAQUET = 1;
@@ -54,7 +63,7 @@ export interface ConflitPaquet {
 export interface FusionPaquet {
   /** Package records this device lacks. */
   ajoutes: Fiche[];
-  /** Package records newer than the local ones they replace. */
+  /** Package records based on the local ones they replace. */
   remplaces: Fiche[];
   conflits: ConflitPaquet[];
 }
@@ -64,8 +73,8 @@ export interface StockagePaquet {
   lireTable<T = Fiche>(table: string): Promise<T[]>;
   lireTombstones(): Promise<Tombstone[]>;
   appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<number>;
-  /** Writes records exactly as given, in one transaction: no version change, no journal, tombstones untouched. */
-  ecrireFichesTelles(table: string, fiches: readonly Fiche[]): Promise<void>;
+  /** The engine's write command over several records of one table. */
+  ecrireLot(table: string, demandes: readonly DemandeEcriture[], options: OptionsEcriture): Promise<IssueEcriture[]>;
   lireMeta<V = unknown>(cle: string): Promise<V | undefined>;
   ecrireMeta(cle: string, valeur: unknown): Promise<void>;
 }
@@ -94,10 +103,14 @@ export async function identifiantAppareil(store: Pick<StockagePaquet, 'lireMeta'
 export async function construirePaquet(store: StockagePaquet, maintenant: Date = new Date()): Promise<PaquetSync> {
   const appareil = await identifiantAppareil(store);
   const tables: Record<string, Fiche[]> = {};
+  const presents = new Set<string>();
   for (const module of catalogue) {
-    tables[module.table] = (await store.lireTable<Fiche>(module.table)).filter((f) => f.est_formation !== true);
+    const fiches = await store.lireTable<Fiche>(module.table);
+    for (const f of fiches) presents.add(cleTombstone({ table: module.table, id: String(f.id) }));
+    tables[module.table] = fiches.filter((f) => f.est_formation !== true && f.est_exemple !== true);
   }
-  const tombstones = await store.lireTombstones();
+  // A record held again after its deletion is not sent with its own tombstone.
+  const tombstones = (await store.lireTombstones()).filter((t) => !presents.has(cleTombstone(t)));
   return {
     version_format: VERSION_FORMAT_PAQUET,
     appareil_emetteur: appareil,
@@ -130,13 +143,8 @@ export async function exporterPaquet(
 
 // ---- Merge ---------------------------------------------------------------------------
 
-/** Fields that every save changes: two records differing only there hold the same content. */
-const CHAMPS_NON_COMPARES = new Set(['modifie_le', 'op_uuid']);
-
-function versionDe(fiche: Record<string, unknown>): number {
-  const v = fiche.version_enregistrement;
-  return typeof v === 'number' && Number.isFinite(v) ? v : 1;
-}
+/** Bookkeeping fields: two records differing only there hold the same content. */
+const CHAMPS_NON_COMPARES = new Set(['modifie_le', 'cree_le', 'op_uuid', 'op_uuid_base', 'version_enregistrement']);
 
 function memeValeur(a: unknown, b: unknown): boolean {
   if (a === b) return true;
@@ -144,7 +152,7 @@ function memeValeur(a: unknown, b: unknown): boolean {
   return false;
 }
 
-/** Same content: every field equal except `modifie_le` and `op_uuid`. */
+/** Same content: every field equal except the bookkeeping ones (times, change identities, version). */
 export function memeContenu(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
   const cles = new Set([...Object.keys(a), ...Object.keys(b)]);
   for (const cle of cles) {
@@ -153,23 +161,50 @@ export function memeContenu(a: Record<string, unknown>, b: Record<string, unknow
   return true;
 }
 
+function changement(f: Record<string, unknown>, cle: 'op_uuid' | 'op_uuid_base'): string {
+  const v = f[cle];
+  return typeof v === 'string' ? v : '';
+}
+
 /**
  * Merges the package's records of one table into the local ones (training
- * records included): a record this device lacks is added, a higher version
- * replaces the local one, the same version with other content is a
- * conflict, and a lower version is left (the local record is newer).
+ * records included). Each id counts once (its first occurrence); examples
+ * and records this device deleted (`supprimes`: tombstone keys) are left out.
+ * A record this device lacks is added; a record based on the local one
+ * replaces it; a local record based on the package's stays; the same change
+ * or the same content changes nothing; anything else is a conflict.
  */
-export function fusionnerTable(locales: readonly Fiche[], distantes: readonly Fiche[], table: string): FusionPaquet {
+export function fusionnerTable(
+  locales: readonly Fiche[],
+  distantes: readonly Fiche[],
+  table: string,
+  supprimes: ReadonlySet<string> = new Set(),
+): FusionPaquet {
   const parId = new Map<string, Fiche>();
   for (const f of locales) parId.set(String(f.id), f);
+  const vus = new Set<string>();
   const fusion: FusionPaquet = { ajoutes: [], remplaces: [], conflits: [] };
   for (const distante of distantes) {
-    const locale = parId.get(String(distante.id));
-    if (!locale) fusion.ajoutes.push(distante);
-    else if (versionDe(distante) > versionDe(locale)) fusion.remplaces.push(distante);
-    else if (versionDe(distante) === versionDe(locale) && !memeContenu(locale, distante)) {
-      fusion.conflits.push({ table, id: String(distante.id), local: locale, distant: distante, source: 'paquet' });
+    const id = String(distante.id);
+    if (vus.has(id)) continue;
+    vus.add(id);
+    if (distante.est_exemple === true || supprimes.has(cleTombstone({ table, id }))) continue;
+    const locale = parId.get(id);
+    if (!locale) {
+      fusion.ajoutes.push(distante);
+      continue;
     }
+    if (locale.est_formation === true) {
+      // A training record never holds back the real record with its id.
+      fusion.remplaces.push(distante);
+      continue;
+    }
+    const opLocal = changement(locale, 'op_uuid');
+    const opDistant = changement(distante, 'op_uuid');
+    if ((opLocal !== '' && opLocal === opDistant) || memeContenu(locale, distante)) continue;
+    if (opLocal !== '' && changement(distante, 'op_uuid_base') === opLocal) fusion.remplaces.push(distante);
+    else if (opDistant !== '' && changement(locale, 'op_uuid_base') === opDistant) continue;
+    else fusion.conflits.push({ table, id, local: locale, distant: distante, source: 'paquet' });
   }
   return fusion;
 }
@@ -191,6 +226,8 @@ export interface ResultatImportPaquet {
   misAJour: number;
   supprimes: number;
   conflits: number;
+  /** Package records refused by the write command (invalid values, version or identity). */
+  ignores: number;
 }
 
 function estObjet(v: unknown): v is Record<string, unknown> {
@@ -221,7 +258,8 @@ async function lireTexte(fichier: Blob): Promise<string> {
 }
 
 function rapport(r: Omit<ResultatImportPaquet, 'ok' | 'message'>): string {
-  return `${r.ajoutes} ajouté(s), ${r.misAJour} mis à jour, ${r.supprimes} supprimé(s), ${r.conflits} conflit(s) à arbitrer.`;
+  const base = `${r.ajoutes} ajouté(s), ${r.misAJour} mis à jour, ${r.supprimes} supprimé(s), ${r.conflits} conflit(s) à arbitrer.`;
+  return r.ignores > 0 ? `${base} ${r.ignores} fiche(s) invalide(s) ignorée(s).` : base;
 }
 
 /**
@@ -232,7 +270,7 @@ function rapport(r: Omit<ResultatImportPaquet, 'ok' | 'message'>): string {
  * synchronisation was interrupted, with what it had done.
  */
 export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet): Promise<ResultatImportPaquet> {
-  const bilan = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: 0 };
+  const bilan = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: 0, ignores: 0 };
   let paquet: unknown;
   try {
     paquet = JSON.parse(await lireTexte(fichier));
@@ -249,11 +287,28 @@ export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet
     if (Array.isArray(paquet.tombstones) && paquet.tombstones.length > 0) {
       bilan.supprimes = await store.appliquerTombstones(paquet.tombstones as Tombstone[], options.utilisateur || 'proprietaire');
     }
+    const supprimes = new Set((await store.lireTombstones()).map(cleTombstone));
+    if (Array.isArray(paquet.tombstones)) for (const t of tombstonesValides(paquet.tombstones)) supprimes.add(cleTombstone(t));
     for (const { table, fiches } of tables) {
-      const fusion = fusionnerTable(await store.lireTable<Fiche>(table), fiches, table);
-      await store.ecrireFichesTelles(table, [...fusion.ajoutes, ...fusion.remplaces]);
-      bilan.ajoutes += fusion.ajoutes.length;
-      bilan.misAJour += fusion.remplaces.length;
+      const locales = await store.lireTable<Fiche>(table);
+      const fusion = fusionnerTable(locales, fiches, table, supprimes);
+      const parId = new Map(locales.map((f) => [String(f.id), f]));
+      const aEcrire = [...fusion.ajoutes, ...fusion.remplaces];
+      const demandes = aEcrire.map((f) => {
+        const locale = parId.get(String(f.id));
+        return { valeurs: f, lu: locale ? lectureDe(locale) : null };
+      });
+      const issues = await store.ecrireLot(table, demandes, { utilisateur: options.utilisateur || 'proprietaire', journal: false, copie: true });
+      issues.forEach((issue, i) => {
+        if (issue.statut === 'ecrite') {
+          if (issue.creee) bilan.ajoutes += 1;
+          else bilan.misAJour += 1;
+        } else if (issue.statut === 'refusee') bilan.ignores += 1;
+        else if (issue.statut === 'conflit' && issue.stockee) {
+          // Changed here between the merge and the write: the user decides.
+          conflits.push({ table, id: issue.stockee.id, local: issue.stockee, distant: aEcrire[i], source: 'paquet' });
+        }
+      });
       conflits.push(...fusion.conflits);
     }
   } catch (e) {

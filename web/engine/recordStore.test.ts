@@ -93,11 +93,11 @@ describe('enregistrerFiche', () => {
 
   it('keeps stored fields absent from a partial write and overrides the common fields', async () => {
     const s = await ouvrir();
-    await s.store.enregistrerFiche('suivi_patients', { id: 'p1', nom_patient: 'Mme B', telephone: '+242 06 000 00 00', est_exemple: true }, 'awa');
+    await s.store.enregistrerFiche('suivi_patients', { id: 'ex-module4-1', nom_patient: 'Mme B', telephone: '+242 06 000 00 00', est_exemple: true }, 'awa');
     s.regler(T1);
     const fiche = await s.store.enregistrerFiche(
       'suivi_patients',
-      { id: 'p1', telephone: '+242 05 111 11 11', cree_le: '1999-01-01T00:00:00.000Z', version_enregistrement: 40, modifie_le: 'x', est_formation: true },
+      { id: 'ex-module4-1', telephone: '+242 05 111 11 11', cree_le: '1999-01-01T00:00:00.000Z', version_enregistrement: 40, modifie_le: 'x', est_formation: true },
       'awa',
     );
     expect(fiche).toMatchObject({
@@ -195,7 +195,7 @@ describe('supprimerFiches and tombstones', () => {
     expect(await s.store.lireTombstones()).toEqual(liste);
   });
 
-  it('applies received tombstones to module tables only and journals the deletions', async () => {
+  it('applies and keeps only received tombstones of module records (text id), journalling the deletions', async () => {
     const s = await ouvrir();
     await s.store.enregistrerFiche('stock_medicaments', { id: 's1' }, 'awa');
     await s.store.enregistrerFiche('ventes_comptoir', { id: 'v1' }, 'awa');
@@ -211,8 +211,6 @@ describe('supprimerFiches and tombstones', () => {
     expect((await s.store.lireTombstones()).map((t) => `${t.table}|${t.id}`)).toEqual([
       'stock_medicaments|s1',
       'stock_medicaments|absent',
-      'comptes|v1',
-      'ventes_comptoir|',
     ]);
     const derniere = (await s.store.lireJournal()).at(-1);
     expect(derniere).toMatchObject({ utilisateur: 'collab_wifi', action: 'SYNC_TOMBSTONES', cible: 'sync_locale', details: 'nb=1' });

@@ -4,10 +4,19 @@
 // audit journal. Storage errors are thrown to the caller.
 
 import { enTransaction, lancerRequetes, ouvrirBase, type Base } from './base';
-import { estTableModule } from './catalogue';
-import { effacerExemplesDans, genererExemplesDans } from './exemples';
+import { catalogue, estTableModule } from './catalogue';
+import { effacerExemplesDans, idExemple } from './exemples';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import { estObjet, restaurerDans } from './restauration';
+import {
+  deciderEcriture,
+  identifiantValide,
+  lectureDe,
+  type AbonneFiches,
+  type DemandeEcriture,
+  type IssueEcriture,
+  type OptionsEcriture,
+} from './ecritureFiche';
 import {
   ajouterJournalDans,
   ajouterJournalLotDans,
@@ -17,6 +26,7 @@ import {
   verifierJournalDans,
   type ActionJournal,
   type ContexteJournal,
+  type NouvelleEntree,
 } from './journal';
 import {
   commeListeTombstones,
@@ -24,9 +34,10 @@ import {
   ecrireTombstonesDans,
   fusionnerListes,
   lireTombstonesDans,
+  tombstonesValides,
 } from './tombstones';
 import type { ResultatFormation, StockageFormation } from './formation';
-import type { EntreeJournal, Fiche, ResultatVerification, Tombstone, Valeur, Valeurs } from './types';
+import type { EntreeJournal, Fiche, ResultatVerification, Tombstone, Valeurs } from './types';
 
 export interface OptionsRecordStore {
   /** Database factory; the browser's IndexedDB by default. */
@@ -57,15 +68,9 @@ function verifierTableModule(table: string): void {
   if (!estTableModule(table)) throw new Error(`Table inconnue : ${table}`);
 }
 
-/** A given identifier as text, or null when absent or empty. */
-function identifiantDonne(valeur: unknown): string | null {
-  if (valeur === undefined || valeur === null) return null;
-  const texte = String(valeur);
-  return texte === '' ? null : texte;
-}
-
 export class RecordStore implements StockageFormation {
   private readonly contexte: ContexteJournal;
+  private readonly abonnes = new Set<AbonneFiches>();
 
   private constructor(
     private readonly db: Base,
@@ -93,90 +98,132 @@ export class RecordStore implements StockageFormation {
   // ---- Record changes -------------------------------------------------------
 
   /**
-   * Upsert: one read-write transaction over the module table, `journal` and
-   * `meta`. A write whose `op_uuid` equals the stored one was already applied
-   * and returns the stored record unchanged. Given values are laid over the
-   * stored ones; the common fields are set by the store. In training mode the
-   * tombstones and the journal are left alone.
+   * Subscribes to committed record changes (every write, delete, import,
+   * restore and example seeding or erasing); returns the unsubscribe function.
+   * Caches of records listen here so that none shows an old value.
    */
-  async enregistrerFiche(table: string, valeurs: Valeurs, utilisateur: string, formation = false): Promise<Fiche> {
-    verifierTableModule(table);
-    const maintenant = this.maintenant();
-    const id = identifiantDonne(valeurs.id) ?? this.contexte.uuid();
-    const opUuid = identifiantDonne(valeurs.op_uuid) ?? this.contexte.uuid();
-    return enTransaction(this.db, [table, 'journal', 'meta'], async (tx) => {
-      const store = tx.objectStore(table);
-      const stockee = (await store.get(id)) as Fiche | undefined;
-      if (stockee && stockee.op_uuid === opUuid) return stockee;
+  abonner(abonne: AbonneFiches): () => void {
+    this.abonnes.add(abonne);
+    return () => this.abonnes.delete(abonne);
+  }
 
-      const fiche: Record<string, Valeur | undefined> = { ...stockee };
-      for (const [cle, v] of Object.entries(valeurs)) if (v !== undefined) fiche[cle] = v;
-      const versionStockee = Number(stockee?.version_enregistrement);
-      const nouvelle = {
-        ...fiche,
-        id,
-        op_uuid: opUuid,
-        version_enregistrement: (Number.isFinite(versionStockee) ? versionStockee : 0) + 1,
-        cree_le: typeof stockee?.cree_le === 'string' && stockee.cree_le !== '' ? stockee.cree_le : maintenant,
-        modifie_le: maintenant,
-        est_exemple: typeof fiche.est_exemple === 'boolean' ? fiche.est_exemple : false,
-        est_formation: formation,
-      } as Fiche;
-      await store.put(nouvelle);
-
-      if (!formation) {
-        const tombstones = await lireTombstonesDans(tx);
-        const restantes = tombstones.filter((t) => !(t && t.table === table && t.id === id));
-        if (restantes.length !== tombstones.length) await ecrireTombstonesDans(tx, restantes);
-        await ajouterJournalDans(
-          tx,
-          this.contexte,
-          utilisateur,
-          stockee ? 'MODIFICATION' : 'CREATION',
-          `${table}:${id}`,
-          `version=${nouvelle.version_enregistrement}`,
-        );
+  private signaler(table: string, ids: readonly string[] | null): void {
+    if (ids !== null && ids.length === 0) return;
+    for (const abonne of [...this.abonnes]) {
+      try {
+        abonne({ table, ids });
+      } catch {
+        // A failing cache must not turn a committed write into an error.
       }
-      return nouvelle;
-    });
+    }
   }
 
   /**
-   * Creates new records, all in one read-write transaction over the module
-   * table and `journal`: each gets a new id, version 1 and one "CREATION"
-   * journal entry (none in training mode), and a failure anywhere leaves
-   * none of them stored. Given common fields are replaced; the new ids have
-   * no tombstone to clear. Returns the stored records, in the given order.
+   * The one write command of a module record (see `ecritureFiche.ts`):
+   * normalises and checks the values, computes the computed fields, checks
+   * that the stored record is the one the writer read, writes, journals (one
+   * "CREATION" or "MODIFICATION" entry unless in training or `journal` is
+   * false) and clears the record's tombstone, in one transaction; then tells
+   * the subscribers. Refusals and conflicts are results, storage errors throw.
+   */
+  async ecrireFiche(table: string, demande: DemandeEcriture, options: OptionsEcriture): Promise<IssueEcriture> {
+    const [issue] = await this.ecrireLot(table, [demande], options);
+    return issue;
+  }
+
+  /**
+   * The write command over several records of one table, all in one
+   * transaction: the records that pass are written together, the others come
+   * back refused or in conflict, each in its demand's place. A storage error
+   * leaves none written.
+   */
+  async ecrireLot(table: string, demandes: readonly DemandeEcriture[], options: OptionsEcriture): Promise<IssueEcriture[]> {
+    verifierTableModule(table);
+    if (demandes.length === 0) return [];
+    const formation = options.formation === true;
+    const journal = !formation && options.journal !== false;
+    const contexte = { maintenant: this.maintenant(), uuid: this.contexte.uuid };
+    const tables = formation ? [table] : [table, 'journal', 'meta'];
+    const ecrites: string[] = [];
+    const issues = await enTransaction(this.db, tables, async (tx) => {
+      const store = tx.objectStore(table);
+      // Many demands: one read of the table beats thousands of single reads.
+      const stockees = new Map<string, Fiche>();
+      if (demandes.length > 200) {
+        for (const f of (await store.getAll()) as Fiche[]) stockees.set(String(f.id), f);
+      } else {
+        const ids = [...new Set(demandes.map((d) => identifiantValide(d.valeurs.id)).filter((id): id is string => id !== null))];
+        await lancerRequetes(ids, async (id) => {
+          const f = (await store.get(id)) as Fiche | undefined;
+          if (f) stockees.set(id, f);
+        });
+      }
+      const resultat: IssueEcriture[] = [];
+      const aEcrire: Fiche[] = [];
+      const entrees: NouvelleEntree[] = [];
+      for (const demande of demandes) {
+        const id = identifiantValide(demande.valeurs.id);
+        const decision = deciderEcriture(table, id === null ? undefined : stockees.get(id), demande, options, contexte);
+        const { aEcrire: fiche, ...issue } = decision;
+        resultat.push(issue as IssueEcriture);
+        if (!fiche) continue;
+        // A later demand for the same id sees this one's result.
+        stockees.set(fiche.id, fiche);
+        aEcrire.push(fiche);
+        ecrites.push(fiche.id);
+        if (journal) {
+          entrees.push({
+            utilisateur: options.utilisateur,
+            action: options.actionJournal ?? (decision.statut === 'ecrite' && decision.creee ? 'CREATION' : 'MODIFICATION'),
+            cible: `${table}:${fiche.id}`,
+            details: `version=${fiche.version_enregistrement}`,
+          });
+        }
+      }
+      if (options.toutOuRien && resultat.some((i) => i.statut === 'refusee' || i.statut === 'conflit')) {
+        ecrites.length = 0;
+        return resultat;
+      }
+      await lancerRequetes(aEcrire, (f) => store.put(f));
+      if (!formation && !options.copie && aEcrire.length > 0) {
+        const tombstones = await lireTombstonesDans(tx);
+        const ids = new Set(aEcrire.map((f) => f.id));
+        const restantes = tombstones.filter((t) => !(t && t.table === table && ids.has(String(t.id))));
+        if (restantes.length !== tombstones.length) await ecrireTombstonesDans(tx, restantes);
+      }
+      await ajouterJournalLotDans(tx, this.contexte, entrees);
+      return resultat;
+    });
+    this.signaler(table, ecrites);
+    return issues;
+  }
+
+  /**
+   * Shorthand of the write command for a writer that never showed the
+   * record to anyone (seeding, tests): the stored record, if any, counts as
+   * the one read, values are checked by type only. Returns the stored record; a
+   * refusal throws with its message.
+   */
+  async enregistrerFiche(table: string, valeurs: Valeurs, utilisateur: string, formation = false): Promise<Fiche> {
+    const issue = await this.ecrireFiche(table, { valeurs, lu: null }, { utilisateur, formation, controle: 'types', surEtatCourant: true });
+    if (issue.statut === 'ecrite' || issue.statut === 'deja_appliquee') return issue.fiche;
+    if (issue.statut === 'refusee') throw new Error(issue.message);
+    throw new Error('Conflit : la fiche a changé pendant son enregistrement.');
+  }
+
+  /**
+   * Creates new records through the write command, all in one transaction:
+   * each gets a new id and version 1. Any refused row stores none of them
+   * and throws its message. Returns the stored records, in the given order.
    */
   async creerFiches(table: string, lignes: readonly Valeurs[], utilisateur: string, formation = false): Promise<Fiche[]> {
-    verifierTableModule(table);
-    if (lignes.length === 0) return [];
-    const maintenant = this.maintenant();
-    const fiches = lignes.map((valeurs) => {
-      const fiche: Record<string, Valeur> = {};
-      for (const [cle, v] of Object.entries(valeurs)) if (v !== undefined) fiche[cle] = v;
-      return {
-        ...fiche,
-        id: this.contexte.uuid(),
-        op_uuid: this.contexte.uuid(),
-        version_enregistrement: 1,
-        cree_le: maintenant,
-        modifie_le: maintenant,
-        est_exemple: typeof fiche.est_exemple === 'boolean' ? fiche.est_exemple : false,
-        est_formation: formation,
-      } as Fiche;
-    });
-    await enTransaction(this.db, [table, 'journal'], async (tx) => {
-      const store = tx.objectStore(table);
-      await lancerRequetes(fiches, (f) => store.add(f));
-      if (!formation) {
-        await ajouterJournalLotDans(
-          tx,
-          this.contexte,
-          fiches.map((f) => ({ utilisateur, action: 'CREATION', cible: `${table}:${f.id}`, details: 'version=1' })),
-        );
-      }
-    });
+    const demandes = lignes.map((valeurs) => ({ valeurs: { ...valeurs, id: undefined, op_uuid: undefined }, lu: null }));
+    const issues = await this.ecrireLot(table, demandes, { utilisateur, formation, controle: 'types', toutOuRien: true });
+    const fiches: Fiche[] = [];
+    for (const issue of issues) {
+      if (issue.statut === 'refusee') throw new Error(issue.message);
+      if (issue.statut === 'ecrite') fiches.push(issue.fiche);
+    }
     return fiches;
   }
 
@@ -202,40 +249,36 @@ export class RecordStore implements StockageFormation {
       await ecrireTombstonesDans(tx, fusionnerListes(await lireTombstonesDans(tx), nouvelles));
       await ajouterJournalDans(tx, this.contexte, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${cles.length}`);
     });
+    this.signaler(table, cles);
     return cles.length;
   }
 
   /**
-   * Conflict settlement: puts the chosen record as it is (no upsert rules, no
-   * tombstone handling), replacing the record with the same `id`, and
-   * appends its journal entry, in one transaction.
+   * Conflict settlement through the write command: the chosen side (with a
+   * new `op_uuid`) is written over the record as stored now, based on the
+   * other device's change `base`, at version `versionAuMoins` or above, with
+   * its own journal action. A refusal
+   * throws its message.
    */
   async ecrireFicheArbitree(
     table: string,
-    fiche: Fiche,
+    fiche: Valeurs,
     utilisateur: string,
     action: 'CONFLIT_RESOLU_LOCAL' | 'CONFLIT_RESOLU_DISTANT',
-  ): Promise<void> {
+    base?: string,
+    versionAuMoins?: number,
+  ): Promise<Fiche> {
     verifierTableModule(table);
-    await enTransaction(this.db, [table, 'journal'], async (tx) => {
-      await tx.objectStore(table).put(fiche);
-      await ajouterJournalDans(tx, this.contexte, utilisateur, action, `${table}:${fiche.id}`, `version=${fiche.version_enregistrement}`);
-    });
-  }
-
-  /**
-   * Writes records exactly as given (their ids, versions, times and flags),
-   * replacing those with the same `id`, in one transaction over the module
-   * table: no upsert rules, no journal entry, tombstones untouched. Used for
-   * the records a sync package brings, which are another device's versions.
-   */
-  async ecrireFichesTelles(table: string, fiches: readonly Fiche[]): Promise<void> {
-    verifierTableModule(table);
-    if (fiches.length === 0) return;
-    await enTransaction(this.db, [table], async (tx) => {
-      const store = tx.objectStore(table);
-      await lancerRequetes(fiches, (f) => store.put(f));
-    });
+    const id = identifiantValide(fiche.id);
+    const stockee = id === null ? undefined : await this.lireFiche<Fiche>(table, id);
+    const issue = await this.ecrireFiche(
+      table,
+      { valeurs: fiche, lu: stockee ? lectureDe(stockee) : null, base, versionAuMoins },
+      { utilisateur, controle: 'types', actionJournal: action },
+    );
+    if (issue.statut === 'ecrite' || issue.statut === 'deja_appliquee') return issue.fiche;
+    if (issue.statut === 'refusee') throw new Error(issue.message);
+    throw new Error('Conflit : la fiche a changé pendant son enregistrement.');
   }
 
   // ---- Tombstones -------------------------------------------------------------
@@ -246,35 +289,45 @@ export class RecordStore implements StockageFormation {
     return commeListeTombstones(paire?.valeur);
   }
 
-  /** Merges received tombstones into the stored list and returns the new list. */
+  /**
+   * Merges received tombstones into the stored list and returns the new list.
+   * Only tombstones of module tables with a non-empty text id are kept: a
+   * received list cannot push this device's real deletions out of its list.
+   */
   async fusionnerTombstones(recus: readonly Tombstone[]): Promise<Tombstone[]> {
+    const valides = tombstonesValides(recus);
     return enTransaction(this.db, ['meta'], async (tx) => {
-      const liste = fusionnerListes(await lireTombstonesDans(tx), recus);
+      const liste = fusionnerListes(await lireTombstonesDans(tx), valides);
       await ecrireTombstonesDans(tx, liste);
       return liste;
     });
   }
 
   /**
-   * Deletes the records designated by received tombstones (each deletion is
-   * stored as it happens), merges all of them into the stored list and
-   * returns how many records were deleted.
+   * Deletes the records designated by received tombstones (module tables and
+   * text ids only), in one transaction per table, merges those tombstones
+   * into the stored list and returns how many records were deleted.
    */
   async appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<number> {
-    if (recus.length === 0) return 0;
+    const valides = tombstonesValides(recus);
+    if (valides.length === 0) return 0;
     let supprimes = 0;
-    for (const t of recus) {
-      if (!t || !estTableModule(t.table) || t.id === undefined || t.id === null || String(t.id) === '') continue;
-      const id = String(t.id);
-      const existait = await enTransaction(this.db, [t.table], async (tx) => {
-        const store = tx.objectStore(t.table);
-        if ((await store.getKey(id)) === undefined) return false;
-        await store.delete(id);
-        return true;
+    const parTable = new Map<string, string[]>();
+    for (const t of valides) parTable.set(t.table, [...(parTable.get(t.table) ?? []), t.id]);
+    for (const [table, ids] of parTable) {
+      const effaces = await enTransaction(this.db, [table], async (tx) => {
+        const store = tx.objectStore(table);
+        const presents: string[] = [];
+        await lancerRequetes(ids, async (id) => {
+          if ((await store.getKey(id)) !== undefined) presents.push(id);
+        });
+        await lancerRequetes(presents, (id) => store.delete(id));
+        return presents;
       });
-      if (existait) supprimes += 1;
+      supprimes += effaces.length;
+      this.signaler(table, effaces);
     }
-    await this.fusionnerTombstones(recus);
+    await this.fusionnerTombstones(valides);
     if (supprimes > 0) await this.ajouterJournal(utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimes}`);
     return supprimes;
   }
@@ -287,7 +340,15 @@ export class RecordStore implements StockageFormation {
    * of records created.
    */
   async genererExemples(utilisateur: string): Promise<number> {
-    const crees = await genererExemplesDans(this.db, this.maintenant());
+    let crees = 0;
+    for (const module of catalogue) {
+      const demandes = module.exemples.map((exemple, i) => {
+        const id = idExemple(module.id, i + 1);
+        return { valeurs: { ...exemple, id, op_uuid: `op-${id}`, est_exemple: true }, lu: null };
+      });
+      const issues = await this.ecrireLot(module.table, demandes, { utilisateur, journal: false, controle: 'types' });
+      crees += issues.filter((i) => i.statut === 'ecrite').length;
+    }
     await this.ajouterJournal(utilisateur, 'GENERATION_EXEMPLES', 'tous_modules', `nb=${crees}`);
     return crees;
   }
@@ -295,6 +356,7 @@ export class RecordStore implements StockageFormation {
   /** Deletes every record whose `est_exemple` is exactly true (no tombstones). */
   async effacerExemples(utilisateur: string): Promise<number> {
     const effaces = await effacerExemplesDans(this.db);
+    for (const module of catalogue) this.signaler(module.table, null);
     await this.ajouterJournal(utilisateur, 'EFFACEMENT_EXEMPLES', 'tous_modules', `nb=${effaces}`);
     return effaces;
   }
@@ -308,6 +370,7 @@ export class RecordStore implements StockageFormation {
   async restaurerTables(document: unknown, utilisateur: string): Promise<ResultatRestauration> {
     const doc = estObjet(document) ? document : {};
     const bilan = await restaurerDans(this.db, doc, this.contexte, utilisateur, CLE_STRUCTURE);
+    for (const module of catalogue) this.signaler(module.table, null);
     return { tablesRestaurees: bilan.tables, lignesRestaurees: bilan.lignes, structure: bilan.structure };
   }
 
@@ -370,6 +433,24 @@ export class RecordStore implements StockageFormation {
   async lireTable<T = Fiche>(table: string): Promise<T[]> {
     this.verifierTable(table);
     return (await this.db.getAll(table)) as T[];
+  }
+
+  /** Every record of several tables, read in one transaction (one consistent state). */
+  async lireTablesEnsemble(tables: readonly string[]): Promise<Record<string, Fiche[]>> {
+    for (const t of tables) this.verifierTable(t);
+    const tx = this.db.transaction([...tables], 'readonly');
+    const lues = await Promise.all(tables.map((t) => tx.objectStore(t).getAll()));
+    await tx.done;
+    return Object.fromEntries(tables.map((t, i) => [t, lues[i] as Fiche[]]));
+  }
+
+  /**
+   * Tells the subscribers that records changed through another connection to
+   * the same database (the backup Worker's restore): every module table, or
+   * the one given, is to be read again.
+   */
+  annoncerChangements(table?: string): void {
+    for (const module of catalogue) if (table === undefined || module.table === table) this.signaler(module.table, null);
   }
 
   /** One record by `id`, or undefined. */

@@ -3,7 +3,7 @@
 // would otherwise freeze the interface for seconds. The Worker opens the
 // same local database on its own connection.
 
-import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { base64Ascii, inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import { ouvrirRecordStore, type RecordStore } from './recordStore';
 import type { DemandeSauvegarde, ReponseSauvegarde } from './sauvegardeArrierePlan';
 import { texteErreur } from './erreurs';
@@ -20,6 +20,7 @@ async function traiter(d: DemandeSauvegarde): Promise<ReponseSauvegarde> {
     return { id: d.id, ok: true, nomFichier: fichier.nomFichier, base64: base64Ascii(fichier.texte) };
   }
   const texte = typeof d.fichier === 'string' ? d.fichier : await d.fichier.text();
+  if (d.type === 'inspecter') return { id: d.id, ok: true, apercu: await inspecterSauvegarde(texte, d.phrase) };
   const resultat = await restaurerSauvegarde(await base(), texte, d.phrase, d.utilisateur);
   return { id: d.id, ok: true, resultat };
 }

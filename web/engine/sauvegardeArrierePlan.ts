@@ -2,16 +2,18 @@
 // on the page with the given store when Workers are unavailable. The
 // passphrase travels only inside the one request that needs it.
 
-import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { base64Ascii, inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde, type ApercuSauvegarde } from './operationsSauvegarde';
 import type { RecordStore, ResultatRestauration } from './recordStore';
 
 export type DemandeSauvegarde =
   | { id: number; type: 'exporter'; structure: unknown; phrase: string; maintenantMs: number }
-  | { id: number; type: 'restaurer'; fichier: Blob | string; phrase: string; utilisateur: string };
+  | { id: number; type: 'restaurer'; fichier: Blob | string; phrase: string; utilisateur: string }
+  | { id: number; type: 'inspecter'; fichier: Blob | string; phrase: string };
 
 export type ReponseSauvegarde =
   | { id: number; ok: true; nomFichier: string; base64: string }
   | { id: number; ok: true; resultat: ResultatRestauration }
+  | { id: number; ok: true; apercu: ApercuSauvegarde }
   | { id: number; ok: false; erreur: string };
 
 export interface SauvegardeEncodee {
@@ -71,7 +73,21 @@ export async function exporterSauvegardeArrierePlan(store: RecordStore, structur
   return { nomFichier: r.nomFichier, base64: r.base64 };
 }
 
-/** Decrypts and restores a backup file (a picked file or its text); rejects on any failure. */
+/** Decrypts a backup file and says what it holds, writing nothing; rejects on any failure. */
+export async function inspecterSauvegardeArrierePlan(fichier: Blob | string, phrase: string): Promise<ApercuSauvegarde> {
+  const w = obtenirTravailleur();
+  if (!w) return inspecterSauvegarde(typeof fichier === 'string' ? fichier : await fichier.text(), phrase);
+  const r = await demander(w, { type: 'inspecter', fichier, phrase });
+  if (!r.ok) throw new Error(r.erreur);
+  if (!('apercu' in r)) throw new Error('Réponse de sauvegarde inattendue.');
+  return r.apercu;
+}
+
+/**
+ * Decrypts and restores a backup file (a picked file or its text); rejects
+ * on any failure. The page's record caches are told afterwards: the Worker
+ * wrote through its own connection.
+ */
 export async function restaurerSauvegardeArrierePlan(
   store: RecordStore,
   fichier: Blob | string,
@@ -84,6 +100,7 @@ export async function restaurerSauvegardeArrierePlan(
     return restaurerSauvegarde(store, texte, phrase, utilisateur);
   }
   const r = await demander(w, { type: 'restaurer', fichier, phrase, utilisateur });
+  store.annoncerChangements();
   if (!r.ok) throw new Error(r.erreur);
   if (!('resultat' in r)) throw new Error('Réponse de restauration inattendue.');
   return r.resultat;

@@ -3,6 +3,7 @@
 // "tombstones_sync", at most one per table and id, at most 2000.
 
 import type { TransactionEcriture } from './base';
+import { estTableModule } from './catalogue';
 import type { Tombstone } from './types';
 
 export const CLE_META_TOMBSTONES = 'tombstones_sync';
@@ -52,4 +53,26 @@ export async function lireTombstonesDans(tx: TransactionEcriture): Promise<Tombs
 /** Replaces the stored list inside `tx`. */
 export async function ecrireTombstonesDans(tx: TransactionEcriture, liste: readonly Tombstone[]): Promise<void> {
   await tx.objectStore('meta').put({ cle: CLE_META_TOMBSTONES, valeur: liste });
+}
+
+/**
+ * The received tombstones that designate a module record: a module table and
+ * a non-empty text id (bounded), each kept with text fields only. Anything
+ * else (accounts, settings, malformed entries) is dropped.
+ */
+export function tombstonesValides(recus: unknown): Tombstone[] {
+  if (!Array.isArray(recus)) return [];
+  const valides: Tombstone[] = [];
+  for (const t of recus as unknown[]) {
+    if (!t || typeof t !== 'object') continue;
+    const { table, id, deleted_at, deleted_by } = t as Record<string, unknown>;
+    if (!estTableModule(table) || typeof id !== 'string' || id === '' || id.length > 200) continue;
+    valides.push({
+      table,
+      id,
+      deleted_at: typeof deleted_at === 'string' ? deleted_at.slice(0, 40) : '',
+      deleted_by: typeof deleted_by === 'string' ? deleted_by.slice(0, 200) : '',
+    });
+  }
+  return valides;
 }

@@ -87,6 +87,8 @@ export interface ChampsCommuns {
   id: string;
   /** Identifier of the write that produced the current state. */
   op_uuid: string;
+  /** Identifier of the write this state was based on ("" for a first version; absent on older records). */
+  op_uuid_base?: string;
   /** 1 for a new record, stored version + 1 for each accepted upsert. */
   version_enregistrement: number;
   /** ISO 8601 UTC time of the first write; never changed afterwards. */

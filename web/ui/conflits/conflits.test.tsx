@@ -237,9 +237,10 @@ describe('useConflits (appareil principal, liste gardée dans meta)', () => {
     // Settling the last one closes the dialog and leaves the report.
     await cliquer('1 conflit(s) à arbitrer');
     await cliquer('Prendre la version distante');
-    await attendre(() => dialogue() === null);
+    // The dialog closes before the report reaches the message line: wait for the report as the user would.
+    await attendre(() => document.querySelector('[data-message]')?.textContent === 'Conflit résolu sur v-bbbbbbbb (version distante appliquée).');
+    expect(dialogue()).toBeNull();
     expect(bouton('1 conflit(s) à arbitrer')).toBeNull();
-    expect(document.querySelector('[data-message]')?.textContent).toBe('Conflit résolu sur v-bbbbbbbb (version distante appliquée).');
     expect(await t.store.lireFiche('ventes_comptoir', b.id)).toMatchObject({ nom_client: 'D', version_enregistrement: 3 });
     const videe = new ListeConflits(depotConflitsMeta(t.store));
     await videe.charger();

@@ -3,7 +3,9 @@
 // nothing again; on a collaborator device from the tables received from the
 // main device, training aside) and computes the pharmacy's alerts once the
 // dashboard is painted. Recomputed when the counts, the received tables or
-// the training mode change.
+// the training mode change, when the engine reports a change of the records
+// (an import, a restore or a pulled change) and when the date changes: the
+// expiry bands move at midnight even if no record does.
 
 import { useEffect, useState } from 'react';
 import { alertesOfficine, type AlertesOfficine, type Fiche, type TablesAlertes } from '../../engine';
@@ -31,6 +33,23 @@ export function useAlertesOfficine(): EtatAlertes {
   const store = modeFormation ? storeFormation : storeShell;
   const recues = modeFormation ? null : (tablesCollaborateur ?? null);
   const [etat, setEtat] = useState<EtatAlertes>({ alertes: null, erreur: '' });
+  const [revision, setRevision] = useState(0);
+  const [jour, setJour] = useState(() => new Date().toDateString());
+
+  useEffect(() => {
+    if (!store) return;
+    const tables: readonly string[] = TABLES;
+    return store.abonner(({ table }) => {
+      if (tables.includes(table)) setRevision((r) => r + 1);
+    });
+  }, [store]);
+
+  useEffect(() => {
+    const maintenant = new Date();
+    const minuit = new Date(maintenant.getFullYear(), maintenant.getMonth(), maintenant.getDate() + 1, 0, 0, 1);
+    const minuterie = setTimeout(() => setJour(new Date().toDateString()), minuit.getTime() - maintenant.getTime());
+    return () => clearTimeout(minuterie);
+  }, [jour]);
 
   useEffect(() => {
     if (!store && !recues) return;
@@ -48,7 +67,7 @@ export function useAlertesOfficine(): EtatAlertes {
     return () => {
       annule = true;
     };
-  }, [store, recues, modeFormation, compteurs]);
+  }, [store, recues, modeFormation, compteurs, revision, jour]);
 
   return etat;
 }

@@ -8,7 +8,9 @@ import {
   cleAffichage,
   validerChamps,
   valeursParDefaut,
+  lectureDe,
   type Fiche,
+  type LectureFiche,
   type ModuleDefinition,
   type Valeur,
 } from '../../engine';
@@ -47,7 +49,7 @@ export function useFormulaireModule(o: Options) {
   const { module, chemin } = o;
   const [valeurs, setValeurs] = useState<ValeursFormulaire>({});
   const [idEdite, setIdEdite] = useState<string | null>(null);
-  const [versionLue, setVersionLue] = useState<number | null>(null);
+  const [lu, setLu] = useState<LectureFiche | null>(null);
   const [erreurs, setErreurs] = useState<Record<string, string>>({});
   const [modifie, setModifie] = useState(false);
   const [confirmationQuitter, setConfirmationQuitter] = useState(false);
@@ -57,7 +59,7 @@ export function useFormulaireModule(o: Options) {
   function ouvrirNouveau() {
     setValeurs(valeursNouvelles(module, chemin.formation));
     setIdEdite(null);
-    setVersionLue(null);
+    setLu(null);
     setErreurs({});
     setModifie(false);
   }
@@ -65,15 +67,14 @@ export function useFormulaireModule(o: Options) {
   function ouvrirEdition(fiche: Fiche) {
     setValeurs(valeursEdition(module, fiche));
     setIdEdite(fiche.id);
-    const v = Number(fiche.version_enregistrement);
-    setVersionLue(Number.isFinite(v) && v > 0 ? v : 1);
+    setLu(lectureDe(fiche));
     setErreurs({});
     setModifie(false);
   }
 
   function oublier() {
     setIdEdite(null);
-    setVersionLue(null);
+    setLu(null);
     setModifie(false);
     setErreurs({});
   }
@@ -102,7 +103,7 @@ export function useFormulaireModule(o: Options) {
     const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
     if (idEdite !== null) record.id = idEdite;
     else delete record.id;
-    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (versionLue ?? 1) : undefined);
+    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet');
     setConfirmationQuitter(false);
     if (!resultat.ok || !resultat.fiche) {
       o.setMessage(resultat.message || 'Enregistrement non appliqué.');
@@ -143,7 +144,8 @@ export function useFormulaireModule(o: Options) {
       return;
     }
     setCreation({ ...creation, erreur: '', enCours: true });
-    const resultat = await ecrireFiche(chemin, cible.table, { ...vals, est_exemple: false });
+    // The engine's write command computes the computed fields itself.
+    const resultat = await ecrireFiche(chemin, cible.table, { ...creation.valeurs, est_exemple: false });
     if (!resultat.ok) {
       setCreation({ ...creation, enCours: false, erreur: resultat.message || 'Création rapide refusée.' });
       return;

@@ -1,8 +1,8 @@
 // Records of the module tables kept in memory between visits, so that coming
 // back to a list does not read its table again. An entry is trusted while
 // the table's record count and the tip of the audit journal are unchanged
-// (every non-training write appends to the journal) and it was not
-// invalidated by a write of this page.
+// and the engine reported no change of its table (every write, import,
+// restore and pulled change is reported, journalled or not).
 
 import type { Fiche, RecordStore } from '../../engine';
 
@@ -32,6 +32,7 @@ export async function lireFichesModule(store: RecordStore, table: string, format
   if (!carte) {
     carte = new Map();
     caches.set(store, carte);
+    store.abonner(({ table }) => invaliderFiches(store, table));
   }
   const [nombre, tip] = await Promise.all([store.compterFiches(table), tipJournal(store)]);
   const k = cle(table, formation);

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { RecordStore, moduleStock, valeursParDefaut } from '../../engine';
+import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
 import { lireFichesModule } from './cacheFiches';
 import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
@@ -25,7 +25,7 @@ describe('writing path on the main device', () => {
     expect((await lireFichesModule(store, 'stock_medicaments', true)).map((f) => f.code_produit)).toEqual(['F']);
     expect(await lireFichesModule(store, 'stock_medicaments', false)).toBe(premiere);
 
-    await ecrireFiche(chemin, 'stock_medicaments', { id: b.fiche?.id, code_produit: 'B2' }, 1);
+    await ecrireFiche(chemin, 'stock_medicaments', { id: b.fiche?.id, code_produit: 'B2' }, lectureDe(b.fiche!));
     const apres = await lireFichesModule(store, 'stock_medicaments', false);
     expect(apres).not.toBe(premiere);
     expect(apres.map((f) => f.code_produit)).toEqual(['B2', 'A']);
@@ -68,7 +68,7 @@ describe('writing path on a collaborator device', () => {
     [{ statut: 'accepte' }, { ok: true }],
   ] as const)('answer %o gives %o', async (reponse, attendu) => {
     const e = envoyeur([reponse]);
-    const r = await ecrireFiche({ store: null, identifiant: 'x', formation: false, envoyeur: e.envoyer }, 'ventes_comptoir', { id: 'v1', quantite: 2 }, 3);
+    const r = await ecrireFiche({ store: null, identifiant: 'x', formation: false, envoyeur: e.envoyer }, 'ventes_comptoir', { id: 'v1', quantite: 2 }, { version: 3, op_uuid: 'o3' });
     expect(r).toMatchObject(attendu);
     expect(e.recus[0]).toMatchObject({ type: 'upsert', table: 'ventes_comptoir', base_version: 3 });
     expect(e.recus[0].record).toMatchObject({ id: 'v1', version_enregistrement: 4, est_formation: false, quantite: 2 });
@@ -99,7 +99,7 @@ describe('training on a collaborator device', () => {
     const chemin = { store, identifiant: 'awa', formation: true, envoyeur: e.envoyer };
     const cree = await ecrireFiche(chemin, 'stock_medicaments', { code_produit: 'EXO-1' });
     expect(cree.ok).toBe(true);
-    await ecrireFiche(chemin, 'stock_medicaments', { id: cree.fiche?.id, code_produit: 'EXO-1b' }, 1);
+    await ecrireFiche(chemin, 'stock_medicaments', { id: cree.fiche?.id, code_produit: 'EXO-1b' }, lectureDe(cree.fiche!));
     expect((await store.lireTable('stock_medicaments')).map((f) => [f.code_produit, f.est_formation])).toEqual([['EXO-1b', true]]);
     expect(await store.lireJournal()).toEqual([]);
 

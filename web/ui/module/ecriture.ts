@@ -3,8 +3,8 @@
 // go to the record engine; on a collaborator device they hand a change to
 // the collaborator's sender, which a later part of the program provides.
 
-import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type ResultatCreations, type Valeurs } from '../../engine';
-import { invaliderFiches } from './cacheFiches';
+import { horodatageIso, nouvelUuid, type Fiche, type LectureFiche, type RecordStore, type ResultatCreations, type Valeurs } from '../../engine';
+import { ajouterConflitsAppareil } from '../../collaboration/conflitsAppareil';
 import { texteErreur } from '../../engine/erreurs';
 
 /** A change handed to the main device by a collaborator device. */
@@ -53,20 +53,29 @@ function texteOuVide(v: unknown): string {
   return v === undefined || v === null ? '' : String(v);
 }
 
-/** Writes one record into a module table; `versionLue` is given for an update. */
+export const MESSAGE_CONFLIT_LOCAL = 'Conflit détecté : choisissez la version dans la fenêtre de résolution.';
+
+/**
+ * Writes one record into a module table; `lu` (the version and change the
+ * form read) is given for an update. On the main device a record changed
+ * since it was read is not overwritten: both versions go to the conflict
+ * list, whose dialog lets the user choose.
+ */
 export async function ecrireFiche(
   chemin: CheminEcriture,
   table: string,
   valeurs: Valeurs,
-  versionLue?: number,
+  lu?: LectureFiche,
+  controle: 'complet' | 'types' = 'types',
 ): Promise<ResultatEcriture> {
   try {
     if (collaborateur(chemin)) {
-      const base = versionLue ?? 0;
+      const base = lu?.version ?? 0;
       const record: Record<string, unknown> = {
         ...valeurs,
         id: texteOuVide(valeurs.id) || nouvelUuid(),
         op_uuid: texteOuVide(valeurs.op_uuid) || nouvelUuid(),
+        op_uuid_base: lu?.op_uuid ?? '',
         version_enregistrement: base + 1,
         cree_le: texteOuVide(valeurs.cree_le) || horodatageIso(new Date()),
         modifie_le: horodatageIso(new Date()),
@@ -75,7 +84,7 @@ export async function ecrireFiche(
       const reponse = await chemin.envoyeur({ type: 'upsert', table, record, op_uuid: String(record.op_uuid), base_version: base });
       switch (reponse.statut) {
         case 'conflit':
-          return { ok: false, conflit: true, message: reponse.message || 'Conflit détecté : choisissez la version dans la fenêtre de résolution.' };
+          return { ok: false, conflit: true, message: reponse.message || MESSAGE_CONFLIT_LOCAL };
         case 'hors_ligne':
           return {
             ok: true,
@@ -89,9 +98,28 @@ export async function ecrireFiche(
       }
     }
     if (!chemin.store) return { ok: false, message: 'Enregistrement non appliqué.' };
-    const fiche = await chemin.store.enregistrerFiche(table, valeurs, chemin.identifiant, chemin.formation);
-    invaliderFiches(chemin.store, table);
-    return { ok: true, fiche };
+    const store = chemin.store;
+    const issue = await store.ecrireFiche(
+      table,
+      { valeurs, lu: lu ?? null },
+      { utilisateur: chemin.identifiant, formation: chemin.formation, controle },
+    );
+    switch (issue.statut) {
+      case 'ecrite':
+      case 'deja_appliquee':
+        return { ok: true, fiche: issue.fiche };
+      case 'refusee':
+        return { ok: false, message: issue.message };
+      default: {
+        if (!issue.stockee) return { ok: false, message: 'Cette fiche a été supprimée entre-temps : enregistrement non appliqué.' };
+        if (!chemin.formation) {
+          await ajouterConflitsAppareil(store, [
+            { table, id: issue.stockee.id, local: issue.proposee, distant: issue.stockee, source: 'wifi' },
+          ]);
+        }
+        return { ok: false, conflit: true, message: MESSAGE_CONFLIT_LOCAL };
+      }
+    }
   } catch (e) {
     return { ok: false, erreur: true, message: e instanceof Error && e.message ? e.message : undefined };
   }
@@ -99,27 +127,36 @@ export async function ecrireFiche(
 
 /**
  * Creates new records (CSV import). On the main device, and in training mode,
- * all of them in one engine transaction: an error leaves none. On a
+ * all of them in one engine transaction: an error leaves none, a row the
+ * write command refuses is left out and reported. On a
  * collaborator device one change per record: a refused record is skipped
  * and not counted; an error stops, the records sent before it staying sent.
  */
 export async function creerFiches(chemin: CheminEcriture, table: string, lignes: readonly Valeurs[]): Promise<ResultatCreations> {
   if (collaborateur(chemin)) {
     let crees = 0;
-    for (const valeurs of lignes) {
+    const refusees: { index: number; message: string }[] = [];
+    for (const [index, valeurs] of lignes.entries()) {
       const r = await ecrireFiche(chemin, table, valeurs);
       if (r.ok) crees += 1;
       else if (r.erreur) return { ok: false, crees, message: r.message };
+      else refusees.push({ index, message: r.message ?? 'Enregistrement refusé.' });
     }
-    return { ok: true, crees };
+    return { ok: true, crees, refusees };
   }
   if (!chemin.store) return { ok: false, crees: 0, message: 'Enregistrement non appliqué.' };
   try {
-    const fiches = await chemin.store.creerFiches(table, lignes, chemin.identifiant, chemin.formation);
-    invaliderFiches(chemin.store, table);
-    return { ok: true, crees: fiches.length };
+    const issues = await chemin.store.ecrireLot(
+      table,
+      lignes.map((valeurs) => ({ valeurs: { ...valeurs, id: undefined, op_uuid: undefined }, lu: null })),
+      { utilisateur: chemin.identifiant, formation: chemin.formation, controle: 'types' },
+    );
+    const refusees: { index: number; message: string }[] = [];
+    issues.forEach((issue, index) => {
+      if (issue.statut === 'refusee') refusees.push({ index, message: issue.message });
+    });
+    return { ok: true, crees: issues.filter((i) => i.statut === 'ecrite').length, refusees };
   } catch (e) {
-    invaliderFiches(chemin.store, table);
     return { ok: false, crees: 0, message: texteErreur(e) };
   }
 }
@@ -151,7 +188,6 @@ export async function supprimerFiches(chemin: CheminEcriture, table: string, ids
   if (!chemin.store) return { ok: false, supprimes: [] };
   try {
     await chemin.store.supprimerFiches(table, ids, chemin.identifiant);
-    invaliderFiches(chemin.store, table);
     return { ok: true, supprimes: [...ids] };
   } catch (e) {
     return { ok: false, supprimes: [], message: texteErreur(e) };

@@ -1,17 +1,21 @@
 // The dialog "Sauvegarde chiffrée AES-256-GCM": asks for the passphrase, then
-// exports (encrypt and save) or restores (decrypt and replace). The work runs
-// in the backup Worker; while it runs the buttons are disabled and the
-// dialog cannot be closed. The passphrase lives only in this dialog's state.
+// exports (typed twice; encrypt, read back and save) or restores (decrypt and
+// show what will be replaced; once confirmed, save a safety backup of the
+// current data with the same passphrase, then replace). The work runs in the
+// backup Worker; while it runs the buttons are disabled and the dialog
+// cannot be closed. The passphrase lives only in this dialog's state.
 
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { HostBridge } from '../../../bridge/hostBridge';
 import {
   exporterSauvegardeArrierePlan,
+  inspecterSauvegardeArrierePlan,
   LONGUEUR_PHRASE_MIN,
   longueurPhrase,
   restaurerSauvegardeArrierePlan,
   TYPE_MIME_SAUVEGARDE,
+  type ApercuSauvegarde,
   type RecordStore,
   type ResultatRestauration,
 } from '../../../engine';
@@ -21,6 +25,15 @@ import { useRetour } from '../../navigation/retour';
 import { AvisErreur } from '../../shell/AvisErreur';
 
 export const ECHEC_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
+export const PHRASES_DIFFERENTES = 'Les deux phrases secrètes ne correspondent pas.';
+
+/** What the confirmation of a restore says will happen. */
+export function texteConfirmationRestauration(apercu: ApercuSauvegarde): string {
+  return (
+    `Les fiches de ${apercu.tables} module(s) de cet appareil seront remplacées par les ${apercu.fiches} fiche(s) de la sauvegarde. ` +
+    'Une sauvegarde de sécurité des données actuelles sera d’abord enregistrée dans Documents avec la même phrase secrète.'
+  );
+}
 
 export type ModeSauvegarde = { mode: 'exporter' } | { mode: 'restaurer'; fichier: Blob };
 
@@ -37,6 +50,8 @@ interface Props {
 
 export function DialogueSauvegarde({ demande, store, structure, identifiant, onFermer, onExporte, onRestaure }: Props) {
   const [phrase, setPhrase] = useState('');
+  const [confirmation, setConfirmation] = useState('');
+  const [apercu, setApercu] = useState<ApercuSauvegarde | null>(null);
   const [erreur, setErreur] = useState('');
   const [occupe, setOccupe] = useState(false);
   const champ = useRef<HTMLInputElement>(null);
@@ -66,6 +81,10 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
       setErreur('La phrase secrète doit contenir au moins 6 caractères.');
       return;
     }
+    if (exporter && confirmation !== phrase) {
+      setErreur(PHRASES_DIFFERENTES);
+      return;
+    }
     setErreur('');
     setOccupe(true);
     if (exporter) {
@@ -79,7 +98,28 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
       }
       const r = await HostBridge.enregistrerFichier(fichier.nomFichier, TYPE_MIME_SAUVEGARDE, fichier.base64, false);
       setPhrase('');
+      setConfirmation('');
       onExporte(r.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${r.message}` : r.message);
+      return;
+    }
+    if (!apercu) {
+      // First step: decrypt without writing and say what will be replaced.
+      try {
+        setApercu(await inspecterSauvegardeArrierePlan(demande.fichier, phrase));
+      } catch {
+        setErreur(ECHEC_RESTAURATION);
+      }
+      setOccupe(false);
+      return;
+    }
+    // Confirmed: a safety copy of the current data first, then the restore.
+    try {
+      const securite = await exporterSauvegardeArrierePlan(store, structure, phrase);
+      const r = await HostBridge.enregistrerFichier(securite.nomFichier, TYPE_MIME_SAUVEGARDE, securite.base64, false);
+      if (!r.ok) throw new Error(r.message);
+    } catch (x) {
+      setErreur(`Sauvegarde de sécurité impossible, restauration annulée : ${(x instanceof Error && x.message) || 'erreur inconnue'}`);
+      setOccupe(false);
       return;
     }
     try {
@@ -110,10 +150,29 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
             autoComplete="new-password"
             placeholder="6 caractères minimum"
             value={phrase}
-            disabled={occupe}
+            disabled={occupe || apercu !== null}
             onChange={(e) => setPhrase(e.target.value)}
           />
         </div>
+        {exporter ? (
+          <div className="talmeo-champ">
+            <label htmlFor="talmeo-phrase-sauvegarde-confirmation">Confirmer la phrase secrète *</label>
+            <input
+              id="talmeo-phrase-sauvegarde-confirmation"
+              className="talmeo-saisie"
+              type="password"
+              autoComplete="new-password"
+              value={confirmation}
+              disabled={occupe}
+              onChange={(e) => setConfirmation(e.target.value)}
+            />
+          </div>
+        ) : null}
+        {apercu ? (
+          <p className="talmeo-sauvegarde-confirmation" role="alert">
+            {texteConfirmationRestauration(apercu)}
+          </p>
+        ) : null}
         <AvisErreur texte={erreur} />
         {occupe ? (
           <p className="talmeo-sauvegarde-occupe" role="status">
@@ -126,7 +185,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
             Annuler
           </button>
           <button type="submit" className="talmeo-bouton talmeo-bouton-primaire" disabled={occupe}>
-            {exporter ? 'Chiffrer et enregistrer' : 'Déchiffrer et restaurer'}
+            {exporter ? 'Chiffrer et enregistrer' : apercu ? 'Confirmer la restauration' : 'Déchiffrer et restaurer'}
           </button>
         </div>
       </form>

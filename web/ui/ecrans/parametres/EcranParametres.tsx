@@ -6,6 +6,7 @@ import { adopterStructure } from '../../../access';
 import { useShell } from '../../contexteShell';
 import '../../module/module.css';
 import { CarteAffichage } from './CarteAffichage';
+import { CarteConnexionTelephone } from './CarteConnexionTelephone';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
@@ -17,6 +18,7 @@ const RUBRIQUES = [
   { id: 'parametres-visuels', libelle: 'Visuels A4' },
   { id: 'parametres-orientation', libelle: 'Orientation' },
   { id: 'parametres-affichage', libelle: 'Affichage' },
+  { id: 'parametres-telephone', libelle: 'Téléphone' },
 ];
 
 export function EcranParametres() {
@@ -58,6 +60,7 @@ export function EcranParametres() {
         exporter={() => setDialogue({ mode: 'exporter' })}
         restaurer={(fichier) => setDialogue({ mode: 'restaurer', fichier })}
       />
+      {shell.role === 'proprietaire' ? <CarteConnexionTelephone afficherMessage={setMessage} /> : null}
       {dialogue && shell.store ? (
         <DialogueSauvegarde
           demande={dialogue}
