@@ -10,13 +10,13 @@ PAQUETS := build-essential cmake pkg-config clang libgtk-3-dev libwebkit2gtk-4.1
 	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format
 # Only for the Windows build of the host core and its tests under Wine (make test).
 PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev \
-	libz-mingw-w64-dev
+	libz-mingw-w64-dev nsis
 BUILD := build
 HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows lint captures clean
+.PHONY: run test deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
@@ -27,20 +27,9 @@ test: deps hote-complet
 
 deps: paquets npm
 
-# Debian packages: installed when root, otherwise the exact command to run is printed.
-define installer_paquets
-	@manquants=""; for p in $(1); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || manquants="$$manquants $$p"; \
-	done; \
-	if [ -n "$$manquants" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installation des paquets :$$manquants"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$manquants >/dev/null; \
-	  else \
-	    echo "Paquets manquants. Lancez : sudo apt-get install -y$$manquants"; exit 1; \
-	  fi; \
-	fi
-endef
+# Debian packages: installed when root (waiting for another installation to finish), otherwise
+# the exact command to run is printed.
+installer_paquets = @bash tools/installer_paquets.sh $(1)
 
 paquets:
 	$(call installer_paquets,$(PAQUETS))
@@ -95,6 +84,10 @@ test-fuzz:
 # and its whole test suite run under Wine in a throw-away prefix.
 test-windows: paquets-windows web
 	bash tools/test_windows.sh
+
+# talmeo-verolan.exe and its installer, without the tests: build/windows/TALMEO-Verolan-<version>-installation.exe
+installateur-windows: paquets-windows web
+	bash tools/test_windows.sh --construire
 
 paquets-windows:
 	$(call installer_paquets,$(PAQUETS_WINDOWS))

@@ -7,7 +7,9 @@
 #include "commands.h"
 #include "window/fenetre.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int lancer(int argc, char** argv) {
   try {
     static talmeo::WifiRuntime runtime;
     talmeo::RegistreCommandes registre;
@@ -24,3 +26,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// A graphical program with the wide-character entry point (-mwindows -municode); it takes no
+// arguments.
+int wmain(int, wchar_t**) {
+  char* aucun[] = {nullptr};
+  return lancer(0, aucun);
+}
+#else
+int main(int argc, char** argv) { return lancer(argc, argv); }
+#endif

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the host core and its GoogleTest suite for 64-bit Windows (mingw-w64, static)
-# and runs the whole suite under Wine, in a fresh Wine prefix made in a temporary folder and
-# removed afterwards. Exits non-zero when the build fails, a test fails or the run times out.
+# Cross-builds the host for 64-bit Windows (mingw-w64, static): the core's GoogleTest suite and,
+# when the WebView2 SDK is at hand (tools/webview2/sdk.sh), talmeo-verolan.exe and its
+# installer. Then, in one fresh Wine prefix made in a temporary folder and removed afterwards,
+# runs the suite and the checks of the program and the installer (tools/test_windows_programme.sh).
+# Exits non-zero when a build fails, a test fails or the run times out. Without the SDK and
+# without the .NET SDK to fetch it, says so in one line and checks the core only.
 # The caller holds the heavy-work lock (make test does).
+#
+# With --construire: builds talmeo-verolan.exe and the installer only (the SDK is then required).
 #
 #   WINDOWS_BUILD=build/windows    build folder
 #   WINDOWS_DELAI=900              seconds allowed for the test run under Wine
@@ -13,14 +18,35 @@ cd "$racine"
 build=${WINDOWS_BUILD:-build/windows}
 delai=${WINDOWS_DELAI:-900}
 
+construire_seulement=0
+[ "${1:-}" = --construire ] && construire_seulement=1
+code_sdk=0
+sdk=$(bash tools/webview2/sdk.sh) || code_sdk=$?
+[ "$construire_seulement" = 1 ] && [ "$code_sdk" -ne 0 ] && exit "$code_sdk"
+case $code_sdk in
+  0) cibles=(talmeo_tests talmeo-verolan installateur) ;;
+  3) sdk=""; cibles=(talmeo_tests); echo "Tests Windows : le programme et l'installateur sont ignorés (SDK WebView2 absent, voir ci-dessus)." ;;
+  *) exit "$code_sdk" ;;
+esac
+
 cmake -S host -B "$build" -DCMAKE_TOOLCHAIN_FILE="$racine/host/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DTALMEO_DIST="${TALMEO_DIST:-$racine/dist}" >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
-cmake --build "$build" -j2 --target talmeo_tests >"$build.build.log" 2>&1 || { tail -40 "$build.build.log"; exit 1; }
+  -DCMAKE_BUILD_TYPE=Release -DTALMEO_DIST="${TALMEO_DIST:-$racine/dist}" \
+  -DTALMEO_WEBVIEW2_SDK="$sdk" >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
+if [ "$construire_seulement" = 1 ]; then cibles=(talmeo-verolan installateur); fi
+cmake --build "$build" -j2 --target "${cibles[@]}" >"$build.build.log" 2>&1 || { tail -40 "$build.build.log"; exit 1; }
+if [ "$construire_seulement" = 1 ]; then
+  ls -l "$build"/talmeo-verolan.exe "$build"/TALMEO-Verolan-*-installation.exe
+  exit 0
+fi
 
 prefixe=$(mktemp -d "${TMPDIR:-/tmp}/talmeo-wine.XXXXXX")
-export WINEPREFIX="$prefixe" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko install prompt for the new prefix: the tests need neither.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# A home of its own: Wine links the prefix's Desktop and Documents to the home's, and nothing
+# here may write into the real ones.
+mkdir -p "$prefixe/maison"
+export WINEPREFIX="$prefixe/wine" WINEARCH=win64 WINEDEBUG=-all HOME="$prefixe/maison"
+# No Mono or Gecko install prompt for the new prefix (the tests need neither), and no menu
+# entries made on the build machine for the installer's shortcuts.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 finir() {
   wineserver -k >/dev/null 2>&1 || true
@@ -42,3 +68,7 @@ if [ "$code" -ne 0 ]; then
   exit "$code"
 fi
 tail -3 "$build.tests.log"
+
+if [ -n "$sdk" ]; then
+  bash tools/test_windows_programme.sh "$build"
+fi

@@ -1,12 +1,15 @@
 # Fails when a file of the host outside host/platform/ includes a system header that exists
 # on only one system: those calls belong to the platform layer, so the rest builds for both
-# Linux and Windows unchanged. Used at configure time and as a test (cmake -DRACINE=… -P).
+# Linux and Windows unchanged. The Windows window backend is the one other file that talks to
+# the system (Win32 and WebView2 cannot be hidden behind the platform layer); everything it can
+# share lives in backend-free files beside it. Used at configure time and as a test
+# (cmake -DRACINE=… -P).
 function(talmeo_verifier_entetes racine)
   file(GLOB_RECURSE sources "${racine}/*.cpp" "${racine}/*.h" "${racine}/*.hpp" "${racine}/*.cc")
   set(fautes "")
   foreach(source ${sources})
     file(RELATIVE_PATH relatif "${racine}" "${source}")
-    if(relatif MATCHES "^platform/")
+    if(relatif MATCHES "^platform/" OR relatif STREQUAL "window/fenetre_webview2.cpp")
       continue()
     endif()
     file(STRINGS "${source}" lignes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -1,6 +1,6 @@
-// The application window: one WebKitGTK view showing the embedded front end on the private
-// "talmeo" scheme, with the command entry point injected into the page. This header carries
-// no GTK type, so the rest of the host builds without the toolkit.
+// The application window: one webview (WebKitGTK on Linux, WebView2 on Windows) showing the
+// embedded front end from a private origin, with the command entry point injected into the
+// page. This header carries no toolkit type, so the rest of the host builds without one.
 #pragma once
 
 #include <string>
@@ -10,8 +10,14 @@
 
 namespace talmeo::fenetre {
 
+// The page's origin. The webview keeps the pharmacy's whole database per origin: changing it
+// would look like lost data to every pharmacy.
+#ifdef _WIN32
+inline constexpr const char* kOrigine = "https://app.talmeo-verolan.localhost";
+#else
 inline constexpr const char* kSchema = "talmeo";
 inline constexpr const char* kOrigine = "talmeo://app";
+#endif
 inline constexpr const char* kIdentifiant = talmeo::kIdentifiantPaquet;
 inline constexpr const char* kTitre = "TALMEO Verolan";
 
@@ -19,7 +25,9 @@ inline constexpr const char* kTitre = "TALMEO Verolan";
 std::string politique_securite();
 
 // Runs the window until it is closed. Returns an empty string after a normal close, else the
-// cause of a start-up failure. Must be called on the main thread.
+// cause of a start-up failure. Must be called on the main thread. On Windows, when nobody can
+// read the standard error stream (a graphical program started from the desktop), a start-up
+// failure is also shown in a message box before this returns.
 std::string executer(int argc, char** argv, const RegistreCommandes& registre);
 
 }  // namespace talmeo::fenetre

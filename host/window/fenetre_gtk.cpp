@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "assets/asset_store.h"
 #include "platform/platform.h"
 #include "window/fenetre.h"
+#include "window/noyau_messages.h"
 
 #ifndef TALMEO_AUTOMATION
 #define TALMEO_AUTOMATION 0
@@ -26,49 +29,22 @@ gint64 debut_processus() {
 
 constexpr const char* kGestionnaire = "talmeo";
 
-// Exposes invoke(command, args) → Promise under a public and an internal name. Arguments
-// travel as JSON text; the host answers {ok, valeur} or {ok:false, erreur} and the promise is
-// resolved with the value or rejected with the French error text.
-constexpr const char* kScriptEntree = R"JS((() => {
+// The entry point's transport: WebKit's script message handler with reply, whose promise gives
+// the answer as JSON text.
+constexpr const char* kTransport = R"JS(
   const canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talmeo;
   if (!canal || window.__TALMEO_INTERNALS__) return;
-  const invoke = (commande, args) => {
-    let message;
-    try {
-      message = JSON.stringify({ commande: String(commande), args: args === undefined ? {} : args });
-    } catch (e) {
-      return Promise.reject('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e)));
-    }
-    return canal.postMessage(message).then((texte) => {
-      const reponse = JSON.parse(texte);
-      if (reponse.ok) return reponse.valeur === undefined ? null : reponse.valeur;
-      throw reponse.erreur;
-    });
-  };
-  const interne = Object.freeze({ invoke });
-  Object.defineProperty(window, '__TALMEO_INTERNALS__', { value: interne });
-  Object.defineProperty(window, '__TALMEO__', { value: Object.freeze({ core: interne }) });
-})();)JS";
-
-// Messages from this size on are remembered with what they parsed to.
-constexpr std::size_t kTailleMemorisee = std::size_t{1} << 20;
+  const envoyer = (message) => canal.postMessage(message).then((texte) => JSON.parse(texte));)JS";
 
 struct Contexte {
-  const RegistreCommandes* registre = nullptr;
+  std::optional<NoyauMessages> noyau;
   WebKitWebView* vue = nullptr;
   GtkWidget* fenetre = nullptr;
-  // The last large message and its parsed value. While sharing, the page publishes its copy
-  // every 2 seconds, tens of megabytes that are mostly the same: parsing is a pure function
-  // of the text, so a byte-identical message reuses the value instead of parsing it again.
-  // Main thread only (GTK callbacks).
-  std::string dernier_texte;
-  nlohmann::json dernier_message;
 };
 
 bool page_de_confiance(WebKitWebView* vue) {
   const char* uri = webkit_web_view_get_uri(vue);
-  std::string prefixe = std::string(kOrigine) + "/";
-  return uri != nullptr && std::string_view(uri).substr(0, prefixe.size()) == prefixe;
+  return uri != nullptr && page_de_origine(uri, kOrigine);
 }
 
 void repondre(WebKitScriptMessageReply* reponse, JSCContext* js, const nlohmann::json& corps) {
@@ -80,76 +56,29 @@ void repondre(WebKitScriptMessageReply* reponse, JSCContext* js, const nlohmann:
 gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMessageReply* reponse,
                      gpointer donnees) {
   auto* ctx = static_cast<Contexte*>(donnees);
-  JSCContext* js = jsc_value_get_context(valeur);
   nlohmann::json corps;
-  if (!page_de_confiance(ctx->vue)) {
-    corps = {{"ok", false}, {"erreur", "Commande refusée : page non autorisée"}};
-  } else if (!jsc_value_is_string(valeur)) {
-    corps = {{"ok", false}, {"erreur", "Message invalide"}};
+  if (!jsc_value_is_string(valeur)) {
+    corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), std::nullopt);
   } else {
     gchar* texte = jsc_value_to_string(valeur);
-    const std::string_view vue_texte(texte);
-    JsonLu lu;
-    const bool memorise = vue_texte.size() >= kTailleMemorisee && vue_texte == ctx->dernier_texte;
-    if (!memorise) {
-      // Bounded nesting: a deeply nested message would overflow the stack when copied.
-      lu = lire_json_borne(vue_texte);
-      if (vue_texte.size() >= kTailleMemorisee) {
-        ctx->dernier_texte.assign(lu.valide ? vue_texte : std::string_view());
-        ctx->dernier_message = lu.valide ? lu.valeur : nlohmann::json();
-      }
-    }
+    corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), std::string_view(texte));
     g_free(texte);
-    const nlohmann::json& message = memorise ? ctx->dernier_message : lu.valeur;
-    if ((!memorise && !lu.valide) || !message.is_object() || !message.contains("commande") ||
-        !message["commande"].is_string()) {
-      corps = {{"ok", false}, {"erreur", "Message invalide"}};
-    } else {
-      nlohmann::json args = nlohmann::json::object();
-      if (auto it = message.find("args"); it != message.end()) args = *it;
-#if TALMEO_AUTOMATION
-      // Test build only: the Wi-Fi server listens on the port the test chose, so no test depends
-      // on the product's fixed port being free on the machine.
-      if (const char* port = g_getenv("TALMEO_PORT_WIFI_ESSAI");
-          port && args.is_object() && message["commande"] == "demarrer_serveur_wifi") {
-        args["port"] = std::atoi(port);
-      }
-#endif
-      Resultat r = ctx->registre->executer(message["commande"].get<std::string>(), args);
-      if (r.ok) {
-        corps = {{"ok", true},
-                 {"valeur", r.valeur ? nlohmann::json(*r.valeur) : nlohmann::json(nullptr)}};
-      } else {
-        corps = {{"ok", false}, {"erreur", r.erreur}};
-      }
-    }
   }
-  repondre(reponse, js, corps);
+  repondre(reponse, jsc_value_get_context(valeur), corps);
   return TRUE;
 }
 
 void sur_requete_schema(WebKitURISchemeRequest* requete, gpointer) {
-  std::string chemin = webkit_uri_scheme_request_get_path(requete);
-  while (!chemin.empty() && chemin.front() == '/') chemin.erase(0, 1);
-  if (chemin.empty()) chemin = "index.html";
-  const assets::Fichier* fichier = assets::trouver(chemin);
-  static const char kIntrouvable[] = "Fichier introuvable";
-  const void* donnees = fichier ? static_cast<const void*>(fichier->donnees) : kIntrouvable;
-  gssize taille =
-      fichier ? static_cast<gssize>(fichier->taille) : static_cast<gssize>(sizeof kIntrouvable - 1);
-  const std::string type =
-      fichier ? std::string(assets::type_contenu(chemin)) : "text/plain; charset=utf-8";
-
-  GInputStream* flux = g_memory_input_stream_new_from_data(donnees, taille, nullptr);
+  const ReponseFichier r = reponse_fichier(webkit_uri_scheme_request_get_path(requete), kOrigine);
+  const auto taille = static_cast<gssize>(r.corps.size());
+  GInputStream* flux = g_memory_input_stream_new_from_data(r.corps.data(), taille, nullptr);
   WebKitURISchemeResponse* reponse = webkit_uri_scheme_response_new(flux, taille);
-  webkit_uri_scheme_response_set_status(reponse, fichier ? 200 : 404, nullptr);
-  webkit_uri_scheme_response_set_content_type(reponse, type.c_str());
-  // These headers replace all others: the content type must be among them.
+  webkit_uri_scheme_response_set_status(reponse, static_cast<guint>(r.statut), nullptr);
+  webkit_uri_scheme_response_set_content_type(reponse, r.type.c_str());
+  // These headers replace all others (the content type is among them).
   SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(entetes, "Content-Type", type.c_str());
-  soup_message_headers_append(entetes, "Content-Security-Policy", politique_securite().c_str());
-  soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(entetes, "Cache-Control", "no-cache");
+  for (const auto& [nom, valeur] : r.entetes)
+    soup_message_headers_append(entetes, nom.c_str(), valeur.c_str());
   webkit_uri_scheme_response_set_http_headers(reponse, entetes);
   webkit_uri_scheme_request_finish_with_response(requete, reponse);
   g_object_unref(reponse);
@@ -166,11 +95,8 @@ gboolean sur_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   auto* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view u = uri ? uri : "";
-  const bool interne =
-      u.substr(0, std::string_view(kOrigine).size() + 1) == std::string(kOrigine) + "/" ||
-      u == "about:blank" || u.substr(0, 5) == "blob:" || u.substr(0, 5) == "data:";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !interne) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+      !navigation_autorisee(uri ? uri : "", kOrigine)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -226,17 +152,6 @@ void sur_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointe
 
 }  // namespace
 
-std::string politique_securite() {
-  // Scripts only from the embedded files: no inline script and no eval, so that text that
-  // reaches the page (a record, an imported file) can never run as a program with the bridge
-  // in reach. The PDF worker is a file of its own and needs neither.
-  return std::string(
-             "default-src 'self' data: blob:; script-src 'self'; worker-src 'self' blob:; "
-             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-             "object-src 'none'; base-uri 'self'; connect-src 'self' ") +
-         kOrigine + " http://127.0.0.1:* http://localhost:*";
-}
-
 std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   (void)debut_processus();
   // The web storage holds every record, account and journal entry: without a known user data
@@ -261,7 +176,17 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   webkit_web_context_set_cache_model(contexte_web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   static Contexte ctx;
-  ctx.registre = &registre;
+  NoyauMessages::Ajustement ajuster;
+#if TALMEO_AUTOMATION
+  // Test build only: the Wi-Fi server listens on the port the test chose, so no test depends
+  // on the product's fixed port being free on the machine.
+  ajuster = [](const std::string& commande, nlohmann::json& args) {
+    const char* port = g_getenv("TALMEO_PORT_WIFI_ESSAI");
+    if (port && args.is_object() && commande == "demarrer_serveur_wifi")
+      args["port"] = std::atoi(port);
+  };
+#endif
+  ctx.noyau.emplace(registre, std::move(ajuster));
 
   webkit_web_context_register_uri_scheme(contexte_web, kSchema, sur_requete_schema, nullptr,
                                          nullptr);
@@ -274,9 +199,9 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
                                                                          nullptr);
   g_signal_connect(contenu, "script-message-with-reply-received::talmeo", G_CALLBACK(sur_message),
                    &ctx);
-  WebKitUserScript* script =
-      webkit_user_script_new(kScriptEntree, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      script_entree(kTransport).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(contenu, script);
   webkit_user_script_unref(script);
 

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Checks of the Windows program and its installer, in the Wine prefix prepared by
+# tools/test_windows.sh (WINEPREFIX set, wineserver running). No WebView2 runtime exists under
+# Wine, so the window itself is never shown: what is checked is everything around it.
+#   1. talmeo-verolan.exe: a graphical program, with its version block, icon and manifest, that
+#      does not import WebView2Loader.dll (loaded at run time);
+#   2. with the real loader and no runtime: exit status non-zero, the French start-up message,
+#      the storage folder made under %LOCALAPPDATA%; without the loader: the loader message;
+#      a data folder that cannot be made: the data folder message;
+#   3. the installer: silent install and uninstall, the data folder kept.
+# Usage: test_windows_programme.sh <build folder>
+set -euo pipefail
+
+build=$1
+version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' package.json | head -1)
+programme="$build/talmeo-verolan.exe"
+installateur="$build/TALMEO-Verolan-$version-installation.exe"
+objdump=x86_64-w64-mingw32-objdump
+echecs=0
+echec() { echo "ÉCHEC (Windows) : $*"; echecs=$((echecs + 1)); }
+verifier() { local texte=$1; shift; if "$@"; then :; else echec "$texte"; fi; }
+# Runs a copy of the program that must fail to start: its exit status must be a failure (not a
+# time-out) and its standard error must match the pattern (grep -E, CR removed).
+demarrage_refuse() {
+  local cas=$1 exe=$2 motif=$3 code=0
+  timeout --kill-after=10 120 wine "$exe" >"$essai/$cas.out" 2>"$essai/$cas.err" || code=$?
+  local erreur
+  erreur=$(tr -d '\r' <"$essai/$cas.err")
+  verifier "$cas : statut non nul (obtenu $code)" test "$code" -ne 0 -a "$code" -ne 124 -a "$code" -ne 137
+  verifier "$cas : message sur la sortie d'erreur (obtenu : $erreur)" grep -Eq "$motif" <<<"$erreur"
+}
+
+# --- 1. The executable ---------------------------------------------------------------------
+entetes=$($objdump -p "$programme")
+verifier "programme graphique (sous-système Windows GUI)" grep -q "Subsystem.*(Windows GUI)" <<<"$entetes"
+if grep -qi "DLL Name: WebView2Loader.dll" <<<"$entetes"; then echec "WebView2Loader.dll importée au lieu d'être chargée"; fi
+ressources=$(x86_64-w64-mingw32-windres -i "$programme" -J coff -O rc 2>&1 || true)
+verifier "bloc de version (FileVersion $version.0)" grep -q "VALUE \"FileVersion\", \"$version.0\"" <<<"$ressources"
+verifier "bloc de version (ProductName)" grep -q 'VALUE "ProductName", "TALMEO Verolan"' <<<"$ressources"
+verifier "icône du programme" grep -q "^1 14 /\* RT_GROUP_ICON \*/" <<<"$ressources"
+verifier "manifeste" grep -q "^1 24 /\* RT_MANIFEST \*/" <<<"$ressources"
+verifier "manifeste (PerMonitorV2)" grep -q "PerMonitorV2" <<<"$ressources"
+verifier "manifeste (asInvoker)" grep -q "asInvoker" <<<"$ressources"
+
+# --- 2. Start-up failures -------------------------------------------------------------------
+local_app=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
+local_unix=$(winepath -u "$local_app" 2>/dev/null | tr -d '\r')
+essai=$(mktemp -d "$WINEPREFIX/../essai.XXXXXX")
+mkdir -p "$essai/avec" "$essai/sans"
+cp "$programme" "$build/WebView2Loader.dll" "$essai/avec/"
+cp "$programme" "$essai/sans/"
+
+demarrage_refuse "sans runtime" "$essai/avec/talmeo-verolan.exe" \
+  "^Erreur au démarrage de l'application TALMEO : Microsoft Edge WebView2 Runtime introuvable \(0x80070002\)$"
+verifier "dossier de stockage $local_unix/com.talmeo.verolan/WebView2" test -d "$local_unix/com.talmeo.verolan/WebView2"
+demarrage_refuse "sans chargeur" "$essai/sans/talmeo-verolan.exe" \
+  "^Erreur au démarrage de l'application TALMEO : WebView2Loader.dll introuvable ou illisible : .*sans.*WebView2Loader.dll"
+
+# --- 3. The installer -----------------------------------------------------------------------
+dossier="$local_unix/Programs/TALMEO Verolan"
+bureau=$(winepath -u "$(wine cmd /c echo %USERPROFILE%\\Desktop 2>/dev/null | tr -d '\r')" | tr -d '\r')
+menu=$(winepath -u "$(wine cmd /c echo %APPDATA%\\Microsoft\\Windows\\Start Menu\\Programs 2>/dev/null | tr -d '\r')" | tr -d '\r')
+cle='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.talmeo.verolan'
+# Data the pharmacy already has: the uninstaller must leave it.
+mkdir -p "$local_unix/com.talmeo.verolan/WebView2/EBWebView" "$local_unix/com.talmeo.verolan/WebView2/donnees"
+echo "base" >"$local_unix/com.talmeo.verolan/WebView2/donnees/base.ldb"
+
+timeout --kill-after=10 300 wine "$installateur" /S >"$essai/installation.log" 2>&1 || echec "installation silencieuse (statut $?)"
+timeout 120 wineserver -w
+for f in talmeo-verolan.exe WebView2Loader.dll WebView2Loader-LICENSE.txt WebView2Loader-NOTICE.txt desinstaller.exe; do
+  verifier "installé : $f" test -f "$dossier/$f"
+done
+verifier "programme installé identique" cmp -s "$programme" "$dossier/talmeo-verolan.exe"
+verifier "raccourci du menu Démarrer" test -f "$menu/TALMEO Verolan.lnk"
+verifier "raccourci du bureau" test -f "$bureau/TALMEO Verolan.lnk"
+registre=$(wine reg query "$cle" 2>/dev/null | tr -d '\r' || true)
+verifier "clé de désinstallation HKCU (DisplayName)" grep -q "DisplayName.*REG_SZ.*TALMEO Verolan" <<<"$registre"
+verifier "clé de désinstallation HKCU (DisplayVersion $version)" grep -q "DisplayVersion.*REG_SZ.*$version" <<<"$registre"
+verifier "clé de désinstallation HKCU (UninstallString)" grep -q "UninstallString.*desinstaller.exe" <<<"$registre"
+
+timeout --kill-after=10 300 wine "$dossier/desinstaller.exe" /S >"$essai/desinstallation.log" 2>&1 || echec "désinstallation silencieuse (statut $?)"
+# The uninstaller runs from a copy of itself: wait until it has ended.
+timeout 120 wineserver -w
+verifier "désinstallé : dossier du programme retiré" test ! -e "$dossier"
+verifier "désinstallé : raccourci du menu Démarrer retiré" test ! -e "$menu/TALMEO Verolan.lnk"
+verifier "désinstallé : raccourci du bureau retiré" test ! -e "$bureau/TALMEO Verolan.lnk"
+if wine reg query "$cle" >/dev/null 2>&1; then echec "désinstallé : clé HKCU encore présente"; fi
+verifier "désinstallé : données de la pharmacie conservées" test -f "$local_unix/com.talmeo.verolan/WebView2/donnees/base.ldb"
+
+# A data folder that cannot be made (a file stands where it should be): refused, not moved.
+rm -rf "$local_unix/com.talmeo.verolan"
+echo x >"$local_unix/com.talmeo.verolan"
+demarrage_refuse "dossier de données impossible" "$essai/avec/talmeo-verolan.exe" \
+  "^Erreur au démarrage de l'application TALMEO : dossier de données .*com.talmeo.verolan.WebView2 impossible à créer"
+
+rm -rf "$essai"
+if [ "$echecs" -ne 0 ]; then
+  echo "Programme et installateur Windows : $echecs vérification(s) en échec."
+  exit 1
+fi
+printf 'Programme et installateur Windows vérifiés sous Wine (talmeo-verolan.exe %s octets, installateur %s octets).\n' \
+  "$(stat -c %s "$programme")" "$(stat -c %s "$installateur")"
