@@ -41,13 +41,6 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
     if (!occupeRef.current) fermer();
     return true;
   });
-  useEffect(() => {
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && !occupeRef.current) fermer();
-    };
-    window.addEventListener('keydown', surTouche);
-    return () => window.removeEventListener('keydown', surTouche);
-  }, [fermer]);
 
   // A new head conflict starts without the previous one's error.
   useEffect(() => setErreur(''), [conflit]);

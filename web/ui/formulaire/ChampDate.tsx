@@ -52,20 +52,11 @@ export function ChampDate({ id, label, obligatoire, valeur, invalide, ariaDescri
   );
   useEffect(() => {
     if (!ouvert) return;
-    const touche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        e.preventDefault();
-        setOuvert(false);
-      }
-    };
     const pression = (e: MouseEvent) => {
       if (boite.current && !boite.current.contains(e.target as Node)) setOuvert(false);
     };
-    window.addEventListener('keydown', touche, true);
     document.addEventListener('mousedown', pression);
     return () => {
-      window.removeEventListener('keydown', touche, true);
       document.removeEventListener('mousedown', pression);
     };
   }, [ouvert]);

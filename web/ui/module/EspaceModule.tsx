@@ -197,16 +197,24 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
   // Back request inside the module: first matching step only (an open preview
   // registered after the workspace, so it closes before any of these).
-  useRetour('vue', () => {
-    if (formulaire.confirmationQuitter) formulaire.setConfirmationQuitter(false);
-    else if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
-    else if (suppression) envoyer({ type: 'demanderSuppression', demande: null });
-    else if (formulaire.creation) formulaire.setCreation(null);
-    else if (actionsPour) envoyer({ type: 'fermerActions' });
-    else if (vue !== 'liste') fermerVue();
-    else return false;
-    return true;
-  });
+  // Registered only while something is open, so that the shell knows when the
+  // back gesture has something to close here.
+  const quelqueChoseOuvert = formulaire.confirmationQuitter || tiroir || suppression !== null || formulaire.creation !== null || actionsPour !== null || vue !== 'liste';
+  useRetour(
+    'vue',
+    quelqueChoseOuvert
+      ? () => {
+          if (formulaire.confirmationQuitter) formulaire.setConfirmationQuitter(false);
+          else if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
+          else if (suppression) envoyer({ type: 'demanderSuppression', demande: null });
+          else if (formulaire.creation) formulaire.setCreation(null);
+          else if (actionsPour) envoyer({ type: 'fermerActions' });
+          else if (vue !== 'liste') fermerVue();
+          else return false;
+          return true;
+        }
+      : null,
+  );
 
   const toutesExemples = listees.length > 0 && listees.every((f) => f.est_exemple === true);
   const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;

@@ -12,9 +12,6 @@ export function ConfirmationSortie({ rester, quitter }: { rester(): void; quitte
         role="dialog"
         aria-modal="true"
         aria-label="Quitter le formulaire en cours"
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') rester();
-        }}
       >
         <h2>Modifications non enregistrées</h2>
         <p>

@@ -51,13 +51,6 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
     if (!occupeRef.current) onFermer();
     return true;
   });
-  useEffect(() => {
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && !occupeRef.current) onFermer();
-    };
-    window.addEventListener('keydown', surTouche);
-    return () => window.removeEventListener('keydown', surTouche);
-  }, [onFermer]);
 
   const soumettre = async (e: FormEvent) => {
     e.preventDefault();
