@@ -2,6 +2,7 @@ import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { cpSync, existsSync } from 'node:fs';
 import { resolve } from 'node:path';
+import { remplacerMediasNommes } from './web/ui/navigation/largeurs';
 
 const racine = resolve(import.meta.dirname, 'web');
 const sortie = resolve(import.meta.dirname, 'dist');
@@ -20,11 +21,22 @@ function fichiersStatiques(): Plugin {
   };
 }
 
+/** The style sheets' named media queries (`@media (--telephone)`), from the one table of widths. */
+function largeursNommees(): Plugin {
+  return {
+    name: 'talmeo-largeurs-nommees',
+    enforce: 'pre',
+    transform(code, id) {
+      return /\.css($|\?)/.test(id) ? { code: remplacerMediasNommes(code), map: null } : null;
+    },
+  };
+}
+
 export default defineConfig({
   root: racine,
   base: './',
   publicDir: false,
-  plugins: [react(), fichiersStatiques()],
+  plugins: [react(), largeursNommees(), fichiersStatiques()],
   build: {
     outDir: sortie,
     emptyOutDir: true,
