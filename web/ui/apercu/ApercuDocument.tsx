@@ -9,6 +9,7 @@ import { libelleOrientation, nomOrientation, type Orientation, type TypeDocument
 import { pageA4, textePied } from '../../documents/pageA4';
 import type { AlignementResolu, DocumentDescription } from '../../documents/types';
 import { MARGES_DENSITE } from '../../preferences/tableau';
+import { Dialogue } from '../module/Dialogue';
 import { decouperPages, TAILLE_FEUILLE, zoomAjuste, zoomManuel } from './pagination';
 import './apercu.css';
 
@@ -72,7 +73,6 @@ export function ApercuDocument(p: ProprietesApercu) {
   const [hauteurFeuille, setHauteurFeuille] = useState(feuille.hauteur);
   const scene = useRef<HTMLDivElement>(null);
   const feuilleRef = useRef<HTMLDivElement>(null);
-  const dialogue = useRef<HTMLDivElement>(null);
 
   // A new orientation or title starts again on page 1 at the width's fit.
   useEffect(() => {
@@ -103,13 +103,6 @@ export function ApercuDocument(p: ProprietesApercu) {
   useLayoutEffect(() => {
     setHauteurFeuille(Math.max(feuille.hauteur, feuilleRef.current?.offsetHeight ?? 0));
   }, [feuille.hauteur, numero, p.lignes, p.entetes, orientation]);
-
-  // Keyboard focus moves into the viewer when it opens, and back where it was when it closes.
-  useEffect(() => {
-    const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    dialogue.current?.focus();
-    return () => avant?.focus();
-  }, []);
 
   const nom = nomOrientation(orientation);
   async function avecStatut(texte: string, action: () => Promise<Resultat> | Resultat) {
@@ -146,15 +139,13 @@ export function ApercuDocument(p: ProprietesApercu) {
   const k = tableau?.entetes.length ?? 0;
 
   return (
-    <div className="talmeo-apercu-voile">
-      <div
-        className={`talmeo-apercu${pleinEcran ? ' talmeo-apercu-plein' : ''}`}
-        role="dialog"
-        aria-modal="true"
-        aria-label={`Visualiseur PDF A4 : ${p.titre}`}
-        ref={dialogue}
-        tabIndex={-1}
-      >
+    <Dialogue
+      nom={`Visualiseur PDF A4 : ${p.titre}`}
+      classeVoile="talmeo-apercu-voile"
+      classeBoite="talmeo-apercu"
+      className={pleinEcran ? 'talmeo-apercu-plein' : undefined}
+      onFermer={p.onFermer}
+    >
         <div className="talmeo-apercu-barre">
           <button type="button" className="talmeo-bouton-compact" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
             Retour
@@ -272,7 +263,6 @@ export function ApercuDocument(p: ProprietesApercu) {
             <button type="button" className="talmeo-bouton-compact" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onOuvrirExterne()}>Externe</button>
           </div>
         </div>
-      </div>
-    </div>
+    </Dialogue>
   );
 }

@@ -19,7 +19,6 @@ import { ApercuDocument } from './ApercuDocument';
 import { avecOccupation } from './occupation';
 import './apercu.css';
 import { texteErreur } from '../../engine/erreurs';
-import { useRetour } from '../navigation/retour';
 
 function alignementsDuModule(moduleId: string): AlignementsModule {
   const reglages = lireReglagesTableau(moduleId);
@@ -144,19 +143,11 @@ export function ouvrirApercu(demande: DemandeDocument): void {
 /**
  * Where the open preview is drawn: over the whole page (a portal into the
  * body), but inside the application's tree, so that it goes away with the
- * workspace that drew it and closes first on a back request.
+ * workspace that drew it; as a dialog it closes before the workspace's views
+ * on a back request.
  */
 export function ZoneApercu() {
   const ouvert = useSyncExternalStore(sAbonner, () => apercuOuvert);
-  useRetour(
-    'vue',
-    ouvert
-      ? () => {
-          fermerApercu();
-          return true;
-        }
-      : null,
-  );
   useEffect(() => () => fermerApercu(), []);
   if (!ouvert) return null;
   return createPortal(

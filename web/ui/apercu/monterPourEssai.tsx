@@ -6,6 +6,7 @@ import '../../style.css';
 import { createRoot } from 'react-dom/client';
 import { acheminerRetour, creerRegistreRetour, ZoneRetour } from '../navigation/retour';
 import { ZoneApercu } from './actionsDocuments';
+import { ZoneOccupation } from './Occupation';
 
 export function monterZoneApercu(): { retour(): boolean } {
   const registre = creerRegistreRetour();
@@ -13,6 +14,7 @@ export function monterZoneApercu(): { retour(): boolean } {
   createRoot(element).render(
     <ZoneRetour registre={registre}>
       <ZoneApercu />
+      <ZoneOccupation />
     </ZoneRetour>,
   );
   return { retour: () => acheminerRetour(registre) };

@@ -1,8 +1,24 @@
-// Busy indicator shown while a document is being generated: PDF rendering
-// holds the page's script thread for a second or more on long lists.
+// The busy state of long document work (PDF rendering holds the page's script
+// thread for a second or more on long lists): a counter and the text to show,
+// drawn by `ZoneOccupation` with the one busy indicator.
 
-const ID = 'talmeo-doc-occupe';
 let compteur = 0;
+let texteCourant = '';
+const ecouteurs = new Set<() => void>();
+
+function prevenir(): void {
+  for (const e of [...ecouteurs]) e();
+}
+
+/** The text to show while some work runs, else null. */
+export function texteOccupation(): string | null {
+  return compteur > 0 ? texteCourant : null;
+}
+
+export function abonnerOccupation(ecouteur: () => void): () => void {
+  ecouteurs.add(ecouteur);
+  return () => ecouteurs.delete(ecouteur);
+}
 
 /** Lets the browser paint before a long synchronous stretch starts. */
 function laisserPeindre(): Promise<void> {
@@ -12,29 +28,16 @@ function laisserPeindre(): Promise<void> {
   });
 }
 
-/** Runs the task with a visible "busy" notice (role status) until it ends. */
+/** Runs the task with the busy indicator showing `texte` until it ends. */
 export async function avecOccupation<T>(texte: string, tache: () => Promise<T>): Promise<T> {
-  if (typeof document === 'undefined') return tache();
   compteur += 1;
-  let el = document.getElementById(ID);
-  if (!el) {
-    el = document.createElement('div');
-    el.id = ID;
-    el.className = 'talmeo-doc-occupe';
-    el.setAttribute('role', 'status');
-    el.setAttribute('aria-live', 'polite');
-    document.body.appendChild(el);
-  }
-  el.textContent = texte;
-  document.body.setAttribute('aria-busy', 'true');
+  texteCourant = texte;
+  prevenir();
   try {
     await laisserPeindre();
     return await tache();
   } finally {
     compteur -= 1;
-    if (compteur === 0) {
-      document.getElementById(ID)?.remove();
-      document.body.removeAttribute('aria-busy');
-    }
+    prevenir();
   }
 }

@@ -195,22 +195,17 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     appliquerOrientation(type, o);
   }
 
-  // Back request inside the module: first matching step only (an open preview
-  // registered after the workspace, so it closes before any of these).
-  // Registered only while something is open, so that the shell knows when the
-  // back gesture has something to close here.
-  const quelqueChoseOuvert = formulaire.confirmationQuitter || tiroir || suppression !== null || formulaire.creation !== null || actionsPour !== null || vue !== 'liste';
+  // Back request inside the module: the drawer, else the open view. Registered
+  // only while one is open, so that the shell knows when the back gesture has
+  // something to close here.
+  // Its dialogs (sheet, confirmations, quick creation) take their own back
+  // requests before it, as every dialog does.
   useRetour(
     'vue',
-    quelqueChoseOuvert
+    tiroir || vue !== 'liste'
       ? () => {
-          if (formulaire.confirmationQuitter) formulaire.setConfirmationQuitter(false);
-          else if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
-          else if (suppression) envoyer({ type: 'demanderSuppression', demande: null });
-          else if (formulaire.creation) formulaire.setCreation(null);
-          else if (actionsPour) envoyer({ type: 'fermerActions' });
-          else if (vue !== 'liste') fermerVue();
-          else return false;
+          if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
+          else fermerVue();
           return true;
         }
       : null,

@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { estEntreeRetour, poserEntreeRetour } from './historique';
 import { acheminerRetour, creerRegistreRetour, ecouterEchap, type RangRetour } from './retour';
 
-// A back request visits: picker, pending leave, dialogs, menus, views (latest first), previous place.
+// A back request visits: picker, dialogs, menus, views (latest first), previous place.
 describe('acheminerRetour', () => {
-  function monter(ouverts: { rang: RangRetour; nom: string; prend?: boolean }[], shell: { attente?: boolean; menus?: boolean } = {}) {
+  function monter(ouverts: { rang: RangRetour; nom: string; prend?: boolean }[], shell: { menus?: boolean } = {}) {
     const registre = creerRegistreRetour();
     const journal: string[] = [];
     const retraits = ouverts.map((o) =>
@@ -14,7 +14,6 @@ describe('acheminerRetour', () => {
       }),
     );
     const etapes = {
-      sortieEnAttente: () => (shell.attente ? (journal.push('attente'), true) : false),
       menusOuverts: () => (shell.menus ? (journal.push('menus'), true) : false),
       precedent: () => void journal.push('precedent'),
     };
@@ -23,8 +22,12 @@ describe('acheminerRetour', () => {
 
   it.each([
     { cas: 'rien d’ouvert', ouverts: [], shell: {}, attendu: ['precedent'] },
-    { cas: 'le sélecteur de date passe avant la sortie en attente', ouverts: [{ rang: 'selecteur' as const, nom: 'cal' }], shell: { attente: true }, attendu: ['cal'] },
-    { cas: 'la sortie en attente passe avant un dialogue', ouverts: [{ rang: 'dialogue' as const, nom: 'sauvegarde' }], shell: { attente: true }, attendu: ['attente'] },
+    {
+      cas: 'le sélecteur de date passe avant un dialogue',
+      ouverts: [{ rang: 'dialogue' as const, nom: 'sauvegarde' }, { rang: 'selecteur' as const, nom: 'cal' }],
+      shell: {},
+      attendu: ['cal'],
+    },
     { cas: 'un dialogue passe avant les menus', ouverts: [{ rang: 'dialogue' as const, nom: 'conflits' }], shell: { menus: true }, attendu: ['conflits'] },
     { cas: 'les menus passent avant les vues', ouverts: [{ rang: 'vue' as const, nom: 'espace' }], shell: { menus: true }, attendu: ['menus'] },
     {

@@ -8,9 +8,10 @@
 // Ranks, in the order a request visits them (the shell adds its own steps in
 // between, see `acheminerRetour`):
 //   selecteur — a date picker;
-//   dialogue  — a dialog over the screen (backup, conflicts);
-//   vue       — a screen's own views: the document preview, the workspace's
-//               drawer, confirmations and record views, the training dialogs.
+//   dialogue  — every open `Dialogue` (backup, conflicts, the document preview,
+//               the leave confirmation, the workspace's sheet and confirmations);
+//   vue       — a screen's own views: the workspace's drawer, form and record
+//               view, the training screen's evaluation.
 
 import { createContext, useContext, useEffect, useRef, type ReactNode } from 'react';
 
@@ -67,18 +68,15 @@ export function creerRegistreRetour(): RegistreRetour {
 
 /** The shell's own steps between the ranks (absent where no shell is drawn). */
 export interface EtapesShell {
-  /** A navigation held back by the leave confirmation: drop it. */
-  sortieEnAttente?(): boolean;
   /** A floating menu is open: close the menus. */
   menusOuverts?(): boolean;
   /** Nothing took the request: go to the previous place. */
   precedent?(): void;
 }
 
-/** One back request, in the one order: picker, pending leave, dialogs, menus, views, previous place. */
+/** One back request, in the one order: picker, dialogs, menus, views, previous place. */
 export function acheminerRetour(registre: RegistreRetour, shell: EtapesShell = {}): boolean {
   if (registre.traiter('selecteur')) return true;
-  if (shell.sortieEnAttente?.()) return true;
   if (registre.traiter('dialogue')) return true;
   if (shell.menusOuverts?.()) return true;
   if (registre.traiter('vue')) return true;

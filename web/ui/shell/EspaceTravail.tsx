@@ -29,6 +29,7 @@ import { REGISTRE_ECRANS } from '../navigation/registre';
 import { useHistoriqueRetour } from '../navigation/historique';
 import { acheminerRetour, ContexteRetour, creerRegistreRetour, ecouterEchap } from '../navigation/retour';
 import { ConflitsPrincipal } from '../conflits/ConflitsPrincipal';
+import { ZoneOccupation } from '../apercu/Occupation';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
@@ -88,11 +89,6 @@ export function EspaceTravail(p: ProprietesEspace) {
   const [registreRetour] = useState(creerRegistreRetour);
   const etapesFermeture = useMemo(
     () => ({
-      sortieEnAttente: () => {
-        if (!etat.current.enAttente) return false;
-        envoyer({ type: 'annulerSortie' });
-        return true;
-      },
       menusOuverts: () => {
         if (!etat.current.menuModules && !etat.current.menuPlus) return false;
         envoyer({ type: 'fermerMenus' });
@@ -269,6 +265,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           <ConfirmationSortie rester={() => envoyer({ type: 'annulerSortie' })} quitter={() => envoyer({ type: 'confirmerSortie' })} />
         ) : null}
         {nav.menuPlus ? <MenuPlus fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
+        <ZoneOccupation />
         <BarreInferieure
           masquee={barreInferieureMasquee}
           plusOuvert={nav.menuPlus}
