@@ -16,6 +16,7 @@ import { DialogueSuppression } from './DialogueSuppression';
 import { supprimerFiches, type CheminEcriture } from './ecriture';
 import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
+import { actionsDuLieu, creerActionsFiche } from './actionsFiche';
 import { FeuilleActions } from './FeuilleActions';
 import { etatInitialEspace, reduireEspace, type TypeDocument } from './etatEspace';
 import { FiltreAlerte } from './FiltreAlerte';
@@ -211,6 +212,21 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       : null,
   );
 
+  // One list of record actions for the sheet, the record view and the table rows.
+  const droits = { peutEcrire: env.peutEcrire, peutSupprimer: env.peutSupprimer };
+  const actionsFiche = creerActionsFiche(
+    {
+      ouvrir: ouvrirFiche,
+      modifier: ouvrirEdition,
+      whatsApp: (f) => documents.whatsApp(f),
+      apercu: (f) => documents.apercuFiche(f),
+      imprimer: (f) => documents.imprimerFiche(f),
+      exporter: (f) => documents.exporterFiche(f),
+      supprimer: (f, lieu) => demanderSuppression([f.id], lieu === 'vue' ? `cette fiche (${module.objetCentral})` : cleAffichage(f)),
+    },
+    telephone,
+  );
+
   const toutesExemples = listees.length > 0 && listees.every((f) => f.est_exemple === true);
   const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
   const cochees = selection.cochees;
@@ -314,11 +330,10 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
             <TableauModule
               {...tableau}
               module={module}
-              peutEcrire={env.peutEcrire}
+              actions={actionsDuLieu(actionsFiche, 'ligne', droits)}
               reglages={alignement.reglages}
               modeAlignement={alignement.mode}
               cible={alignement.cible}
-              onModifier={ouvrirEdition}
               onCibler={alignement.cibler}
             />
           )}
@@ -331,16 +346,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           fiche={ficheOuverte}
           devise={env.devise}
           telephone={telephone}
-          peutEcrire={env.peutEcrire}
-          peutSupprimer={env.peutSupprimer}
+          actions={actionsDuLieu(actionsFiche, 'vue', droits)}
           orientation={orientations.fiche}
           onOrientation={(o) => changerOrientation('fiche', o)}
-          onSupprimer={() => demanderSuppression([ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
-          onModifier={() => ouvrirEdition(ficheOuverte)}
-          onWhatsApp={() => documents.whatsApp(ficheOuverte)}
-          onApercu={() => documents.apercuFiche(ficheOuverte)}
-          onImprimer={() => documents.imprimerFiche(ficheOuverte)}
-          onExporter={() => documents.exporterFiche(ficheOuverte)}
         />
       )}
 
@@ -364,29 +372,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       {actionsPour && (
         <FeuilleActions
           cle={cleAffichage(actionsPour)}
-          peutEcrire={env.peutEcrire}
-          peutSupprimer={env.peutSupprimer}
+          fiche={actionsPour}
+          actions={actionsDuLieu(actionsFiche, 'feuille', droits)}
           onFermer={() => envoyer({ type: 'fermerActions' })}
-          onOuvrir={() => {
-            envoyer({ type: 'fermerActions' });
-            ouvrirFiche(actionsPour);
-          }}
-          onModifier={() => {
-            envoyer({ type: 'fermerActions' });
-            ouvrirEdition(actionsPour);
-          }}
-          onApercu={() => {
-            envoyer({ type: 'fermerActions' });
-            documents.apercuFiche(actionsPour);
-          }}
-          onImprimer={() => {
-            envoyer({ type: 'fermerActions' });
-            documents.imprimerFiche(actionsPour);
-          }}
-          onSupprimer={() => {
-            envoyer({ type: 'fermerActions' });
-            demanderSuppression([actionsPour.id], cleAffichage(actionsPour));
-          }}
         />
       )}
       {formulaire.confirmationQuitter && (
