@@ -19,7 +19,7 @@ async function retourSysteme(page: Page): Promise<void> {
 describe('back gesture and Escape on a phone', () => {
   const suite = serveurEtChromium({ serveur: () => servirDist(), chromium: { viewport: { width: 360, height: 740 } } });
 
-  it('closes the sheet, the dialog over the record and the form in turn; the page stays; unsaved input asks first', async () => {
+  it('closes the sheet, the dialog over the record, the form and the menu in turn; the page stays; unsaved input asks first', async () => {
     const page = await suite.navigateur.contexte.newPage();
     const erreurs = surveillerErreurs(page);
     await premierDemarrage(page, suite.serveur.url);
@@ -68,22 +68,20 @@ describe('back gesture and Escape on a phone', () => {
     await attendreEcran(page, 'accueil');
     expect(page.url()).toBe(adresse);
     await page.getByRole('heading', { name: /^Tableau de bord — / }).waitFor(ATTENTE);
-    expect(erreurs).toEqual([]);
-  });
 
-  it('Escape closes the open menu, then nothing else; the dashboard stays', async () => {
-    const page = await suite.navigateur.contexte.newPage();
-    await premierDemarrage(page, suite.serveur.url);
-    await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
+    // The "Plus" menu: the gesture closes it, so does Escape; Escape with nothing open does nothing.
+    const boutonPlus = page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' });
+    await boutonPlus.click();
     const plus = page.getByRole('navigation', { name: 'Menu Plus' });
     await plus.waitFor(ATTENTE);
     await retourSysteme(page);
     await expect.poll(() => plus.count(), ATTENTE).toBe(0);
-    await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
+    await boutonPlus.click();
     await plus.waitFor(ATTENTE);
     await page.keyboard.press('Escape');
     await expect.poll(() => plus.count(), ATTENTE).toBe(0);
     await page.keyboard.press('Escape');
     expect(await page.locator('.talmeo-espace').getAttribute('data-ecran')).toBe('accueil');
+    expect(erreurs).toEqual([]);
   });
 });

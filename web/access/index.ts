@@ -7,7 +7,7 @@
 export type { Compte } from './compte';
 export { estRole, libelleRole, permissionsDuRole, type Permissions, type Role } from './roles';
 export { empreintesEgales, genererSel, hacherSecret, ITERATIONS_PAR_DEFAUT } from './hachage';
-export { comptesActifs, creerPremierCompte, ecrireCompte, lireComptes, trouverCompte } from './comptes';
+export { comptesActifs, ecrireCompte, lireComptes, trouverCompte } from './comptes';
 export { CLE_SESSION, effacerSessionUid, ecrireSessionUid, lireSessionUid } from './session';
 export {
   BROUILLON_INITIAL,

@@ -6,6 +6,8 @@
  * Imports: only the engine's error text; every other folder may import this one.
  */
 
+import { base64Octets } from '../engine/encodage';
+import { EMETTEUR, NOM_APPLICATION } from '../identite';
 import { texteErreur } from '../engine/erreurs';
 
 export type InvokeHote = (commande: string, args?: Record<string, unknown>) => Promise<unknown>;
@@ -61,7 +63,7 @@ export interface ResultatTirage {
   revision: number;
 }
 
-export const NOM_PRODUIT = 'TALMEO Verolan';
+export const NOM_PRODUIT = NOM_APPLICATION;
 /** Default WhatsApp recipient: the maker's support line. */
 export const NUMERO_SUPPORT = '242065000000';
 /** WhatsApp's secure click-to-chat address, the only external link the host lets through. */
@@ -100,16 +102,7 @@ export async function invoquer(commande: string, args: Record<string, unknown> =
   }
 }
 
-const TAILLE_TRANCHE = 32768;
-
-/** Standard base64 of a byte array, converted through 32 768-byte slices. */
-export function base64Octets(octets: Uint8Array): string {
-  let binaire = '';
-  for (let i = 0; i < octets.length; i += TAILLE_TRANCHE) {
-    binaire += String.fromCharCode(...octets.subarray(i, i + TAILLE_TRANCHE));
-  }
-  return btoa(binaire);
-}
+export { base64Octets };
 
 export function base64Texte(texte: string): string {
   return base64Octets(new TextEncoder().encode(texte));
@@ -129,7 +122,7 @@ export function dossierApplication(nom: string = NOM_PRODUIT): string {
     .replace(/[\u0300-\u036f]/g, '')
     .replace(/[^A-Za-z0-9 _-]/g, '')
     .trim();
-  return propre || 'TALMEO';
+  return propre || EMETTEUR;
 }
 
 function telecharger(nomFichier: string, typeMime: string, contenuBase64: string): ResultatFichier {

@@ -27,6 +27,7 @@ import {
   type ChangementWifi,
   type Stockage,
 } from './stockageCollaborateur';
+import { estObjet } from '../engine/objets';
 
 export type TablesCollaborateur = Readonly<Record<string, readonly Fiche[]>>;
 
@@ -78,10 +79,6 @@ export interface OptionsClient extends OptionsRequete {
   conflits?: ListeConflits | null;
   horloge?: () => Date;
   uuid?: () => string;
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 /** Lays one change over the tables: an upsert replaces the row with its `id` or goes first; a delete removes its `id`. */

@@ -3,6 +3,7 @@
 // repeated header row, optional totals, signature block and page footer.
 
 import type { Content, ContextPageSize, CustomTableLayout, TableCell, TDocumentDefinitions } from 'pdfmake/interfaces';
+import { NOM_APPLICATION } from '../identite';
 import { geometrieA4, type Orientation } from './orientations';
 import { imageA4, pageA4, textePied, type CelluleA4, type SignatureA4, type TableauA4 } from './pageA4';
 import { COULEURS, PADDING_PDF, type AlignementResolu, type DocumentDescription, type Densite } from './types';
@@ -129,7 +130,7 @@ export function composerPdf(d: DocumentDescription): TDocumentDefinitions {
     pageSize: 'A4',
     pageOrientation: orientation,
     pageMargins: [g.margePt, g.margePt, g.margePt, 42],
-    info: { title: d.titre, creator: 'TALMEO Verolan', producer: 'TALMEO Verolan' },
+    info: { title: d.titre, creator: NOM_APPLICATION, producer: NOM_APPLICATION },
     defaultStyle: { font: 'Roboto', fontSize: g.taillePolicePt, color: COULEURS.texte },
     styles: { titre: { fontSize: 13.5, bold: true, color: COULEURS.texte } },
     content: contenu,

@@ -18,6 +18,7 @@ import { texteErreur } from './erreurs';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import type { EnregistreurFichier } from './csv';
 import type { Fiche, Tombstone } from './types';
+import { estObjet } from './objets';
 
 export const VERSION_FORMAT_PAQUET = 1;
 export const TYPE_MIME_PAQUET = 'application/json';
@@ -191,10 +192,6 @@ export interface ResultatImportPaquet {
   misAJour: number;
   supprimes: number;
   conflits: number;
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 /** A usable record: an object with a non-empty text `id` (the table's key). */

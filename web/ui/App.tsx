@@ -51,7 +51,7 @@ import { EcranConnexion } from './shell/EcranConnexion';
 import { EcranIncident } from './shell/EcranIncident';
 import { EnTeteSimple } from './shell/EnTeteSimple';
 import { EspaceTravail } from './shell/EspaceTravail';
-import { IDENTITE_APPLICATION } from './shell/identite';
+import { IDENTITE_APPLICATION } from '../identite';
 import { decrireIncidentDemarrage, etapeDemarrage } from './shell/incidentDemarrage';
 import { useSuiviClavier, useTelephone } from './shell/useDisposition';
 import { SEUIL_COLLABORATEUR_MS, SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';

@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { catalogue, moduleParId } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../shell/Icone';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { pageAideModule, type PageGuide } from './guide';
 import './aide.css';
 

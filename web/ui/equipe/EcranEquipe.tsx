@@ -8,7 +8,7 @@ import type { SessionWifi } from '../../bridge/hostBridge';
 import { adresseJoignable } from '../../collaboration';
 import { messageInvitation, ouvrirWhatsApp } from '../../documents/whatsapp';
 import { useShell } from '../contexteShell';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { useEtatCollaboration } from '../shell/useCycleCollaboration';
 import { CarteInvitation } from './CarteInvitation';
 import { CartePaquetSync } from './CartePaquetSync';

@@ -7,7 +7,7 @@ import { CACHET_SVG, EMETTEUR, LOGO_SVG, SIGNATAIRE, SIGNATURE_SVG, SLOGAN, VILL
 import { avecOccupation } from '../apercu/occupation';
 import { Dialogue } from '../module/Dialogue';
 import { Icone } from '../shell/Icone';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { texteErreur } from '../../engine/erreurs';
 
 function imageSvg(svg: string): string {

@@ -20,7 +20,7 @@ import type { TrainingTitle } from '../../documents/titreFormation';
 import { useShell } from '../contexteShell';
 import { lireFichesModule } from '../module/cacheFiches';
 import { Icone } from '../shell/Icone';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import '../aide/aide.css';
 import { ApercuTitre } from './ApercuTitre';
 import { useBaseFormation } from './baseFormation';

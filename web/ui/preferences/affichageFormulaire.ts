@@ -4,6 +4,7 @@
 import type { AffichageFormulaire } from '../contexteShell';
 import { estTelephone } from '../navigation/telephone';
 import { ecrireTexte, lireJson } from '../../preferences/stockageLocal';
+import { estObjet } from '../../engine/objets';
 
 export const CLE_FORMULAIRE = 'talmeo-form-affichage';
 export const CLE_FORMULAIRE_TELEPHONE = 'talmeo-form-affichage-android';
@@ -25,10 +26,6 @@ function borner(valeur: unknown, min: number, max: number, defaut: number): numb
 
 export function affichageParDefaut(telephone: boolean = estTelephone()): AffichageFormulaire {
   return { ...(telephone ? DEFAUT_TELEPHONE : DEFAUT_GRAND_ECRAN) };
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 function ecrire(cle: string, reglages: AffichageFormulaire, personnalise: boolean): void {

@@ -6,7 +6,7 @@ import { useReducer, type FormEvent } from 'react';
 import type { ReponseApi } from '../../collaboration';
 import { ChampMotDePasse } from '../shell/ChampMotDePasse';
 import { ChampPin } from '../shell/ChampPin';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import {
   etatInitial,
   reduireRejoindre,

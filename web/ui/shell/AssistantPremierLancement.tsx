@@ -18,7 +18,7 @@ import {
 } from '../../access';
 import type { RecordStore } from '../../engine';
 import { ChampPin } from './ChampPin';
-import { IDENTITE_APPLICATION } from './identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { texteErreur } from '../../engine/erreurs';
 import { AvisErreur } from './AvisErreur';
 

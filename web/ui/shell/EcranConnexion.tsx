@@ -3,7 +3,7 @@
 import { useState, type FormEvent } from 'react';
 import { comptesActifs, type Compte, type ResultatDeverrouillage } from '../../access';
 import { ChampPin } from './ChampPin';
-import { IDENTITE_APPLICATION } from './identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { texteErreur } from '../../engine/erreurs';
 import { AvisErreur } from './AvisErreur';
 

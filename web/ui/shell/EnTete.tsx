@@ -4,7 +4,7 @@ import { useLayoutEffect, useRef } from 'react';
 import { useShell } from '../contexteShell';
 import { ajusterTitre, libererTitre } from './ajusterTitre';
 import { Icone } from './Icone';
-import { IDENTITE_APPLICATION } from './identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 
 interface Proprietes {
   barreRepliee: boolean;

@@ -1,24 +1,15 @@
 // Whether this page runs as a collaborator device (a browser of the local
-// network served by the main device's collaboration server): the real
-// detection by default; tests may install another one.
+// network served by the main device's collaboration server).
 
 import { HostBridge } from '../../bridge/hostBridge';
 import { detecterCollaborateur as detecterDepuisPage, pageCourante, type DetectionCollaborateur } from '../../collaboration';
 
 export type { DetectionCollaborateur };
 
-export type Detecteur = () => Promise<DetectionCollaborateur>;
-
-let detecteur: Detecteur = () => detecterDepuisPage(pageCourante(HostBridge.hotePresent()));
-
-/** Installs the collaborator detection used at start-up. */
-export function definirDetecteurCollaborateur(nouveau: Detecteur): void {
-  detecteur = nouveau;
-}
-
+/** The detection of the page; a failure reads as the main device. */
 export async function detecterCollaborateur(): Promise<DetectionCollaborateur> {
   try {
-    return await detecteur();
+    return await detecterDepuisPage(pageCourante(HostBridge.hotePresent()));
   } catch {
     return { estSecondaire: false };
   }

@@ -6,7 +6,7 @@ import { useEffect, useRef, useSyncExternalStore } from 'react';
 import type { Compte, Structure } from '../../access';
 import { statutWifiInactif } from '../../bridge/hostBridge';
 import type { ControleurCollaboration, EtatCollaboration, IdentiteApplication } from '../../collaboration';
-import { IDENTITE_APPLICATION } from './identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 
 export const PERIODE_CYCLE_MS = 2000;
 
