@@ -55,7 +55,7 @@ import { IDENTITE_APPLICATION } from '../identite';
 import { decrireIncidentDemarrage, etapeDemarrage } from './shell/incidentDemarrage';
 import { useSuiviClavier, useTelephone } from './shell/useDisposition';
 import { SEUIL_COLLABORATEUR_MS, SEUIL_PRINCIPAL_MS, useVeille } from './shell/useVeille';
-import { identiteCollaboration, useCycleCollaboration } from './shell/useCycleCollaboration';
+import { identiteCollaboration, useCycleCollaboration } from './commun/useCycleCollaboration';
 import { texteErreur } from '../engine/erreurs';
 import {
   ouvrirSessionCollaborateur,

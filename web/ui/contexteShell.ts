@@ -8,7 +8,7 @@ import type { Compte } from '../access/compte';
 import type { Permissions } from '../access/roles';
 import type { Structure } from '../access/structure';
 import type { ControleurCollaboration, TablesCollaborateur } from '../collaboration';
-import type { EnvoyeurChangement } from './module/ecriture';
+import type { EnvoyeurChangement } from './commun/ecriture';
 
 /** Screen keys of the registry. */
 export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';

@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import { catalogue, moduleParId } from '../../engine';
 import { useShell } from '../contexteShell';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { IDENTITE_APPLICATION } from '../../identite';
 import { pageAideModule, type PageGuide } from './guide';
 import './aide.css';

@@ -9,7 +9,7 @@ import { libelleOrientation, nomOrientation, type Orientation, type TypeDocument
 import { pageA4, textePied } from '../../documents/pageA4';
 import type { AlignementResolu, DocumentDescription } from '../../documents/types';
 import { MARGES_DENSITE } from '../../preferences/tableau';
-import { Dialogue } from '../module/Dialogue';
+import { Dialogue } from '../commun/Dialogue';
 import { decouperPages, TAILLE_FEUILLE, zoomAjuste, zoomManuel } from './pagination';
 import './apercu.css';
 

@@ -13,10 +13,10 @@ import { decrireLotsARetirer } from '../../documents/lotsARetirer';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
 import { envoyerWhatsApp, recapitulatifWhatsApp } from '../../documents/whatsapp';
-import { messageExport, type ActionsDocuments, type DemandeDocument, type ResultatDocument } from '../module/actionsDocuments';
+import { messageExport, type ActionsDocuments, type DemandeDocument, type ResultatDocument } from './demandesDocuments';
 import { lireReglagesTableau, resoudreAlignement } from '../../preferences/tableau';
 import { ApercuDocument } from './ApercuDocument';
-import { avecOccupation } from './occupation';
+import { avecOccupation } from '../commun/etatOccupation';
 import './apercu.css';
 import { texteErreur } from '../../engine/erreurs';
 

@@ -5,7 +5,7 @@
 // message that comes back in its message line.
 
 import type { ComponentType } from 'react';
-import type { Fiche, ModuleDefinition } from '../../engine';
+import type { Fiche, ModuleDefinition } from '../../engine/index';
 import { libelleOrientation, type Orientation } from '../../documents/orientations';
 
 /** Kind of document the workspace asks for. */

@@ -6,7 +6,7 @@ import '../../style.css';
 import { createRoot } from 'react-dom/client';
 import { acheminerRetour, creerRegistreRetour, ZoneRetour } from '../navigation/retour';
 import { ZoneApercu } from './actionsDocuments';
-import { ZoneOccupation } from './Occupation';
+import { ZoneOccupation } from '../commun/Occupation';
 
 export function monterZoneApercu(): { retour(): boolean } {
   const registre = creerRegistreRetour();

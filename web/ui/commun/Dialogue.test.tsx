@@ -2,8 +2,8 @@
 import { act, useState } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
-import { avecOccupation } from '../apercu/occupation';
-import { ZoneOccupation } from '../apercu/Occupation';
+import { avecOccupation } from './etatOccupation';
+import { ZoneOccupation } from './Occupation';
 import { creerRegistreRetour, ZoneRetour } from '../navigation/retour';
 import { Dialogue } from './Dialogue';
 

@@ -3,7 +3,7 @@
 
 import { useEffect, useSyncExternalStore } from 'react';
 import { createPortal } from 'react-dom';
-import { abonnerOccupation, texteOccupation } from './occupation';
+import { abonnerOccupation, texteOccupation } from './etatOccupation';
 
 export function Occupation({ texte, className }: { texte: string; className?: string }) {
   return (

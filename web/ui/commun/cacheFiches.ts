@@ -4,7 +4,7 @@
 // (every non-training write appends to the journal) and it was not
 // invalidated by a write of this page.
 
-import type { Fiche, RecordStore } from '../../engine';
+import type { Fiche, RecordStore } from '../../engine/index';
 
 interface Entree {
   fiches: Fiche[];

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { RecordStore, moduleStock, valeursParDefaut } from '../../engine';
+import { RecordStore, moduleStock, valeursParDefaut } from '../../engine/index';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
 import { lireFichesModule } from './cacheFiches';
 import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';

@@ -3,7 +3,7 @@
 // go to the record engine; on a collaborator device they hand a change to
 // the collaborator's sender, which a later part of the program provides.
 
-import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type ResultatCreations, type Valeurs } from '../../engine';
+import { horodatageIso, nouvelUuid, type Fiche, type RecordStore, type ResultatCreations, type Valeurs } from '../../engine/index';
 import { invaliderFiches } from './cacheFiches';
 import { texteErreur } from '../../engine/erreurs';
 

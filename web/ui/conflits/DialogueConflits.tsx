@@ -6,8 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { lignesComparaison, titreConflits, versionDe, type ConflitSynchronisation } from '../../collaboration/conflits';
 import type { ChoixConflit, ResultatResolution } from '../../collaboration/resolution';
 import { moduleParTable, texteErreur } from '../../engine';
-import { Dialogue } from '../module/Dialogue';
-import { Icone } from '../shell/Icone';
+import { Dialogue } from '../commun/Dialogue';
+import { Icone } from '../commun/Icone';
 import '../module/module.css';
 import './conflits.css';
 

@@ -9,7 +9,7 @@ import { adresseJoignable } from '../../collaboration';
 import { messageInvitation, ouvrirWhatsApp } from '../../documents/whatsapp';
 import { useShell } from '../contexteShell';
 import { IDENTITE_APPLICATION } from '../../identite';
-import { useEtatCollaboration } from '../shell/useCycleCollaboration';
+import { useEtatCollaboration } from '../commun/useCycleCollaboration';
 import { CarteInvitation } from './CarteInvitation';
 import { CartePaquetSync } from './CartePaquetSync';
 import { FormulaireCollaborateur, type ValeursFormulaire } from './FormulaireCollaborateur';

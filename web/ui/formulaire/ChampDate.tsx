@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { dateDuJour, dateIsoVersFr, masquerDate, segmentDate, validerDate, validerDateEnCours } from '../../engine';
 import { Calendrier, type MoisAffiche } from './Calendrier';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { useRetour } from '../navigation/retour';
 
 interface Props {

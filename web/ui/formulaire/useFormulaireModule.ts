@@ -12,7 +12,7 @@ import {
   type ModuleDefinition,
   type Valeur,
 } from '../../engine';
-import { ecrireFiche, type CheminEcriture } from '../module/ecriture';
+import { ecrireFiche, type CheminEcriture } from '../commun/ecriture';
 import { ecrireBrouillon, effacerBrouillon } from './brouillon';
 import {
   changerValeur,

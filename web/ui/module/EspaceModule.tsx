@@ -13,7 +13,7 @@ import { useFormulaireModule } from '../formulaire/useFormulaireModule';
 import { BarreListe } from './BarreListe';
 import { BarreSelection } from './BarreSelection';
 import { DialogueSuppression } from './DialogueSuppression';
-import { supprimerFiches, type CheminEcriture } from './ecriture';
+import { supprimerFiches, type CheminEcriture } from '../commun/ecriture';
 import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
 import { actionsDuLieu, creerActionsFiche } from './actionsFiche';

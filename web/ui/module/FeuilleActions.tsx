@@ -2,7 +2,7 @@
 
 import type { Fiche } from '../../engine';
 import { classesAction, type ActionOfferte } from './actionsFiche';
-import { Dialogue } from './Dialogue';
+import { Dialogue } from '../commun/Dialogue';
 
 interface Props {
   cle: string;

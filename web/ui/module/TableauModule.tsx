@@ -5,7 +5,7 @@
 
 import type { CSSProperties } from 'react';
 import { classeStatut, estMonetaire, formaterMontant, type Fiche, type ModuleDefinition, type SensTri } from '../../engine';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { ID_LIGNE_ENTETE as LIGNE_ENTETE, MARGES_DENSITE, resoudreAlignement, type ReglagesTableau } from '../../preferences/tableau';
 import { classesAction, type ActionOfferte } from './actionsFiche';

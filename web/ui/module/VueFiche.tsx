@@ -6,7 +6,7 @@ import { estMonetaire, formaterMontant, type Fiche, type ModuleDefinition } from
 import type { Orientation } from '../../documents/orientations';
 import { labelCourt } from '../formulaire/libelles';
 import { classesAction, type ActionOfferte } from './actionsFiche';
-import { ChoixOrientation } from './ChoixOrientation';
+import { ChoixOrientation } from '../commun/ChoixOrientation';
 import { champStatut } from './liste';
 import { BadgeStatut, texteValeur } from './TableauModule';
 import { referenceFiche } from '../../documents/decrireDocument';

@@ -2,8 +2,8 @@
 // so that the workspace can also be drawn on its own (tests, benchmarks).
 
 import type { Fiche, RecordStore } from '../../engine';
-import type { ActionsDocuments } from './actionsDocuments';
-import type { EnvoyeurChangement } from './ecriture';
+import type { ActionsDocuments } from '../apercu/demandesDocuments';
+import type { EnvoyeurChangement } from '../commun/ecriture';
 
 export interface EnvironnementModule {
   /** Local database; null on a collaborator device. */

@@ -3,7 +3,7 @@
 import { catalogue } from '../../engine';
 import { useShell, type CleEcran } from '../contexteShell';
 import { entreesOutils } from './entreesMenus';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
 
 export function BarreLaterale({ repliee }: { repliee: boolean }) {
   const shell = useShell();

@@ -1,7 +1,7 @@
 // Asks before leaving a form with unsaved changes.
 
 import { useEffect, useRef } from 'react';
-import { Dialogue } from '../module/Dialogue';
+import { Dialogue } from '../commun/Dialogue';
 
 export function ConfirmationSortie({ rester, quitter }: { rester(): void; quitter(): void }) {
   const principal = useRef<HTMLButtonElement>(null);

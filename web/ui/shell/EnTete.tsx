@@ -3,7 +3,7 @@
 import { useLayoutEffect, useRef } from 'react';
 import { useShell } from '../contexteShell';
 import { ajusterTitre, libererTitre } from './ajusterTitre';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
 import { IDENTITE_APPLICATION } from '../../identite';
 
 interface Proprietes {

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncE
 import { permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
 import type { ControleurCollaboration, TablesCollaborateur } from '../../collaboration';
-import type { EnvoyeurChangement } from '../module/ecriture';
+import type { EnvoyeurChangement } from '../commun/ecriture';
 import { EcranEquipe } from '../equipe/EcranEquipe';
 import {
   ShellContext,
@@ -29,7 +29,7 @@ import { REGISTRE_ECRANS } from '../navigation/registre';
 import { useHistoriqueRetour } from '../navigation/historique';
 import { acheminerRetour, ContexteRetour, creerRegistreRetour, ecouterEchap } from '../navigation/retour';
 import { ConflitsPrincipal } from '../conflits/ConflitsPrincipal';
-import { ZoneOccupation } from '../apercu/Occupation';
+import { ZoneOccupation } from '../commun/Occupation';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';

@@ -6,7 +6,7 @@ import type { ReactNode } from 'react';
 import type { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { entreesOutils, type LibellesOutils } from './entreesMenus';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
 
 /** The veil that closes the menu when touched, and the menu's panel. */
 export function CadreMenu({ classe, libelle, fermer, children }: { classe: string; libelle: string; fermer(): void; children: ReactNode }) {

@@ -1,7 +1,7 @@
 // Last section of the floating menus: theme switch and lock (or Wi-Fi sign-out).
 
 import { useShell } from '../contexteShell';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
 
 export function SectionSessionMenu({ titre, libelleVerrou, fermer }: { titre: string; libelleVerrou: string; fermer(): void }) {
   const shell = useShell();

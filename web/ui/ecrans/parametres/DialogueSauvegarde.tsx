@@ -16,9 +16,9 @@ import {
   type ResultatRestauration,
 } from '../../../engine';
 import type { Structure } from '../../../access';
-import { Occupation } from '../../apercu/Occupation';
-import { Dialogue } from '../../module/Dialogue';
-import { AvisErreur } from '../../shell/AvisErreur';
+import { Occupation } from '../../commun/Occupation';
+import { Dialogue } from '../../commun/Dialogue';
+import { AvisErreur } from '../../commun/AvisErreur';
 
 export const ECHEC_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 
