@@ -27,40 +27,36 @@ const aidesDeTest = {
   message: 'Une aide de test ne sert qu’aux tests.',
 };
 
-// web/ui in layers: the shared parts (commun/, navigation/, the shell context)
-// at the bottom, the screens above them, the shell and App.tsx on top. A
-// screen folder imports the shared layers and the layers below web/ui, never
-// another screen folder; nothing below the shell imports the shell.
-const ECRANS_UI = ['aide', 'apercu', 'conflits', 'ecrans', 'equipe', 'formation', 'formulaire', 'module', 'rejoindre'];
+// web/ui in layers, bottom to top: the shared parts (commun/, navigation/,
+// the shell context); the parts several screens are built with (apercu/, the
+// document preview and actions; formulaire/, the record form); the screens;
+// the shell and App.tsx, which compose them. A folder imports the layers
+// below it and the layers below web/ui, never a folder of its own layer or
+// above it.
+const PARTIES_UI = ['apercu', 'formulaire'];
+const ECRANS_UI = ['aide', 'conflits', 'ecrans', 'equipe', 'formation', 'module', 'rejoindre'];
 function chemins(dossiers) {
   return dossiers.flatMap((d) => [`../${d}`, `../${d}/**`, `../../${d}`, `../../${d}/**`, `../../../${d}/**`]);
 }
-const zonesUi = [
-  ...ECRANS_UI.map((ecran) => ({
-    files: [`web/ui/${ecran}/**/*.{ts,tsx}`],
+function zone(fichiers, interdits, message) {
+  return {
+    files: fichiers,
     ignores: ['**/*.test.{ts,tsx}', '**/*PourEssai.tsx'],
-    rules: {
-      '@typescript-eslint/no-restricted-imports': [
-        'error',
-        {
-          patterns: [
-            aidesDeTest,
-            { group: chemins([...ECRANS_UI.filter((e) => e !== ecran), 'shell']), message: `web/ui/${ecran} n'importe que commun/, navigation/ et les couches sous web/ui.` },
-          ],
-        },
-      ],
-    },
-  })),
-  {
-    files: ['web/ui/commun/**/*.{ts,tsx}', 'web/ui/navigation/**/*.{ts,tsx}', 'web/ui/contexteShell.ts'],
-    ignores: ['**/*.test.{ts,tsx}'],
-    rules: {
-      '@typescript-eslint/no-restricted-imports': [
-        'error',
-        { patterns: [aidesDeTest, { group: chemins([...ECRANS_UI, 'shell']).concat(['./shell/**', ...ECRANS_UI.map((e) => `./${e}/**`)]), message: 'Les parties partagées ne dépendent d’aucun écran.' }] },
-      ],
-    },
-  },
+    rules: { '@typescript-eslint/no-restricted-imports': ['error', { patterns: [aidesDeTest, { group: chemins(interdits), message }] }] },
+  };
+}
+const zonesUi = [
+  zone(
+    ['web/ui/commun/**/*.{ts,tsx}', 'web/ui/navigation/**/*.{ts,tsx}', 'web/ui/contexteShell.ts'],
+    [...PARTIES_UI, ...ECRANS_UI, 'shell'],
+    'Les parties partagées de web/ui ne dépendent d’aucun écran.',
+  ),
+  ...PARTIES_UI.map((partie) =>
+    zone([`web/ui/${partie}/**/*.{ts,tsx}`], [...PARTIES_UI.filter((p) => p !== partie), ...ECRANS_UI, 'shell'], `web/ui/${partie} n'importe que commun/, navigation/ et les couches sous web/ui.`),
+  ),
+  ...ECRANS_UI.map((ecran) =>
+    zone([`web/ui/${ecran}/**/*.{ts,tsx}`], [...ECRANS_UI.filter((e) => e !== ecran), 'shell'], `web/ui/${ecran} n'importe aucun autre écran ni le shell.`),
+  ),
   {
     files: ['web/ui/shell/**/*.{ts,tsx}', 'web/ui/App.tsx', 'web/main.tsx'],
     ignores: ['**/*.test.{ts,tsx}'],

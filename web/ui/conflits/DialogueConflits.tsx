@@ -8,7 +8,6 @@ import type { ChoixConflit, ResultatResolution } from '../../collaboration/resol
 import { moduleParTable, texteErreur } from '../../engine';
 import { Dialogue } from '../commun/Dialogue';
 import { Icone } from '../commun/Icone';
-import '../module/module.css';
 import './conflits.css';
 
 export const NOM_DIALOGUE_CONFLITS = 'Résolution de conflit de synchronisation';
