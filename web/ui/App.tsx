@@ -37,8 +37,8 @@ import {
 import { ouvrirRecordStore, type RecordStore } from '../engine';
 import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
 import type { AffichageFormulaire, Theme } from './contexteShell';
-import { appliquerAffichageFormulaire, lireAffichageFormulaire } from './preferences/affichageFormulaire';
-import { appliquerTheme, lireTheme } from './preferences/theme';
+import { appliquerAffichageFormulaire, lireAffichageFormulaire } from '../preferences/affichageFormulaire';
+import { appliquerTheme, lireTheme } from '../preferences/theme';
 import { envoyeurCollaborateur } from './module/envoyeurCollaborateur';
 import { EcranRejoindre } from './rejoindre/EcranRejoindre';
 import type { ServicesRejoindre } from './rejoindre/logiqueRejoindre';

@@ -8,6 +8,10 @@ import type { Compte } from '../access/compte';
 import type { Permissions } from '../access/roles';
 import type { Structure } from '../access/structure';
 import type { ControleurCollaboration, TablesCollaborateur } from '../collaboration';
+export type { AffichageFormulaire } from '../preferences/affichageFormulaire';
+export type { Theme } from '../preferences/theme';
+import type { AffichageFormulaire } from '../preferences/affichageFormulaire';
+import type { Theme } from '../preferences/theme';
 import type { EnvoyeurChangement } from './commun/ecriture';
 
 /** Screen keys of the registry. */
@@ -16,7 +20,6 @@ export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal
 /** Sub-view of the module workspace: "liste", or a form, record or preview view. */
 export type VueEspace = string;
 
-export type Theme = 'clair' | 'sombre';
 
 /**
  * What the module list opens with instead of its remembered search and
@@ -28,11 +31,6 @@ export interface FiltreOuverture {
   alerte?: GenreAlerte;
 }
 
-/** Form display settings (field height and label gap, in px). */
-export interface AffichageFormulaire {
-  hauteurChampPx: number;
-  espacementLibellePx: number;
-}
 
 export interface ContexteShell {
   /** The local database; null on a collaborator device. */

@@ -4,7 +4,7 @@
 
 import { useRef, useState } from 'react';
 import { useShell } from '../../contexteShell';
-import { affichageParDefaut } from '../../preferences/affichageFormulaire';
+import { affichageParDefaut } from '../../../preferences/affichageFormulaire';
 import { Icone } from '../../commun/Icone';
 import { SelecteurFichier } from '../../commun/SelecteurFichier';
 import { texteErreur } from '../../../engine/erreurs';
