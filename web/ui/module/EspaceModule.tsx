@@ -18,7 +18,7 @@ import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
 import { actionsDuLieu, creerActionsFiche } from './actionsFiche';
 import { FeuilleActions } from './FeuilleActions';
-import { etatInitialEspace, reduireEspace, type TypeDocument } from './etatEspace';
+import { etatInitialEspace, reduireEspace, type DocumentEspace } from './etatEspace';
 import { FiltreAlerte } from './FiltreAlerte';
 import { Indicateurs } from './Indicateurs';
 import { ListeVide } from './ListeVide';
@@ -52,7 +52,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const scrollMemorise = useRef(relireVue(module.id)?.scrollY ?? 0);
   const setMessage = useCallback((texte: string) => envoyer({ type: 'message', texte }), []);
   const appliquerOrientation = useCallback(
-    (document: TypeDocument, orientation: Orientation) => envoyer({ type: 'orientation', document, orientation }),
+    (document: DocumentEspace, orientation: Orientation) => envoyer({ type: 'orientation', document, orientation }),
     [],
   );
   const telephone = env.telephone;
