@@ -5,7 +5,7 @@
 import { createContext, useContext } from 'react';
 import type { GenreAlerte, RecordStore } from '../engine';
 import type { Compte } from '../access/compte';
-import type { Permissions } from '../access/roles';
+import type { Permissions, Role } from '../access/roles';
 import type { Structure } from '../access/structure';
 import type { ControleurCollaboration, TablesCollaborateur } from '../collaboration';
 export type { AffichageFormulaire } from '../preferences/affichageFormulaire';
@@ -17,8 +17,8 @@ import type { EnvoyeurChangement } from './commun/ecriture';
 /** Screen keys of the registry. */
 export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 
-/** Sub-view of the module workspace: "liste", or a form, record or preview view. */
-export type VueEspace = string;
+/** Sub-view of the module workspace: the list, the record form or the record view. */
+export type VueEspace = 'liste' | 'formulaire' | 'fiche';
 
 
 /**
@@ -39,8 +39,8 @@ export interface ContexteShell {
   utilisateur: Compte;
   /** Shortcut for `utilisateur.identifiant`. */
   identifiant: string;
-  /** Shortcut for `utilisateur.role`. */
-  role: string;
+  /** Shortcut for `utilisateur.role` (an unknown stored role reads as "lecteur"). */
+  role: Role;
   permissions: Permissions;
   structure: Structure;
   /** Displayed currency (`structure.devise`). */

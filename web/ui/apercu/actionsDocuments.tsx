@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { createPortal } from 'react-dom';
 import { lotsARetirer, type Fiche, type ModuleDefinition } from '../../engine';
-import { adopterStructure } from '../../access/structure';
+import { adopterStructure, type Structure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
 import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
 import { imprimerDescription, retirerZoneImpression } from '../../documents/impression';
@@ -53,7 +53,7 @@ async function imprimer(description: DocumentDescription): Promise<ResultatDocum
   }
 }
 
-function envoyerRecapitulatif(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): void {
+function envoyerRecapitulatif(module: ModuleDefinition, fiche: Fiche, devise: string, structure: Structure): void {
   envoyerWhatsApp(recapitulatifWhatsApp(fiche, module, { nomOrganisme: adopterStructure(structure).nomOrganisme, devise }));
 }
 

@@ -4,6 +4,7 @@
 // list, in its own order.
 
 import type { Fiche } from '../../engine';
+import type { NomIcone } from '../../engine/icones';
 
 export type LieuAction = 'feuille' | 'vue' | 'ligne';
 export type IdAction = 'ouvrir' | 'modifier' | 'whatsapp' | 'apercu' | 'imprimer' | 'exporter' | 'supprimer';
@@ -18,7 +19,7 @@ export interface ActionFiche {
   /** The label in each place that offers the action (absent: not offered there). */
   libelles: Partial<Record<LieuAction, string>>;
   /** Drawn alone (the label becomes the accessible name) in the table row. */
-  icone?: string;
+  icone?: NomIcone;
   genre?: 'danger' | 'primaire';
   permise(droits: DroitsFiche): boolean;
   executer(fiche: Fiche, lieu: LieuAction): void;

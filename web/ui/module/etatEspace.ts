@@ -6,11 +6,11 @@
 
 import { TABLE_ALERTE, type Fiche, type GenreAlerte, type ModuleDefinition, type SensTri } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
-import type { FiltreOuverture } from '../contexteShell';
+import type { FiltreOuverture, VueEspace } from '../contexteShell';
 import type { ContexteVue } from '../navigation/memoireVue';
 import { triApresClic } from './liste';
 
-export type Vue = 'liste' | 'formulaire' | 'fiche';
+export type Vue = VueEspace;
 /** The workspace's own document types (list and record sheet). */
 export type DocumentEspace = 'liste' | 'fiche';
 

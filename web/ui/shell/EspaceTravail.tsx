@@ -3,7 +3,7 @@
 // shell context.
 
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { permissionsDuRole, type Compte, type Structure } from '../../access';
+import { estRole, permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
 import type { ControleurCollaboration, TablesCollaborateur } from '../../collaboration';
 import type { EnvoyeurChangement } from '../commun/ecriture';
@@ -15,6 +15,7 @@ import {
   type ContexteShell,
   type FiltreOuverture,
   type Theme,
+  type VueEspace,
 } from '../contexteShell';
 import { EcranAide } from '../aide/EcranAide';
 import { EcranApropos } from '../aide/EcranApropos';
@@ -106,7 +107,7 @@ export function EspaceTravail(p: ProprietesEspace) {
   useHistoriqueRetour(peutRevenir, demanderRetour);
   // Stable reports, so the workspace's effects do not re-run on every shell change.
   const signalerSaisieEnCours = useCallback((enCours: boolean) => envoyer({ type: 'saisie', enCours }), []);
-  const signalerVue = useCallback((vue: string) => envoyer({ type: 'vue', vue }), []);
+  const signalerVue = useCallback((vue: VueEspace) => envoyer({ type: 'vue', vue }), []);
   const demanderEntrainement = useCallback(
     (moduleId: string) => {
       setModeFormation(true);
@@ -137,7 +138,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       store: p.store,
       utilisateur: p.compte,
       identifiant: p.compte.identifiant,
-      role: p.compte.role,
+      role: estRole(p.compte.role) ? p.compte.role : 'lecteur',
       permissions,
       structure: p.structure,
       devise: p.structure.devise,
