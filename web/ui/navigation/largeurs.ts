@@ -33,15 +33,16 @@ export const MEDIAS_NOMMES: Readonly<Record<string, string>> = Object.freeze({
   'paysage-tactile': `(${paysageTactile})`,
 });
 
-/** Replaces the named media queries of a style sheet; an unknown name is an error. */
+/** A media query's text with its named queries replaced; an unknown name is an error. */
+export function remplacerRequeteMedia(requete: string): string {
+  return requete.replace(/\(--([a-z-]+)\)/g, (_, nom: string) => {
+    const remplacement = MEDIAS_NOMMES[nom];
+    if (!remplacement) throw new Error(`Requête média inconnue : --${nom}`);
+    return remplacement;
+  });
+}
+
+/** Replaces the named media queries of a whole style sheet. */
 export function remplacerMediasNommes(css: string): string {
-  return css.replace(/@media([^{;]*)/g, (regle, prelude: string) =>
-    prelude.includes('(--')
-      ? `@media${prelude.replace(/\(--([a-z-]+)\)/g, (_, nom: string) => {
-          const requete = MEDIAS_NOMMES[nom];
-          if (!requete) throw new Error(`Requête média inconnue : --${nom}`);
-          return requete;
-        })}`
-      : regle,
-  );
+  return css.replace(/@media([^{;]*)/g, (_, prelude: string) => `@media${remplacerRequeteMedia(prelude)}`);
 }
