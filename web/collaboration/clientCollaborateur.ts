@@ -4,7 +4,8 @@
 // operations the shell and the workspace call: refresh, flush the queue,
 // send a change. Plain TypeScript: the shell subscribes to its state.
 
-import { adopterStructure, type Structure } from '../access';
+import { adopterStructure, type Compte, type Structure } from '../access';
+import { compteDuServeur } from './compteServeur';
 import { catalogue, estTableModule, horodatageIso, nouvelUuid, type Fiche } from '../engine';
 import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 import {
@@ -49,8 +50,8 @@ export interface EtatClient {
   enLigne: boolean;
   /** Why the last session ended, for the join screen. */
   message: string;
-  /** The signed-in account as the server shows it (no digests); null without session. */
-  compte: Record<string, unknown> | null;
+  /** The signed-in account, read from the server's view of it (no digests); null without session. */
+  compte: Compte | null;
   structure: Structure | null;
   tables: TablesCollaborateur;
   /** Changes waiting in the offline queue. */
@@ -194,7 +195,7 @@ export class ClientCollaborateur {
     this.base = null;
     this.changer({
       jeton: reponse.token,
-      compte: reponse.compte,
+      compte: compteDuServeur(reponse.compte),
       structure: adopterStructure(reponse.structure),
       message: '',
       enLigne: true,
@@ -259,7 +260,7 @@ export class ClientCollaborateur {
   private adopter(r: ReponseApi): void {
     const partiel: Partial<EtatClient> = { enLigne: true };
     if (estObjet(r.structure)) partiel.structure = adopterStructure(r.structure);
-    if (estObjet(r.compte)) partiel.compte = r.compte;
+    if (estObjet(r.compte)) partiel.compte = compteDuServeur(r.compte);
     if (estObjet(r.tables)) {
       const file = this.lireFile();
       const fileJson = JSON.stringify(file);

@@ -5,14 +5,14 @@
 
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { structureParDefaut } from '../../access';
-import { connecterCollaborateur, demanderSel, libelleAppareil, MESSAGE_DECONNEXION, rejoindreEquipe, type DetectionCollaborateur } from '../../collaboration';
+import { compteDuServeur, connecterCollaborateur, demanderSel, libelleAppareil, MESSAGE_DECONNEXION, rejoindreEquipe, type DetectionCollaborateur } from '../../collaboration';
 import { fermerDocumentsAffiches } from '../apercu/actionsDocuments';
 import { useConflits } from '../conflits/useConflits';
 import { envoyeurCollaborateur } from '../module/envoyeurCollaborateur';
 import { EcranRejoindre } from '../rejoindre/EcranRejoindre';
 import type { ServicesRejoindre } from '../rejoindre/logiqueRejoindre';
 import { BanniereCollaborateur } from './BanniereCollaborateur';
-import { compteDuServeur, compterTables, MESSAGE_FIN_ARRIERE_PLAN, MESSAGE_FIN_INACTIVITE } from './collaborateurShell';
+import { compterTables, MESSAGE_FIN_ARRIERE_PLAN, MESSAGE_FIN_INACTIVITE } from './collaborateurShell';
 import { EnTeteSimple } from './EnTeteSimple';
 import { EspaceTravail } from './EspaceTravail';
 import { usePreferencesAffichage } from './usePreferencesAffichage';
@@ -39,10 +39,8 @@ export function AppareilCollaborateur({ detection, session }: Proprietes) {
   const conflitsWifi = useConflits(session.conflits, { client });
   const fermerConflits = conflitsWifi.fermer;
   const compteServeurJson = etatWifi?.compte ? JSON.stringify(etatWifi.compte) : '';
-  const compte = useMemo(
-    () => (compteServeurJson ? compteDuServeur(JSON.parse(compteServeurJson) as Record<string, unknown>) : null),
-    [compteServeurJson],
-  );
+  // The same account again (every refresh brings a new copy) keeps its identity.
+  const compte = useMemo(() => (compteServeurJson ? compteDuServeur(JSON.parse(compteServeurJson) as Record<string, unknown>) : null), [compteServeurJson]);
   const tables = etatWifi?.tables ?? null;
   const structureRecue = etatWifi?.structure ?? null;
   const structure = useMemo(() => structureRecue ?? structureParDefaut(), [structureRecue]);
