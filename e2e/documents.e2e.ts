@@ -284,7 +284,7 @@ describe('documents dans Chromium', () => {
     const cadre = page.locator('iframe');
     expect(await cadre.getAttribute('style')).toBe('position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden');
     const contenu = page.frameLocator('iframe');
-    expect(await contenu.locator('h1').textContent()).toBe('Vente / Ordonnance');
+    expect(await contenu.locator('h1').textContent()).toBe('VENTE / ORDONNANCE');
     expect(await contenu.locator('td', { hasText: 'Client & fils' }).textContent()).toBe('<b>Client & fils</b>');
     await cadre.waitFor({ state: 'detached', ...TRAVAIL });
     await page.close();

@@ -22,9 +22,12 @@ export function paddingTableau(densite: Densite | undefined, orientation: Orient
 }
 
 /** Images the generator can embed: PNG and JPEG data URLs. Anything else is left out. */
-export function imageUtilisable(dataUrl: string | undefined): dataUrl is string {
-  return imageA4(dataUrl) !== null;
+export function imageUtilisable(dataUrl: string | null | undefined): dataUrl is string {
+  return imageA4(dataUrl ?? undefined) !== null && /^data:image\/(png|jpe?g);/i.test(dataUrl ?? '');
 }
+
+/** The page's image when the generator can embed it. */
+const pourPdf = (image: string | null): string | null => (imageUtilisable(image) ? image : null);
 
 /** Extra cell margins that place the text vertically within taller rows. */
 function margesVerticales(v: AlignementResolu['v'], pad: Densite): [number, number, number, number] | undefined {
@@ -73,8 +76,10 @@ function blocSignature(s: SignatureA4): Content {
   ];
   if (s.signature || s.cachet) {
     const images: Content[] = [];
-    if (s.signature) images.push({ image: s.signature, fit: [105, 64], width: 105, alignment: 'center' });
-    if (s.cachet) images.push({ image: s.cachet, fit: [72, 72], width: 72, alignment: 'center' });
+    const signature = pourPdf(s.signature);
+    const cachet = pourPdf(s.cachet);
+    if (signature) images.push({ image: signature, fit: [105, 64], width: 105, alignment: 'center' });
+    if (cachet) images.push({ image: cachet, fit: [72, 72], width: 72, alignment: 'center' });
     pile.push({ columns: [{ text: '', width: '*' }, ...images, { text: '', width: '*' }], columnGap: 8, margin: [0, 6, 0, 2] });
     pile.push({ text: s.mention, fontSize: 7, italics: true, color: COULEURS.attenue });
   } else {
@@ -95,7 +100,8 @@ export function composerPdf(d: DocumentDescription): TDocumentDefinitions {
   const g = geometrieA4(orientation);
   const U = g.largeurUtilePt;
   const coupure = Math.round(0.74 * U);
-  const { organisme, logo, mentions } = page.identite;
+  const { organisme, mentions } = page.identite;
+  const logo = pourPdf(page.identite.logo);
 
   const contenu: Content[] = [
     {

@@ -8,9 +8,13 @@
 import { libelleCourtOrientation, type Orientation } from './orientations';
 import type { AlignementH, AlignementResolu, Densite, DocumentDescription } from './types';
 
-/** An image the three renderers can all draw: PNG or JPEG inline data. */
+/**
+ * An image the page may show: inline PNG, JPEG, WebP or GIF data, nothing
+ * else (no address, nothing that could leave its attribute). The PDF path
+ * redraws WebP and GIF as PNG before composing (imagesPdf.ts).
+ */
 export function imageA4(dataUrl: string | undefined): string | null {
-  return typeof dataUrl === 'string' && /^data:image\/(png|jpe?g);base64,[A-Za-z0-9+/=\s]*$/i.test(dataUrl) ? dataUrl : null;
+  return typeof dataUrl === 'string' && /^data:image\/(png|jpe?g|webp|gif);base64,[A-Za-z0-9+/=\s]*$/i.test(dataUrl) ? dataUrl : null;
 }
 
 export interface IdentiteA4 {

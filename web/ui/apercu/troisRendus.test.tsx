@@ -132,3 +132,16 @@ describe('one A4 page model, three renderers', () => {
     expect(apercu).toContain(textePied(modele, 1, 1));
   });
 });
+
+describe('the page model’s images', () => {
+  it('keep inline WebP for the print copy and the preview (the PDF path redraws it as PNG first), and refuse anything else', () => {
+    const webp = 'data:image/webp;base64,UklGRg==';
+    const d: DocumentDescription = { ...liste, structure: { ...liste.structure, afficherLogo: true, logoDataUrl: webp } };
+    expect(pageA4(d).identite.logo).toBe(webp);
+    expect(pagePourImpression(d)).toContain(`src="${webp}"`);
+    expect(JSON.stringify(composerPdf(d).content)).not.toContain('image/webp');
+    for (const refusee of ['https://exemple.org/logo.png', 'data:image/svg+xml;base64,PHN2Zz4=', 'data:image/png;base64,AA" onload="x']) {
+      expect(pageA4({ ...d, structure: { ...d.structure, logoDataUrl: refusee } }).identite.logo).toBeNull();
+    }
+  });
+});
