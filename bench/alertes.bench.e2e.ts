@@ -66,7 +66,7 @@ describe(`dashboard alerts with ${TOTAL} records`, () => {
     const depuisBase = await dansLaPage<Record<string, number | string>>(
       page,
       `
-      const cache = await import('/ui/module/cacheFiches.ts');
+      const cache = await import('/ui/commun/cacheFiches.ts');
       const store = await m.ouvrirRecordStore();
       const db = await new Promise((ok, ko) => { const r = indexedDB.open(m.NOM_BASE); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
       const tables = { stock_medicaments: generer.lots(5000), ventes_comptoir: generer.ventes(40000, 5000), suivi_patients: generer.patients(5000) };

@@ -74,7 +74,7 @@ describe('documents dans Chromium', () => {
     const dialogue = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : État — Ventes' });
     await dialogue.waitFor();
     const pied = dialogue.locator('.talmeo-apercu-pied');
-    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toBe('Pharmacie du PortA4 Portrait · Page 1 / 2');
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toBe('A4 Portrait · Page 1 sur 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(16);
     expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Visualiseur PDF A4 : État — Ventes');
     expect(await dialogue.locator('.talmeo-apercu-totaux').count()).toBe(0);
@@ -83,7 +83,7 @@ describe('documents dans Chromium', () => {
     await capturerPage(page, 'documents', 'apercu-portrait-p1');
     expect(await dialogue.getByRole('button', { name: 'Préc.' }).isDisabled()).toBe(true);
     await dialogue.getByRole('button', { name: 'Suiv.' }).click();
-    expect(await pied.textContent()).toBe('Pharmacie du PortA4 Portrait · Page 2 / 2');
+    expect(await pied.textContent()).toBe('A4 Portrait · Page 2 sur 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(2);
     expect(await dialogue.locator('.talmeo-apercu-totaux').textContent()).toContain('TOTAL (17)');
     // the totals row is the second row here: its own fill, not the zebra's
@@ -104,7 +104,7 @@ describe('documents dans Chromium', () => {
 
     // orientation switch: back to page 1, 17 rows → 10 + 7, remembered for lists
     await dialogue.getByRole('button', { name: 'Paysage' }).click();
-    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toBe('Pharmacie du PortA4 Paysage · Page 1 / 2');
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toBe('A4 Paysage · Page 1 sur 2');
     expect(await dialogue.locator('tbody tr').count()).toBe(10);
     expect(JSON.parse((await page.evaluate(() => localStorage.getItem('talmeo-doc-orientation-v1'))) ?? '{}')).toMatchObject({ liste: 'landscape', derniere: 'landscape' });
     await capturerPage(page, 'documents', 'apercu-paysage');
@@ -284,7 +284,7 @@ describe('documents dans Chromium', () => {
     const cadre = page.locator('iframe');
     expect(await cadre.getAttribute('style')).toBe('position:fixed;right:0;bottom:0;width:0;height:0;border:0;visibility:hidden');
     const contenu = page.frameLocator('iframe');
-    expect(await contenu.locator('h1').textContent()).toBe('Vente / Ordonnance');
+    expect(await contenu.locator('h1').textContent()).toBe('VENTE / ORDONNANCE');
     expect(await contenu.locator('td', { hasText: 'Client & fils' }).textContent()).toBe('<b>Client & fils</b>');
     await cadre.waitFor({ state: 'detached', ...TRAVAIL });
     await page.close();

@@ -81,9 +81,9 @@ describe('documents depuis l’espace module', () => {
     // list: landscape by default, portrait chosen in the preview
     expect(await choisie()).toBe('Paysage');
     await espace.getByRole('button', { name: 'Aperçu' }).click();
-    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Paysage · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Paysage · Page 1 sur 1$/);
     await dialogue.getByRole('button', { name: 'Portrait' }).click();
-    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Portrait · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Portrait · Page 1 sur 1$/);
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     expect(await choisie()).toBe('Portrait');
@@ -93,7 +93,7 @@ describe('documents depuis l’espace module', () => {
       'Fichier enregistré dans : /home/pharma/Documents/TALMEO Verolan/fiche-vierge-module2-portrait.pdf (Portrait (A4 vertical))',
     );
     await espace.getByRole('button', { name: 'Aperçu' }).click();
-    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Portrait · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Portrait · Page 1 sur 1$/);
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     await espace.getByRole('checkbox', { name: 'Tout sélectionner' }).check();
@@ -107,7 +107,7 @@ describe('documents depuis l’espace module', () => {
     expect(await choisie()).toBe('Portrait');
     await espace.getByRole('button', { name: 'Aperçu' }).click();
     await dialogue.getByRole('button', { name: 'Paysage' }).click();
-    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Paysage · Page 1 \/ 1$/);
+    await expect.poll(() => pied.textContent(), { timeout: DELAI_ECRAN }).toMatch(/A4 Paysage · Page 1 sur 1$/);
     await page.keyboard.press('Escape');
     await dialogue.waitFor({ state: 'detached' });
     expect(await choisie()).toBe('Paysage');

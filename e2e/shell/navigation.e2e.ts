@@ -160,16 +160,19 @@ describe('navigation du shell', () => {
     contexte.setDefaultTimeout(DELAI_ECRAN);
     try {
       const page = await contexte.newPage();
-      await page.goto(serveur.url);
-      await page.getByLabel('Identifiant du Propriétaire *').waitFor();
-      const etat = () =>
-        page.evaluate(() => ({
+      await premierDemarrage(page, serveur.url);
+      // The script's decision and the style sheet's agree: phone components get phone styles.
+      const etat = async () => ({
+        ...(await page.evaluate(() => ({
           grossier: matchMedia('(pointer: coarse)').matches,
           telephone: document.documentElement.classList.contains('talmeo-apk-phone'),
-        }));
-      await expect.poll(etat, { timeout: DELAI_ECRAN }).toEqual({ grossier: true, telephone: true });
+        }))),
+        barreInferieure: await page.getByRole('navigation', { name: 'Navigation mobile' }).isVisible(),
+        laterale: await page.getByRole('navigation', { name: 'Navigation principale' }).isVisible(),
+      });
+      await expect.poll(etat, { timeout: DELAI_ECRAN }).toEqual({ grossier: true, telephone: true, barreInferieure: true, laterale: false });
       await page.setViewportSize({ width: 930, height: 480 });
-      await expect.poll(etat, { timeout: DELAI_ECRAN }).toEqual({ grossier: true, telephone: false });
+      await expect.poll(etat, { timeout: DELAI_ECRAN }).toEqual({ grossier: true, telephone: false, barreInferieure: false, laterale: true });
     } finally {
       await contexte.close();
       rmSync(profil, { recursive: true, force: true });

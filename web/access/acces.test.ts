@@ -13,7 +13,7 @@ import {
   validerAssistant,
 } from './acces';
 import type { Compte } from './compte';
-import { creerPremierCompte, ecrireCompte, lireComptes } from './comptes';
+import { ecrireCompte, lireComptes } from './comptes';
 import { genererSel, hacherSecret } from './hachage';
 import { CLE_SESSION } from './session';
 import { structureParDefaut } from './structure';
@@ -202,12 +202,6 @@ describe('with a database', () => {
     expect(await local.lireParametre('structure')).toEqual(structure);
     expect((await local.lireJournal()).map((e) => [e.action, e.details])).toEqual([['INITIALISATION', 'Pharmacie du Plateau']]);
     local.fermer();
-  });
-
-  it('refuses a second owner once an account exists', async () => {
-    await creerPremierCompte(await compte('a', '111111'), fabrique);
-    await expect(creerPremierCompte(await compte('b', '111111'), fabrique)).rejects.toThrow(/existe déjà/);
-    expect((await lireComptes(store)).map((c) => c.identifiant)).toEqual(['a']);
   });
 
   it('deverrouiller refuses in the documented order', async () => {

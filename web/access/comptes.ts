@@ -47,29 +47,6 @@ export async function modifierCompte(id: string, champs: Partial<Compte>, fabriq
   }
 }
 
-/**
- * Stores the first account of the device. Counting and adding happen in one
- * transaction, so two assistants finishing at once (two tabs) cannot both
- * create an owner: the second one is refused.
- */
-export async function creerPremierCompte(compte: Compte, fabrique?: IDBFactory): Promise<void> {
-  const db = await ouvrirBase(fabrique);
-  try {
-    const tx = db.transaction('comptes', 'readwrite');
-    const table = tx.objectStore('comptes');
-    const existants = await table.count();
-    if (existants > 0) {
-      tx.abort();
-      await tx.done.catch(() => undefined);
-      throw new Error(MESSAGE_PROPRIETAIRE_EXISTANT);
-    }
-    await table.add(compte);
-    await tx.done;
-  } finally {
-    db.close();
-  }
-}
-
 /** The accounts that may sign in. */
 export function comptesActifs(comptes: readonly Compte[]): Compte[] {
   return comptes.filter((c) => c.actif === true);

@@ -8,7 +8,7 @@ export type { Compte } from './compte';
 export { estRole, libelleRole, permissionsDuRole, type Permissions, type Role } from './roles';
 export { empreintesEgales, genererSel, hacherSecret, ITERATIONS_PAR_DEFAUT, preuveSecret } from './hachage';
 export { masquerEmpreinte, preuveDepuisEmpreinte, type Defi } from './preuveDefi';
-export { comptesActifs, creerPremierCompte, ecrireCompte, lireComptes, modifierCompte, trouverCompte } from './comptes';
+export { comptesActifs, ecrireCompte, lireComptes, modifierCompte, trouverCompte } from './comptes';
 export { CLE_SESSION, effacerSessionUid, ecrireSessionUid, lireSessionUid } from './session';
 export {
   BROUILLON_INITIAL,

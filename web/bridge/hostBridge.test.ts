@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { HostBridge, base64Octets, base64Texte, dossierApplication, statutWifiInactif } from './hostBridge';
+import { HostBridge, base64Octets, base64Texte, dossierApplication, lireResultatMaj, lireStatutWifi, lireTirage, statutWifiInactif } from './hostBridge';
 
 type Fenetre = Record<string, unknown>;
 const g = globalThis as unknown as Fenetre;
@@ -124,5 +124,26 @@ describe('avec hôte', () => {
     invoke.mockRejectedValueOnce('Ouverture externe impossible : x');
     await HostBridge.ouvrirWhatsApp('salut');
     expect(ouvrir).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('host answers are checked, not cast', () => {
+  it.each([
+    ['not text', 42],
+    ['not JSON', '{'],
+    ['a list', '[]'],
+    ['no state flag', '{"ip":"1.2.3.4"}'],
+  ])('a Wi-Fi state that is %s is refused', (_cas, reponse) => {
+    expect(() => lireStatutWifi(reponse)).toThrow('Réponse de l’hôte invalide');
+  });
+
+  it('fields of the wrong type take their neutral value; sessions keep only objects', () => {
+    expect(lireStatutWifi('{"actif":true,"ip":7,"port":"47820","url_base":"http://x","sessions":[{"id":"a"},3,null],"revision":2}')).toEqual({
+      actif: true, ip: '', port: 0, url_base: 'http://x', sessions: [{ id: 'a' }], revision: 2,
+    });
+    expect(lireResultatMaj('{"ok":true,"revision":"3","jeton_publication":5,"texte_requis":true}')).toEqual({ ok: true, revision: 0, texte_requis: true });
+    expect(() => lireResultatMaj('{"revision":3}')).toThrow();
+    expect(lireTirage('{"mutations":[{"op":1}],"sessions":"x","comptes_maj":[1]}')).toEqual({ mutations: [{ op: 1 }], sessions: [], revision: 0, comptes_maj: [1] });
+    expect(() => lireTirage('{"mutations":{}}')).toThrow();
   });
 });

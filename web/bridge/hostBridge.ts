@@ -6,6 +6,9 @@
  * Imports: only the engine's error text; every other folder may import this one.
  */
 
+import { base64Octets } from '../engine/encodage';
+import { estObjet } from '../engine/objets';
+import { EMETTEUR, NOM_APPLICATION } from '../identite';
 import { texteErreur } from '../engine/erreurs';
 
 export type InvokeHote = (commande: string, args?: Record<string, unknown>) => Promise<unknown>;
@@ -61,7 +64,7 @@ export interface ResultatTirage {
   revision: number;
 }
 
-export const NOM_PRODUIT = 'TALMEO Verolan';
+export const NOM_PRODUIT = NOM_APPLICATION;
 /** Default WhatsApp recipient: the maker's support line. */
 export const NUMERO_SUPPORT = '242065000000';
 /** WhatsApp's secure click-to-chat address, the only external link the host lets through. */
@@ -100,16 +103,7 @@ export async function invoquer(commande: string, args: Record<string, unknown> =
   }
 }
 
-const TAILLE_TRANCHE = 32768;
-
-/** Standard base64 of a byte array, converted through 32 768-byte slices. */
-export function base64Octets(octets: Uint8Array): string {
-  let binaire = '';
-  for (let i = 0; i < octets.length; i += TAILLE_TRANCHE) {
-    binaire += String.fromCharCode(...octets.subarray(i, i + TAILLE_TRANCHE));
-  }
-  return btoa(binaire);
-}
+export { base64Octets };
 
 export function base64Texte(texte: string): string {
   return base64Octets(new TextEncoder().encode(texte));
@@ -129,7 +123,7 @@ export function dossierApplication(nom: string = NOM_PRODUIT): string {
     .replace(/[\u0300-\u036f]/g, '')
     .replace(/[^A-Za-z0-9 _-]/g, '')
     .trim();
-  return propre || 'TALMEO';
+  return propre || EMETTEUR;
 }
 
 function telecharger(nomFichier: string, typeMime: string, contenuBase64: string): ResultatFichier {
@@ -150,9 +144,55 @@ function telecharger(nomFichier: string, typeMime: string, contenuBase64: string
   }
 }
 
-function analyserJson<T>(valeur: unknown): T {
-  if (typeof valeur !== 'string') throw new Error('Réponse de l’hôte invalide');
-  return JSON.parse(valeur) as T;
+// The host's JSON answers, checked field by field rather than cast: a field of
+// the wrong type takes its neutral value, an answer that is not an object of
+// the expected kind is refused.
+
+const REPONSE_INVALIDE = 'Réponse de l’hôte invalide';
+
+function objetJson(valeur: unknown): Record<string, unknown> {
+  if (typeof valeur !== 'string') throw new Error(REPONSE_INVALIDE);
+  let lu: unknown;
+  try {
+    lu = JSON.parse(valeur);
+  } catch {
+    throw new Error(REPONSE_INVALIDE);
+  }
+  if (!estObjet(lu)) throw new Error(REPONSE_INVALIDE);
+  return lu;
+}
+
+const nombre = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const chaine = (v: unknown): string => (typeof v === 'string' ? v : '');
+const sessions = (v: unknown): SessionWifi[] => (Array.isArray(v) ? v.filter(estObjet) : []);
+
+/** The Wi-Fi server's state as the host reports it. */
+export function lireStatutWifi(valeur: unknown): StatutWifi {
+  const o = objetJson(valeur);
+  if (typeof o.actif !== 'boolean') throw new Error(REPONSE_INVALIDE);
+  return { actif: o.actif, ip: chaine(o.ip), port: nombre(o.port), url_base: chaine(o.url_base), sessions: sessions(o.sessions), revision: nombre(o.revision) };
+}
+
+/** The answer to a publication of the shared copy. */
+export function lireResultatMaj(valeur: unknown): ResultatMajSnapshot {
+  const o = objetJson(valeur);
+  if (typeof o.ok !== 'boolean') throw new Error(REPONSE_INVALIDE);
+  const r: ResultatMajSnapshot = { ...o, ok: o.ok, revision: nombre(o.revision) };
+  if (typeof o.jeton_publication === 'string') r.jeton_publication = o.jeton_publication;
+  else delete r.jeton_publication;
+  if (typeof o.texte_requis === 'boolean') r.texte_requis = o.texte_requis;
+  else delete r.texte_requis;
+  return r;
+}
+
+/** The changes and sessions pulled from the Wi-Fi server. */
+export function lireTirage(valeur: unknown): ResultatTirage {
+  const o = objetJson(valeur);
+  if (!Array.isArray(o.mutations)) throw new Error(REPONSE_INVALIDE);
+  const r: ResultatTirage = { mutations: o.mutations, sessions: sessions(o.sessions), revision: nombre(o.revision) };
+  if (Array.isArray(o.comptes_maj)) r.comptes_maj = o.comptes_maj;
+  if (Array.isArray(o.invitations_maj)) r.invitations_maj = o.invitations_maj;
+  return r;
 }
 
 function imprimerFenetre(): void {
@@ -248,7 +288,7 @@ export const HostBridge = {
 
   async demarrerServeurWifi(snapshotJson: string, port: number = PORT_WIFI_DEFAUT): Promise<StatutWifi> {
     if (!pointEntreeHote()) return { ...statutWifiInactif(), url_base: globalThis.location?.origin ?? '' };
-    return analyserJson<StatutWifi>(await invoquer('demarrer_serveur_wifi', { port, snapshotJson }));
+    return lireStatutWifi(await invoquer('demarrer_serveur_wifi', { port, snapshotJson }));
   },
 
   async arreterServeurWifi(): Promise<{ ok: true }> {
@@ -259,7 +299,7 @@ export const HostBridge = {
   async etatServeurWifi(): Promise<StatutWifi> {
     if (!pointEntreeHote()) return statutWifiInactif();
     try {
-      return analyserJson<StatutWifi>(await invoquer('etat_serveur_wifi', {}));
+      return lireStatutWifi(await invoquer('etat_serveur_wifi', {}));
     } catch {
       return statutWifiInactif();
     }
@@ -267,18 +307,18 @@ export const HostBridge = {
 
   async majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot> {
     if (!pointEntreeHote()) return { ok: false, revision: 0 };
-    return analyserJson<ResultatMajSnapshot>(await invoquer('maj_snapshot_wifi', { snapshotJson }));
+    return lireResultatMaj(await invoquer('maj_snapshot_wifi', { snapshotJson }));
   },
 
   /** The last publication again, named by the token its answer carried, without its text. */
   async reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot> {
     if (!pointEntreeHote()) return { ok: false, revision: 0, texte_requis: true };
-    return analyserJson<ResultatMajSnapshot>(await invoquer('reconduire_snapshot_wifi', { jeton }));
+    return lireResultatMaj(await invoquer('reconduire_snapshot_wifi', { jeton }));
   },
 
   async tirerMutationsWifi(): Promise<ResultatTirage> {
     if (!pointEntreeHote()) return { mutations: [], sessions: [], revision: 0 };
-    return analyserJson<ResultatTirage>(await invoquer('tirer_mutations_wifi', {}));
+    return lireTirage(await invoquer('tirer_mutations_wifi', {}));
   },
 
   async revoquerSessionWifi(token: string): Promise<{ ok: true }> {

@@ -4,7 +4,8 @@
 // operations the shell and the workspace call: refresh, flush the queue,
 // send a change. Plain TypeScript: the shell subscribes to its state.
 
-import { adopterStructure, type Structure } from '../access';
+import { adopterStructure, type Compte, type Structure } from '../access';
+import { compteDuServeur } from './compteServeur';
 import { catalogue, estTableModule, horodatageIso, nouvelUuid, type Fiche } from '../engine';
 import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 import {
@@ -31,6 +32,7 @@ import {
   type ChangementWifi,
   type Stockage,
 } from './stockageCollaborateur';
+import { estObjet } from '../engine/objets';
 
 export type TablesCollaborateur = Readonly<Record<string, readonly Fiche[]>>;
 
@@ -57,8 +59,8 @@ export interface EtatClient {
   enLigne: boolean;
   /** Why the last session ended, for the join screen. */
   message: string;
-  /** The signed-in account as the server shows it (no digests); null without session. */
-  compte: Record<string, unknown> | null;
+  /** The signed-in account, read from the server's view of it (no digests); null without session. */
+  compte: Compte | null;
   structure: Structure | null;
   tables: TablesCollaborateur;
   /** Changes of the signed-in person waiting in the offline queue. */
@@ -89,10 +91,6 @@ export interface OptionsClient extends OptionsRequete, Pick<OptionsConnexion, 'h
   conflits?: ListeConflits | null;
   horloge?: () => Date;
   uuid?: () => string;
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 /** Lays one change over the tables: an upsert replaces the row with its `id` or goes first; a delete removes its `id`. */
@@ -215,7 +213,7 @@ export class ClientCollaborateur {
     this.base = null;
     this.changer({
       jeton: reponse.token,
-      compte: reponse.compte,
+      compte: compteDuServeur(reponse.compte),
       structure: adopterStructure(reponse.structure),
       message: '',
       enLigne: true,
@@ -255,7 +253,7 @@ export class ClientCollaborateur {
     const identifiant = typeof compte.identifiant === 'string' ? compte.identifiant : '';
     const r = await changerAcces(jeton, { ...c, identifiant }, this.options);
     if (r.revoque) this.terminerSession(r.erreur ?? MESSAGE_SESSION_REVOQUEE);
-    else if (r.ok && estObjet(r.compte)) this.changer({ compte: r.compte });
+    else if (r.ok && estObjet(r.compte)) this.changer({ compte: compteDuServeur(r.compte) });
     return r;
   }
 
@@ -300,7 +298,7 @@ export class ClientCollaborateur {
     const partiel: Partial<EtatClient> = { enLigne: true };
     if (this.etatCourant.message === MESSAGE_RESEAU_INDISPONIBLE) partiel.message = '';
     if (estObjet(r.structure)) partiel.structure = adopterStructure(r.structure);
-    if (estObjet(r.compte)) partiel.compte = r.compte;
+    if (estObjet(r.compte)) partiel.compte = compteDuServeur(r.compte);
     if (estObjet(r.tables)) {
       const file = this.lireFile();
       const fileJson = JSON.stringify(file);

@@ -6,6 +6,7 @@
 
 import { moduleParTable, type RecordStore } from '../engine';
 import { stockageNavigateur, type Stockage } from './stockageCollaborateur';
+import { estObjet } from '../engine/objets';
 
 export type SourceConflit = 'wifi' | 'paquet';
 
@@ -72,10 +73,6 @@ export function lignesComparaison(conflit: ConflitSynchronisation): LigneCompara
 /** Dialog title: "Conflit de synchronisation (n restant[s])". */
 export function titreConflits(nombre: number): string {
   return `Conflit de synchronisation (${nombre} restant${nombre > 1 ? 's' : ''})`;
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 /** Keeps the well-formed conflicts of a stored value. */

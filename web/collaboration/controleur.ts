@@ -20,6 +20,7 @@ import {
 } from './invitations';
 import { CacheTables, construireSnapshot, type IdentiteApplication } from './snapshot';
 import { texteErreur } from '../engine/erreurs';
+import { estObjet } from '../engine/objets';
 
 /** Host operations the controller uses (the `HostBridge` by default). */
 export interface PontCollaboration {
@@ -95,12 +96,9 @@ interface LotEnAttente {
   invitations_maj: unknown[] | null;
 }
 
+// The program is built for Windows and Linux only: the message names no other build.
 const MESSAGE_SANS_HOTE =
-  "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
+  "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application installée (Windows ou Linux). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
 
 function texte(v: unknown): string {
   return typeof v === 'string' ? v : '';

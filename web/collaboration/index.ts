@@ -25,6 +25,7 @@ export * from './stockageCollaborateur';
 export * from './requetesCollaborateur';
 export * from './detection';
 export * from './clientCollaborateur';
+export * from './compteServeur';
 export * from './conflits';
 export * from './resolution';
 export * from './conflitsAppareil';

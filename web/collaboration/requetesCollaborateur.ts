@@ -5,6 +5,7 @@
 
 import { genererSel, hacherSecret, masquerEmpreinte, preuveDepuisEmpreinte, preuveSecret, type Defi } from '../access';
 import { ecrireJeton, stockageNavigateur, type ChangementWifi, type Stockage } from './stockageCollaborateur';
+import { estObjet } from '../engine/objets';
 
 /** An answer body of the API: `ok`, `erreur` and the route's own keys. */
 export type ReponseApi = Record<string, unknown> & { ok?: unknown; erreur?: unknown };
@@ -49,10 +50,6 @@ export const MESSAGE_MUTATION_REVOQUEE = 'Session révoquée ou expirée.';
 export const MESSAGE_MUTATION_ROLE = 'Action refusée pour votre rôle.';
 export const MESSAGE_MUTATION_CONFLIT = 'Conflit de version.';
 export const MESSAGE_MUTATION_HORS_LIGNE = 'Hors ligne : opération mise en attente de synchronisation.';
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
 
 /** The server's `erreur` when it is a non-empty text, else the fallback. */
 export function erreurOu(reponse: unknown, defaut: string): string {

@@ -5,6 +5,8 @@
 // a queue that cannot be written is reported, so that an offline change is
 // never announced as saved when it was not.
 
+import { estObjet } from '../engine/objets';
+
 /** Session storage key of the collaborator's session token. */
 export const CLE_JETON = 'talmeo-wifi-secondary-token';
 /** Local storage key of the offline queue. */
@@ -69,10 +71,6 @@ export function ecrireJeton(jeton: string | null | undefined, stockage: Stockage
 }
 
 // ---- Offline queue ----------------------------------------------------------------------
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
 
 /** The queue, oldest first; missing, not JSON or not a list reads as empty. Non-objects are skipped. */
 export function lireFileAttente(stockage: Stockage | null = stockageNavigateur('localStorage')): ChangementWifi[] {

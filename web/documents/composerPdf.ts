@@ -3,8 +3,10 @@
 // repeated header row, optional totals, signature block and page footer.
 
 import type { Content, ContextPageSize, CustomTableLayout, TableCell, TDocumentDefinitions } from 'pdfmake/interfaces';
-import { geometrieA4, libelleCourtOrientation, type Orientation } from './orientations';
-import { COULEURS, PADDING_PDF, type AlignementH, type AlignementResolu, type DocumentDescription, type Densite } from './types';
+import { NOM_APPLICATION } from '../identite';
+import { geometrieA4, type Orientation } from './orientations';
+import { imageA4, pageA4, textePied, type CelluleA4, type SignatureA4, type TableauA4 } from './pageA4';
+import { COULEURS, PADDING_PDF, type AlignementResolu, type DocumentDescription, type Densite } from './types';
 
 /** Font size of the table: smaller when many columns share the width. */
 export function taillePoliceTableau(nombreEntetes: number, orientation: Orientation | undefined): number {
@@ -20,36 +22,20 @@ export function paddingTableau(densite: Densite | undefined, orientation: Orient
 }
 
 /** Images the generator can embed: PNG and JPEG data URLs. Anything else is left out. */
-export function imageUtilisable(dataUrl: string | undefined): dataUrl is string {
-  return typeof dataUrl === 'string' && /^data:image\/(png|jpe?g);base64,/i.test(dataUrl);
+export function imageUtilisable(dataUrl: string | null | undefined): dataUrl is string {
+  return imageA4(dataUrl ?? undefined) !== null && /^data:image\/(png|jpe?g);/i.test(dataUrl ?? '');
 }
 
-function lignesNonVides(...textes: (string | undefined)[]): string[] {
-  return textes
-    .flatMap((t) => String(t ?? '').split(/\r?\n/))
-    .map((t) => t.trim())
-    .filter(Boolean);
-}
+/** The page's image when the generator can embed it. */
+const pourPdf = (image: string | null): string | null => (imageUtilisable(image) ? image : null);
 
 /** Extra cell margins that place the text vertically within taller rows. */
-function margesVerticales(v: AlignementResolu['v'] | undefined, pad: Densite | undefined): [number, number, number, number] | undefined {
+function margesVerticales(v: AlignementResolu['v'], pad: Densite): [number, number, number, number] | undefined {
   const c = pad === 'confort' ? 4 : pad === 'compact' ? 1.5 : 2.5;
   if (v === 'top') return [0, 0, 0, 2 * c];
   if (v === 'bottom') return [0, 2 * c, 0, 0];
   if (v === 'middle' && pad === 'confort') return [0, c, 0, c];
   return undefined;
-}
-
-function ajuster(ligne: readonly string[] | undefined, n: number): string[] {
-  const sortie = (ligne ?? []).slice(0, n).map((t) => String(t ?? ''));
-  while (sortie.length < n) sortie.push('');
-  return sortie;
-}
-
-function largeurs(d: DocumentDescription): (string | number)[] {
-  const n = d.entetes.length;
-  if (d.largeursColonnes && d.largeursColonnes.length === n) return [...d.largeursColonnes];
-  return Array.from({ length: n }, () => '*');
 }
 
 function dispositionTableau(padding: { h: number; v: number }): CustomTableLayout {
@@ -65,64 +51,41 @@ function dispositionTableau(padding: { h: number; v: number }): CustomTableLayou
   };
 }
 
-function tableau(d: DocumentDescription): Content | null {
-  const n = d.entetes.length;
-  if (n === 0) return null;
-  const orientation = d.orientation ?? 'portrait';
-  const taille = taillePoliceTableau(n, orientation);
-  const densite = d.densiteTableau ?? 'normal';
-  const alignement = (a: AlignementResolu | undefined, j: number): AlignementH => a?.h ?? d.alignements?.[j] ?? 'left';
-
-  const entete: TableCell[] = d.entetes.map((t, j) => {
-    const a = d.alignementsEntetes?.[j];
-    const cellule: TableCell = { text: String(t ?? ''), bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu, fontSize: taille, alignment: alignement(a, j) };
-    const m = margesVerticales(a?.v, a?.pad ?? densite);
-    if (m) cellule.margin = m;
-    return cellule;
-  });
-  const corps: TableCell[][] = d.lignes.map((ligne, i) =>
-    ajuster(ligne, n).map((t, j) => {
-      const a = d.alignementsCellules?.[i]?.[j];
-      const cellule: TableCell = { text: t, fontSize: taille, alignment: alignement(a, j) };
-      if (i % 2 === 1) cellule.fillColor = COULEURS.zebre;
-      const m = margesVerticales(a?.v, a?.pad ?? densite);
-      if (m) cellule.margin = m;
-      return cellule;
-    }),
-  );
-  const lignes: TableCell[][] = [entete, ...corps];
-  if (d.ligneTotaux && d.ligneTotaux.length) {
-    lignes.push(
-      ajuster(d.ligneTotaux, n).map((t, j) => ({ text: t, bold: true, fontSize: taille, fillColor: COULEURS.totaux, alignment: d.alignements?.[j] ?? 'left' })),
-    );
-  }
+function tableau(t: TableauA4, orientation: Orientation): Content {
+  const taille = taillePoliceTableau(t.entetes.length, orientation);
+  type Style = { bold?: boolean; color?: string; fillColor?: string };
+  const cellule = (c: CelluleA4, style: Style, placer = true): TableCell => {
+    const m = placer ? margesVerticales(c.alignement.v, c.alignement.pad) : undefined;
+    return { text: c.texte, fontSize: taille, alignment: c.alignement.h, ...style, ...(m ? { margin: m } : {}) };
+  };
+  const lignes: TableCell[][] = [
+    t.entetes.map((c) => cellule(c, { bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu })),
+    ...t.lignes.map((ligne, i) => ligne.map((c) => cellule(c, i % 2 === 1 ? { fillColor: COULEURS.zebre } : {}))),
+  ];
+  if (t.totaux) lignes.push(t.totaux.map((c) => cellule(c, { bold: true, fillColor: COULEURS.totaux }, false)));
   return {
-    table: { headerRows: 1, dontBreakRows: true, widths: largeurs(d), body: lignes },
-    layout: dispositionTableau(paddingTableau(densite, orientation)),
+    table: { headerRows: 1, dontBreakRows: true, widths: t.largeurs ?? t.entetes.map(() => '*'), body: lignes },
+    layout: dispositionTableau(paddingTableau(t.densite, orientation)),
   };
 }
 
-function blocSignature(d: DocumentDescription): Content {
-  const s = d.structure;
-  const ville = String(s.villeSignature ?? '').trim() || '________';
-  const fonction = String(s.signataireFonction ?? '').trim() || 'Le Responsable';
-  const signature = s.apposerSignature && imageUtilisable(s.signatureDataUrl) ? s.signatureDataUrl : undefined;
-  const cachet = s.apposerCachet && imageUtilisable(s.cachetDataUrl) ? s.cachetDataUrl : undefined;
+function blocSignature(s: SignatureA4): Content {
   const pile: Content[] = [
-    { text: `Fait à ${ville}, le ${d.dateDocument}`, fontSize: 8.5, color: COULEURS.secondaire2 },
-    { text: fonction, fontSize: 10, bold: true, margin: [0, 3, 0, 0] },
+    { text: s.lieuDate, fontSize: 8.5, color: COULEURS.secondaire2 },
+    { text: s.fonction, fontSize: 10, bold: true, margin: [0, 3, 0, 0] },
   ];
-  if (signature || cachet) {
+  if (s.signature || s.cachet) {
     const images: Content[] = [];
+    const signature = pourPdf(s.signature);
+    const cachet = pourPdf(s.cachet);
     if (signature) images.push({ image: signature, fit: [105, 64], width: 105, alignment: 'center' });
     if (cachet) images.push({ image: cachet, fit: [72, 72], width: 72, alignment: 'center' });
     pile.push({ columns: [{ text: '', width: '*' }, ...images, { text: '', width: '*' }], columnGap: 8, margin: [0, 6, 0, 2] });
-    pile.push({ text: 'Signature importée', fontSize: 7, italics: true, color: COULEURS.attenue });
+    pile.push({ text: s.mention, fontSize: 7, italics: true, color: COULEURS.attenue });
   } else {
-    pile.push({ text: 'Signature et cachet', fontSize: 8, color: COULEURS.secondaire3, margin: [0, 18, 0, 32] });
+    pile.push({ text: s.mention, fontSize: 8, color: COULEURS.secondaire3, margin: [0, 18, 0, 32] });
   }
-  const nom = [s.signataireTitre, s.signataireNom].map((t) => String(t ?? '').trim()).filter(Boolean).join(' ');
-  if (nom) pile.push({ text: nom, fontSize: 10, bold: true, color: COULEURS.bleu, margin: [0, 2, 0, 0] });
+  if (s.signataire) pile.push({ text: s.signataire, fontSize: 10, bold: true, color: COULEURS.bleu, margin: [0, 2, 0, 0] });
   return {
     unbreakable: true,
     margin: [0, 22, 0, 0],
@@ -132,13 +95,13 @@ function blocSignature(d: DocumentDescription): Content {
 
 /** Generator definition of the document described. */
 export function composerPdf(d: DocumentDescription): TDocumentDefinitions {
-  const orientation: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
+  const page = pageA4(d);
+  const orientation = page.orientation;
   const g = geometrieA4(orientation);
   const U = g.largeurUtilePt;
   const coupure = Math.round(0.74 * U);
-  const s = d.structure;
-  const logo = s.afficherLogo && imageUtilisable(s.logoDataUrl) ? s.logoDataUrl : undefined;
-  const droite = lignesNonVides(s.mentionsDroite, d.reference ? `Réf. : ${d.reference}` : '', `Date : ${d.dateDocument}`);
+  const { organisme, mentions } = page.identite;
+  const logo = pourPdf(page.identite.logo);
 
   const contenu: Content[] = [
     {
@@ -152,9 +115,9 @@ export function composerPdf(d: DocumentDescription): TDocumentDefinitions {
       columnGap: 10,
       margin: [0, 0, 0, 10],
       columns: [
-        { width: '*', stack: lignesNonVides(s.nomOrganisme, ...(s.niveaux ?? [])).map((t) => ({ text: t })), fontSize: 9.5, bold: true, color: COULEURS.bleu },
+        { width: '*', stack: organisme.map((t) => ({ text: t })), fontSize: 9.5, bold: true, color: COULEURS.bleu },
         { width: 108, stack: logo ? [{ image: logo, fit: [96, 54], alignment: 'center' }] : [], alignment: 'center' },
-        { width: '*', stack: droite.map((t) => ({ text: t })), alignment: 'right', fontSize: 8.5, color: COULEURS.secondaire },
+        { width: '*', stack: mentions.map((t) => ({ text: t })), alignment: 'right', fontSize: 8.5, color: COULEURS.secondaire },
       ],
     },
     {
@@ -164,26 +127,24 @@ export function composerPdf(d: DocumentDescription): TDocumentDefinitions {
       ],
       margin: [0, 0, 0, 14],
     },
-    { text: String(d.titre ?? '').toLocaleUpperCase('fr-FR'), style: 'titre', alignment: 'center', margin: [0, 0, 0, 12] },
+    { text: page.titre, style: 'titre', alignment: 'center', margin: [0, 0, 0, 12] },
   ];
-  const table = tableau(d);
-  if (table) contenu.push(table);
-  if (d.signable) contenu.push(blocSignature(d));
+  if (page.tableau) contenu.push(tableau(page.tableau, orientation));
+  if (page.signature) contenu.push(blocSignature(page.signature));
 
-  const court = libelleCourtOrientation(orientation);
   return {
     pageSize: 'A4',
     pageOrientation: orientation,
     pageMargins: [g.margePt, g.margePt, g.margePt, 42],
-    info: { title: d.titre, creator: 'TALMEO Verolan', producer: 'TALMEO Verolan' },
+    info: { title: d.titre, creator: NOM_APPLICATION, producer: NOM_APPLICATION },
     defaultStyle: { font: 'Roboto', fontSize: g.taillePolicePt, color: COULEURS.texte },
     styles: { titre: { fontSize: 13.5, bold: true, color: COULEURS.texte } },
     content: contenu,
-    footer: (page: number, pages: number, _taille?: ContextPageSize): Content => ({
+    footer: (numero: number, pages: number, _taille?: ContextPageSize): Content => ({
       margin: [g.margePt, 8, g.margePt, 16],
       columns: [
         { text: '', width: '*' },
-        { text: `${court} · Page ${page} sur ${pages}`, width: 'auto', alignment: 'right', fontSize: 7.5, color: COULEURS.secondaire3 },
+        { text: textePied(page, numero, pages), width: 'auto', alignment: 'right', fontSize: 7.5, color: COULEURS.secondaire3 },
       ],
     }),
   };

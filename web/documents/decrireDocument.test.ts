@@ -7,7 +7,7 @@ import { reglagesParDefaut, resoudreAlignement, type ReglagesTableau } from '../
 const alignementsDe = (r: ReglagesTableau) => ({ densite: r.densiteGlobale, resoudre: (l: string, c: string, t?: string) => resoudreAlignement(r, l, c, t) });
 
 function module(champs: FieldDefinition[], colonnes: string[]): ModuleDefinition {
-  return { id: 'moduleT', nom: 'Essai', icone: 'x', table: 't', objetCentral: 'Objet', champs, colonnes, indicateurs: [], documents: [], parametres: [], exemples: [] };
+  return { id: 'moduleT', nom: 'Essai', icone: 'document', table: 't', objetCentral: 'Objet', champs, colonnes, indicateurs: [], documents: [], parametres: [], exemples: [] };
 }
 
 function fiche(id: string, valeurs: Record<string, string | number | null>): Fiche {

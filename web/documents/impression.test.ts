@@ -41,7 +41,7 @@ describe('page imprimable', () => {
     expect(doc.querySelectorAll('img')).toHaveLength(0);
     expect(doc.querySelectorAll('[onerror],[onload]')).toHaveLength(0);
     expect(doc.title).toBe(piege);
-    expect(doc.querySelector('h1')?.textContent).toBe(piege);
+    expect(doc.querySelector('h1')?.textContent).toBe(piege.toLocaleUpperCase('fr-FR'));
     expect(doc.querySelector('th')?.textContent).toBe(piege);
     expect(doc.querySelector('tbody td')?.textContent).toBe(piege);
     expect(html).not.toContain('<script>');
@@ -62,12 +62,13 @@ describe('page imprimable', () => {
     ]);
     const totaux = doc.querySelector('tr.talmeo-imp-totaux');
     expect(totaux?.textContent).toBe('TOTAL (2)300 FCFA');
-    expect(doc.querySelector('.talmeo-imp-meta')?.textContent).toBe('République du Congo\nDevise : FCFA (XAF)\nRéf. : VTE-1\nDate : 13/12/2026');
+    expect([...doc.querySelectorAll('.talmeo-imp-meta > div')].map((l) => l.textContent)).toEqual(['République du Congo', 'Devise : FCFA (XAF)', 'Réf. : VTE-1', 'Date : 13/12/2026']);
     const signature = doc.querySelector('.talmeo-imp-signature')?.textContent ?? '';
     expect(signature).toContain('Fait à ________, le 13/12/2026');
     expect(signature).toContain('Le Responsable');
     expect(signature).toContain('Signature et cachet');
-    expect(doc.querySelector('.talmeo-imp-pied')?.textContent).toBe('A4 Paysage · Page 1 / 1');
+    // the printed pages are not counted by the page: it claims no page count
+    expect(doc.querySelector('.talmeo-imp-pied')?.textContent).toBe('A4 Paysage');
   });
 
   it('portrait par défaut : 12 mm, police 12 px ; sans en-têtes, pas de tableau ; cellules alignées par leurs réglages', () => {
@@ -104,7 +105,7 @@ describe('impression', () => {
     const r = await imprimerDescription({ ...base, titre: 'Stock <A&B>' });
     expect(r).toEqual({ ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." });
     const zone = document.getElementById(ID_ZONE_IMPRESSION);
-    expect(zone?.querySelector('h1')?.textContent).toBe('Stock <A&B>');
+    expect(zone?.querySelector('h1')?.textContent).toBe('STOCK <A&B>');
     expect(document.getElementById(`${ID_ZONE_IMPRESSION}-style`)?.textContent).toContain('body>*:not(#talmeo-zone-impression){display:none!important}');
     expect(document.querySelectorAll('iframe')).toHaveLength(0);
     vi.advanceTimersByTime(200);
@@ -112,6 +113,6 @@ describe('impression', () => {
     // a second print replaces the first document
     await imprimerDescription({ ...base, titre: 'Second' });
     expect(document.querySelectorAll(`#${ID_ZONE_IMPRESSION}`)).toHaveLength(1);
-    expect(document.getElementById(ID_ZONE_IMPRESSION)?.querySelector('h1')?.textContent).toBe('Second');
+    expect(document.getElementById(ID_ZONE_IMPRESSION)?.querySelector('h1')?.textContent).toBe('SECOND');
   });
 });

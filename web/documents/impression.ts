@@ -4,9 +4,10 @@
 // document under a print-only style sheet.
 
 import { HostBridge, type ResultatAction } from '../bridge/hostBridge';
-import { geometrieA4, libelleCourtOrientation, type Orientation } from './orientations';
-import { MARGES_DENSITE, estDensite } from '../preferences/tableau';
-import type { AlignementH, AlignementResolu, DocumentDescription } from './types';
+import { geometrieA4, type Orientation } from './orientations';
+import { MARGES_DENSITE } from '../preferences/tableau';
+import { imageA4, pageA4, type CelluleA4 } from './pageA4';
+import type { AlignementResolu, DocumentDescription } from './types';
 
 /** Escapes a text for HTML content and attribute values. */
 export function echapperHtml(texte: unknown): string {
@@ -18,19 +19,8 @@ export function echapperHtml(texte: unknown): string {
     .replace(/'/g, '&#39;');
 }
 
-/** Only inline image data may become an image source. */
-export function sourceImageSure(dataUrl: string | undefined): string | null {
-  return typeof dataUrl === 'string' && /^data:image\/(png|jpe?g|webp|gif);base64,[A-Za-z0-9+/=\s]*$/i.test(dataUrl) ? dataUrl : null;
-}
-
-const H = new Set(['left', 'center', 'right']);
-const V = new Set(['top', 'middle', 'bottom']);
-
-function styleCellule(a: AlignementResolu | undefined, hDefaut: AlignementH | undefined, densite: DocumentDescription['densiteTableau']): string {
-  const h = a && H.has(a.h) ? a.h : hDefaut && H.has(hDefaut) ? hDefaut : 'left';
-  const v = a && V.has(a.v) ? a.v : 'middle';
-  const pad = a && estDensite(a.pad) ? a.pad : estDensite(densite) ? densite : 'normal';
-  return `text-align:${h};vertical-align:${v};padding:${MARGES_DENSITE[pad]}`;
+function styleCellule(a: AlignementResolu): string {
+  return `text-align:${a.h};vertical-align:${a.v};padding:${MARGES_DENSITE[a.pad]}`;
 }
 
 /** Style rules of the printed document, every selector under `portee`. */
@@ -41,8 +31,9 @@ ${p}{font-family:Inter,Arial,sans-serif;color:#111318;background:#fff;-webkit-pr
 ${p} .talmeo-imp-bande{height:5px;background:linear-gradient(to right,#1D3F91 0%,#1D3F91 74%,#E8A808 74%,#E8A808 100%);margin-bottom:10px}
 ${p} .talmeo-imp-entete{display:grid;grid-template-columns:1fr auto 1fr;gap:14px;align-items:center;padding-bottom:12px;border-bottom:2px solid #1D3F91;margin-bottom:16px}
 ${p} .talmeo-imp-nom{font-weight:800;color:#1D3F91;font-size:15px}
+${p} .talmeo-imp-nom div+div{font-size:12px;font-weight:700}
 ${p} .talmeo-imp-logo{max-height:54px;max-width:110px;object-fit:contain;display:block}
-${p} .talmeo-imp-meta{text-align:right;font-size:11.5px;color:#334155;white-space:pre-line}
+${p} .talmeo-imp-meta{text-align:right;font-size:11.5px;color:#334155}
 ${p} h1{text-align:center;font-size:16px;text-transform:uppercase;margin:0 0 14px}
 ${p} table{width:100%;border-collapse:collapse;border:1pt solid #64748B;font-size:${orientation === 'landscape' ? 11 : 12}px;table-layout:auto}
 ${p} thead{display:table-header-group}
@@ -63,46 +54,39 @@ ${p} .talmeo-imp-pied{margin-top:20px;border-top:1px solid #CBD5E1;padding-top:8
 `;
 }
 
-/** The document's body: band, heading, title, table, signature and footer line. */
+const ligneHtml = (cellules: readonly CelluleA4[], balise: 'td' | 'th') =>
+  cellules.map((c) => `<${balise} style="${styleCellule(c.alignement)}">${echapperHtml(c.texte)}</${balise}>`).join('');
+
+/**
+ * The document's body, drawn from the page model: band, heading, title,
+ * table, signature and footer line. The footer names the format only: the
+ * printed pages are numbered by nobody here, so no page count is claimed.
+ */
 function corps(d: DocumentDescription): string {
-  const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
-  const s = d.structure;
-  const logo = s.afficherLogo ? sourceImageSure(s.logoDataUrl) : null;
-  const meta = [s.mentionsDroite ?? '', d.reference ? `Réf. : ${d.reference}` : '', `Date : ${d.dateDocument}`].filter((t) => t !== '').join('\n');
-  const n = d.entetes.length;
-  const ajuster = (ligne: readonly string[] | undefined) => Array.from({ length: n }, (_, j) => ligne?.[j] ?? '');
+  const page = pageA4(d);
+  const { organisme, logo, mentions } = page.identite;
   const parties: string[] = [
     '<div class="talmeo-imp-bande"></div>',
-    `<div class="talmeo-imp-entete"><div class="talmeo-imp-nom">${echapperHtml(s.nomOrganisme)}</div><div>${logo ? `<img class="talmeo-imp-logo" alt="Logo" src="${echapperHtml(logo)}">` : ''}</div><div class="talmeo-imp-meta">${echapperHtml(meta)}</div></div>`,
-    `<h1>${echapperHtml(d.titre)}</h1>`,
+    `<div class="talmeo-imp-entete"><div class="talmeo-imp-nom">${organisme.map((t) => `<div>${echapperHtml(t)}</div>`).join('')}</div><div>${logo ? `<img class="talmeo-imp-logo" alt="Logo" src="${echapperHtml(logo)}">` : ''}</div><div class="talmeo-imp-meta">${mentions.map((t) => `<div>${echapperHtml(t)}</div>`).join('')}</div></div>`,
+    `<h1>${echapperHtml(page.titre)}</h1>`,
   ];
-  if (n > 0) {
-    const entetes = d.entetes
-      .map((t, j) => `<th style="${styleCellule(d.alignementsEntetes?.[j], d.alignements?.[j], d.densiteTableau)}">${echapperHtml(t)}</th>`)
-      .join('');
-    const lignes = d.lignes
-      .map((ligne, i) => `<tr>${ajuster(ligne).map((t, j) => `<td style="${styleCellule(d.alignementsCellules?.[i]?.[j], d.alignements?.[j], d.densiteTableau)}">${echapperHtml(t)}</td>`).join('')}</tr>`)
-      .join('');
-    const totaux = d.ligneTotaux?.length
-      ? `<tr class="talmeo-imp-totaux">${ajuster(d.ligneTotaux).map((t, j) => `<td style="${styleCellule(undefined, d.alignements?.[j], d.densiteTableau)}">${echapperHtml(t)}</td>`).join('')}</tr>`
-      : '';
-    parties.push(`<table><thead><tr>${entetes}</tr></thead><tbody>${lignes}${totaux}</tbody></table>`);
+  const t = page.tableau;
+  if (t) {
+    const lignes = t.lignes.map((ligne) => `<tr>${ligneHtml(ligne, 'td')}</tr>`).join('');
+    const totaux = t.totaux ? `<tr class="talmeo-imp-totaux">${ligneHtml(t.totaux, 'td')}</tr>` : '';
+    parties.push(`<table><thead><tr>${ligneHtml(t.entetes, 'th')}</tr></thead><tbody>${lignes}${totaux}</tbody></table>`);
   }
-  if (d.signable) {
-    const ville = String(s.villeSignature ?? '').trim() || '________';
-    const fonction = String(s.signataireFonction ?? '').trim() || 'Le Responsable';
-    const sig = s.apposerSignature ? sourceImageSure(s.signatureDataUrl) : null;
-    const cachet = s.apposerCachet ? sourceImageSure(s.cachetDataUrl) : null;
-    const nom = [s.signataireTitre, s.signataireNom].map((t) => String(t ?? '').trim()).filter(Boolean).join(' ');
+  const s = page.signature;
+  if (s) {
+    const images =
+      s.signature || s.cachet
+        ? `<div class="talmeo-imp-images">${s.signature ? `<img class="talmeo-imp-sig" alt="Signature" src="${echapperHtml(s.signature)}">` : ''}${s.cachet ? `<img class="talmeo-imp-cachet" alt="Cachet" src="${echapperHtml(s.cachet)}">` : ''}</div><div class="talmeo-imp-importee">${echapperHtml(s.mention)}</div>`
+        : `<div class="talmeo-imp-espace">${echapperHtml(s.mention)}</div>`;
     parties.push(
-      `<div class="talmeo-imp-signature"><div>Fait à ${echapperHtml(ville)}, le ${echapperHtml(d.dateDocument)}</div><div class="talmeo-imp-fonction">${echapperHtml(fonction)}</div>${
-        sig || cachet
-          ? `<div class="talmeo-imp-images">${sig ? `<img class="talmeo-imp-sig" alt="Signature" src="${echapperHtml(sig)}">` : ''}${cachet ? `<img class="talmeo-imp-cachet" alt="Cachet" src="${echapperHtml(cachet)}">` : ''}</div><div class="talmeo-imp-importee">Signature importée</div>`
-          : '<div class="talmeo-imp-espace">Signature et cachet</div>'
-      }${nom ? `<div class="talmeo-imp-signataire">${echapperHtml(nom)}</div>` : ''}</div>`,
+      `<div class="talmeo-imp-signature"><div>${echapperHtml(s.lieuDate)}</div><div class="talmeo-imp-fonction">${echapperHtml(s.fonction)}</div>${images}${s.signataire ? `<div class="talmeo-imp-signataire">${echapperHtml(s.signataire)}</div>` : ''}</div>`,
     );
   }
-  parties.push(`<div class="talmeo-imp-pied"><span></span><span>${libelleCourtOrientation(o)} · Page 1 / 1</span></div>`);
+  parties.push(`<div class="talmeo-imp-pied"><span></span><span>${echapperHtml(page.format)}</span></div>`);
   return parties.join('');
 }
 
@@ -172,3 +156,6 @@ export async function imprimerDescription(d: DocumentDescription): Promise<Resul
   if (HostBridge.hotePresent()) return imprimerDansLaFenetre(description);
   return HostBridge.imprimerDocument(pagePourImpression(description));
 }
+
+/** Only inline image data the three renderers share may become an image source. */
+export const sourceImageSure = imageA4;

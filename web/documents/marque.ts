@@ -5,8 +5,7 @@
 import { NUMERO_SUPPORT } from '../bridge/hostBridge';
 import { VERSION_APPLICATION } from '../identite';
 
-export const EMETTEUR = 'TALMEO';
-export const PRODUIT = 'TALMEO Verolan';
+export { EMETTEUR, NOM_APPLICATION as PRODUIT } from '../identite';
 export const VERSION_PRODUIT = VERSION_APPLICATION;
 export const SLOGAN = 'Votre officine maîtrisée, même sans connexion.';
 export const SIGNATAIRE = 'Arnaud-Serge Mabiala';

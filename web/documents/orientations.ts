@@ -1,6 +1,9 @@
 // A4 page geometry per orientation and the remembered orientation of each
 // document type (stored per browser profile in local storage).
 
+import { estObjet } from '../engine/objets';
+import { effacer, ecrireJson, lireJson } from '../preferences/stockageLocal';
+
 export type Orientation = 'portrait' | 'landscape';
 export type TypeDocument = 'fiche' | 'liste' | 'vierge' | 'contrat';
 
@@ -83,14 +86,6 @@ export function orientationsParDefaut(): OrientationPreferences {
   };
 }
 
-function stockage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 function estOrientation(v: unknown): v is Orientation {
   return v === 'portrait' || v === 'landscape';
 }
@@ -98,19 +93,13 @@ function estOrientation(v: unknown): v is Orientation {
 /** Stored preferences, value by value: anything unreadable falls back to its default. */
 export function lireOrientations(): OrientationPreferences {
   const prefs = orientationsParDefaut();
-  try {
-    const brut = stockage()?.getItem(CLE_ORIENTATIONS);
-    if (!brut) return prefs;
-    const lu: unknown = JSON.parse(brut);
-    if (!lu || typeof lu !== 'object') return prefs;
-    const objet = lu as Record<string, unknown>;
-    for (const cle of [...TYPES, 'derniere'] as const) {
-      if (estOrientation(objet[cle])) prefs[cle] = objet[cle];
-    }
-    return prefs;
-  } catch {
-    return orientationsParDefaut();
+  const lu = lireJson(CLE_ORIENTATIONS);
+  if (!estObjet(lu)) return prefs;
+  for (const cle of [...TYPES, 'derniere'] as const) {
+    const valeur = lu[cle];
+    if (estOrientation(valeur)) prefs[cle] = valeur;
   }
+  return prefs;
 }
 
 export function orientationDe(type: TypeDocument): Orientation {
@@ -123,19 +112,12 @@ export function enregistrerOrientation(type: TypeDocument, orientation: Orientat
   const valeur: Orientation = orientation === 'landscape' ? 'landscape' : 'portrait';
   prefs[type] = valeur;
   prefs.derniere = valeur;
-  try {
-    stockage()?.setItem(CLE_ORIENTATIONS, JSON.stringify(prefs));
-  } catch {
-    // A full or disabled storage only loses the preference.
-  }
+  // a full or disabled storage only loses the preference
+  ecrireJson(CLE_ORIENTATIONS, prefs);
   return prefs;
 }
 
 export function retablirOrientations(): OrientationPreferences {
-  try {
-    stockage()?.removeItem(CLE_ORIENTATIONS);
-  } catch {
-    // ignored: the defaults are returned all the same
-  }
+  effacer(CLE_ORIENTATIONS);
   return orientationsParDefaut();
 }

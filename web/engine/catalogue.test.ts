@@ -143,7 +143,7 @@ describe('new records and computed fields', () => {
     const m = definirModule({
       id: 'm',
       nom: 'm',
-      icone: 'x',
+      icone: 'document',
       table: 't',
       objetCentral: 'o',
       champs: [
@@ -165,7 +165,7 @@ describe('new records and computed fields', () => {
     const m = definirModule({
       id: 'm',
       nom: 'm',
-      icone: 'x',
+      icone: 'document',
       table: 't',
       objetCentral: 'o',
       champs: [
@@ -207,7 +207,7 @@ describe('validerChamps', () => {
     const m = definirModule({
       id: 'm',
       nom: 'm',
-      icone: 'x',
+      icone: 'document',
       table: 't',
       objetCentral: 'o',
       champs: [

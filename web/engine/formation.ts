@@ -5,11 +5,12 @@
 
 import { dateDuJour } from './dates';
 import type { ModuleDefinition } from './types';
+import { CODE_PRODUIT } from '../identite';
 
 /** Mark from which a module is passed (out of 20). */
 export const SEUIL_REUSSITE = 14;
 /** Product code written in certificate and diploma references. */
-export const CODE_PRODUIT = 'XOV';
+export { CODE_PRODUIT };
 export const NOMBRE_QUESTIONS = 5;
 
 export interface ResultatFormation {

@@ -27,6 +27,7 @@ import type { EnregistreurFichier } from './csv';
 import { lectureDe, type DemandeEcriture, type IssueEcriture, type OptionsEcriture } from './ecritureFiche';
 import { cleTombstone, tombstonesValides } from './tombstones';
 import type { Fiche, Tombstone } from './types';
+import { estObjet } from './objets';
 
 export const VERSION_FORMAT_PAQUET = 1;
 export const TYPE_MIME_PAQUET = 'application/json';
@@ -228,10 +229,6 @@ export interface ResultatImportPaquet {
   conflits: number;
   /** Package records refused by the write command (invalid values, version or identity). */
   ignores: number;
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 /** A usable record: an object with a non-empty text `id` (the table's key). */

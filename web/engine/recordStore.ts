@@ -7,7 +7,8 @@ import { enTransaction, lancerRequetes, ouvrirBase, type Base } from './base';
 import { catalogue, estTableModule } from './catalogue';
 import { effacerExemplesDans, idExemple } from './exemples';
 import { horodatageIso, nouvelUuid } from './identifiants';
-import { estObjet, restaurerDans } from './restauration';
+import { estObjet } from './objets';
+import { restaurerDans } from './restauration';
 import {
   deciderEcriture,
   identifiantValide,

@@ -6,10 +6,7 @@
 import { enTransaction, lancerRequetes, type Base } from './base';
 import { catalogue } from './catalogue';
 import { ajouterJournalDans, type ContexteJournal } from './journal';
-
-export function estObjet(valeur: unknown): valeur is Record<string, unknown> {
-  return typeof valeur === 'object' && valeur !== null && !Array.isArray(valeur);
-}
+import { estObjet } from './objets';
 
 export interface BilanRestauration {
   tables: number;

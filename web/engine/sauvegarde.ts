@@ -5,6 +5,7 @@
 
 import { IDENTIFIANT_PAQUET } from './base';
 import { catalogue } from './catalogue';
+import { CODE_PRODUIT as CODE_PRODUIT_APPLICATION } from '../identite';
 
 export const ITERATIONS_SAUVEGARDE = 600_000;
 /** Refused above this: a forged file must not keep the device busy for hours. */
@@ -14,7 +15,7 @@ export const LONGUEUR_IV = 12;
 export const LONGUEUR_PHRASE_MIN = 6;
 export const TYPE_MIME_SAUVEGARDE = 'application/json';
 /** Product code of file names. */
-export const CODE_PRODUIT = 'xov';
+export const CODE_PRODUIT = CODE_PRODUIT_APPLICATION.toLowerCase();
 
 export const ERREUR_PHRASE_COURTE = 'La phrase de sauvegarde doit contenir au moins 6 caractères.';
 export const ERREUR_CONTENEUR = 'Fichier de sauvegarde invalide.';

@@ -1,6 +1,9 @@
 // Shapes shared by the whole record engine: module and field descriptions,
 // records, deletion markers and journal entries. Pure types, no behaviour.
 
+
+import type { NomIcone } from './icones';
+
 /** A stored field value. Records are flat: no nesting. */
 export type Valeur = string | number | boolean | null;
 
@@ -66,7 +69,7 @@ export interface ModuleDefinition<K extends string = string> {
   nom: string;
   nomCourt?: string;
   /** Icon name: file "icones/{icone}.svg". */
-  icone: string;
+  icone: NomIcone;
   /** Database table holding the module's records; also its key in exports. */
   table: string;
   /** Name of one business object of the module ("Médicament en stock"). */

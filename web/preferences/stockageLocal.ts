@@ -1,5 +1,6 @@
-// Local-storage access that never throws: a read failure gives null and a
-// write failure is ignored, so display preferences fall back to defaults.
+// The one local-storage access of the page's preferences and drafts; it never
+// throws: a read failure gives null and a write failure is ignored, so
+// preferences fall back to their defaults and a form works without a draft.
 
 export function lireTexte(cle: string): string | null {
   try {
@@ -24,5 +25,17 @@ export function lireJson(cle: string): unknown {
     return JSON.parse(brut) as unknown;
   } catch {
     return undefined;
+  }
+}
+
+export function ecrireJson(cle: string, valeur: unknown): void {
+  ecrireTexte(cle, JSON.stringify(valeur));
+}
+
+export function effacer(cle: string): void {
+  try {
+    globalThis.localStorage?.removeItem(cle);
+  } catch {
+    // Storage refused: nothing to remove.
   }
 }

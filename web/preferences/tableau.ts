@@ -7,6 +7,7 @@
 
 import type { TypeChamp } from '../engine';
 import { ecrireTexte, lireJson } from './stockageLocal';
+import { estObjet } from '../engine/objets';
 
 export const CLE_ALIGNEMENT = 'talmeo-table-align-v1';
 export const ID_LIGNE_ENTETE = '__header__';
@@ -54,10 +55,6 @@ export function reglagesParDefaut(): ReglagesTableau {
 
 export function cleCellule(idLigne: string, cleColonne: string): string {
   return `${idLigne}::${cleColonne}`;
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 function normaliserEntree(valeur: unknown): EntreeAlignement | null {

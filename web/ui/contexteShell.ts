@@ -5,7 +5,7 @@
 import { createContext, useContext } from 'react';
 import type { GenreAlerte, RecordStore } from '../engine';
 import type { Compte } from '../access/compte';
-import type { Permissions } from '../access/roles';
+import type { Permissions, Role } from '../access/roles';
 import type { Structure } from '../access/structure';
 import type {
   ChangementAcces,
@@ -13,15 +13,18 @@ import type {
   ResultatChangementAcces,
   TablesCollaborateur,
 } from '../collaboration';
-import type { EnvoyeurChangement } from './module/ecriture';
+export type { AffichageFormulaire } from '../preferences/affichageFormulaire';
+export type { Theme } from '../preferences/theme';
+import type { AffichageFormulaire } from '../preferences/affichageFormulaire';
+import type { Theme } from '../preferences/theme';
+import type { EnvoyeurChangement } from './commun/ecriture';
 
 /** Screen keys of the registry. */
 export type CleEcran = 'accueil' | 'module' | 'parametres' | 'equipe' | 'journal' | 'formation' | 'aide' | 'apropos';
 
-/** Sub-view of the module workspace: "liste", or a form, record or preview view. */
-export type VueEspace = string;
+/** Sub-view of the module workspace: the list, the record form or the record view. */
+export type VueEspace = 'liste' | 'formulaire' | 'fiche';
 
-export type Theme = 'clair' | 'sombre';
 
 /**
  * What the module list opens with instead of its remembered search and
@@ -33,11 +36,6 @@ export interface FiltreOuverture {
   alerte?: GenreAlerte;
 }
 
-/** Form display settings (field height and label gap, in px). */
-export interface AffichageFormulaire {
-  hauteurChampPx: number;
-  espacementLibellePx: number;
-}
 
 export interface ContexteShell {
   /** The local database; null on a collaborator device. */
@@ -46,8 +44,8 @@ export interface ContexteShell {
   utilisateur: Compte;
   /** Shortcut for `utilisateur.identifiant`. */
   identifiant: string;
-  /** Shortcut for `utilisateur.role`. */
-  role: string;
+  /** Shortcut for `utilisateur.role` (an unknown stored role reads as "lecteur"). */
+  role: Role;
   permissions: Permissions;
   structure: Structure;
   /** Displayed currency (`structure.devise`). */

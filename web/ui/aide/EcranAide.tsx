@@ -5,10 +5,11 @@
 import { useState } from 'react';
 import { catalogue, moduleParId } from '../../engine';
 import { useShell } from '../contexteShell';
-import { Icone } from '../shell/Icone';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { Icone } from '../commun/Icone';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { pageAideModule, type PageGuide } from './guide';
 import './aide.css';
+import type { NomIcone } from '../../engine/icones';
 
 function PageDemarrage() {
   return (
@@ -77,7 +78,7 @@ function PageModule({ moduleId }: { moduleId: string }) {
 export function EcranAide() {
   const { ouvrirEcran } = useShell();
   const [page, setPage] = useState<PageGuide>('demarrage');
-  const pages: { cle: PageGuide; libelle: string; icone: string }[] = [
+  const pages: { cle: PageGuide; libelle: string; icone: NomIcone }[] = [
     { cle: 'demarrage', libelle: 'Prise en main', icone: 'aide' },
     ...catalogue.map((m) => ({ cle: m.id, libelle: m.nomCourt ?? m.nom, icone: m.icone })),
   ];

@@ -1,6 +1,6 @@
 // The about screen ("apropos"): the application's identity and version.
 
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 import './aide.css';
 
 export function EcranApropos() {

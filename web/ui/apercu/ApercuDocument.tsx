@@ -1,13 +1,15 @@
-// On-screen A4 preview of a document description: sheets paged by a fixed
-// number of rows, zoom and full screen, and the document's actions.
+// On-screen A4 preview of a document description: the page model the PDF and
+// the print copy are drawn from, on sheets paged by a fixed number of rows,
+// with zoom and full screen, and the document's actions.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { HostBridge } from '../../bridge/hostBridge';
 import { dateDuJour } from '../../engine';
-import { sourceImageSure } from '../../documents/impression';
-import { libelleCourtOrientation, libelleOrientation, nomOrientation, type Orientation, type TypeDocument } from '../../documents/orientations';
-import type { AlignementH, AlignementResolu, DocumentDescription } from '../../documents/types';
+import { libelleOrientation, nomOrientation, type Orientation, type TypeDocument } from '../../documents/orientations';
+import { pageA4, textePied } from '../../documents/pageA4';
+import type { AlignementResolu, DocumentDescription } from '../../documents/types';
 import { MARGES_DENSITE } from '../../preferences/tableau';
+import { Dialogue } from '../commun/Dialogue';
 import { decouperPages, TAILLE_FEUILLE, zoomAjuste, zoomManuel } from './pagination';
 import './apercu.css';
 
@@ -36,18 +38,33 @@ export interface ProprietesApercu
 
 type ModeZoom = 'width' | 'page' | 'manual';
 
-function styleCellule(a: AlignementResolu | undefined, h: AlignementH | undefined, densite: ProprietesApercu['densiteTableau']): CSSProperties {
-  return {
-    textAlign: a?.h ?? h ?? 'left',
-    verticalAlign: a?.v ?? 'middle',
-    padding: MARGES_DENSITE[a?.pad ?? densite ?? 'normal'] ?? MARGES_DENSITE.normal,
-  };
+function styleCellule(a: AlignementResolu): CSSProperties {
+  return { textAlign: a.h, verticalAlign: a.v, padding: MARGES_DENSITE[a.pad] };
 }
 
 export function ApercuDocument(p: ProprietesApercu) {
   const orientation: Orientation = p.orientation === 'landscape' ? 'landscape' : 'portrait';
   const feuille = TAILLE_FEUILLE[orientation];
-  const pages = useMemo(() => decouperPages(p.lignes, orientation), [p.lignes, orientation]);
+  const modele = useMemo(
+    () =>
+      pageA4({
+        titre: p.titre,
+        reference: p.reference,
+        dateDocument: p.dateDocument || dateDuJour(),
+        structure: p.structure,
+        entetes: p.entetes,
+        lignes: p.lignes,
+        ligneTotaux: p.ligneTotaux,
+        alignements: p.alignements,
+        alignementsEntetes: p.alignementsEntetes,
+        alignementsCellules: p.alignementsCellules,
+        densiteTableau: p.densiteTableau,
+        signable: p.signable !== false,
+        orientation,
+      }),
+    [p.titre, p.reference, p.dateDocument, p.structure, p.entetes, p.lignes, p.ligneTotaux, p.alignements, p.alignementsEntetes, p.alignementsCellules, p.densiteTableau, p.signable, orientation],
+  );
+  const pages = useMemo(() => decouperPages(modele.tableau?.lignes ?? [], orientation), [modele, orientation]);
   const [page, setPage] = useState(0);
   const [mode, setMode] = useState<ModeZoom>('width');
   const [zoom, setZoom] = useState(1);
@@ -56,9 +73,6 @@ export function ApercuDocument(p: ProprietesApercu) {
   const [hauteurFeuille, setHauteurFeuille] = useState(feuille.hauteur);
   const scene = useRef<HTMLDivElement>(null);
   const feuilleRef = useRef<HTMLDivElement>(null);
-  const dialogue = useRef<HTMLDivElement>(null);
-  const fermer = useRef(p.onFermer);
-  fermer.current = p.onFermer;
 
   // A new orientation or title starts again on page 1 at the width's fit.
   useEffect(() => {
@@ -90,24 +104,6 @@ export function ApercuDocument(p: ProprietesApercu) {
     setHauteurFeuille(Math.max(feuille.hauteur, feuilleRef.current?.offsetHeight ?? 0));
   }, [feuille.hauteur, numero, p.lignes, p.entetes, orientation]);
 
-  // Keyboard focus moves into the viewer when it opens, and back where it was when it closes.
-  useEffect(() => {
-    const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    dialogue.current?.focus();
-    return () => avant?.focus();
-  }, []);
-
-  useEffect(() => {
-    const touche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.preventDefault();
-        fermer.current();
-      }
-    };
-    document.addEventListener('keydown', touche);
-    return () => document.removeEventListener('keydown', touche);
-  }, []);
-
   const nom = nomOrientation(orientation);
   async function avecStatut(texte: string, action: () => Promise<Resultat> | Resultat) {
     setStatut(texte);
@@ -134,33 +130,22 @@ export function ApercuDocument(p: ProprietesApercu) {
     }
   }
 
-  const s = p.structure;
-  const logo = s.afficherLogo ? sourceImageSure(s.logoDataUrl) : null;
-  const signature = s.apposerSignature ? sourceImageSure(s.signatureDataUrl) : null;
-  const cachet = s.apposerCachet ? sourceImageSure(s.cachetDataUrl) : null;
-  const date = p.dateDocument || dateDuJour();
-  const k = p.entetes.length;
   const courant = pages[numero];
   const derniere = numero === pages.length - 1;
   const estFiche = p.typeDocument === 'fiche';
-  const signataire = String(s.signataireNom ?? '').trim() ? [s.signataireTitre, s.signataireNom].map((t) => String(t ?? '').trim()).filter(Boolean).join(' ') : '';
-  const meta = [
-    ...String(s.mentionsDroite ?? '').split(/\r?\n/),
-    p.reference ? `Réf. : ${p.reference}` : '',
-    `Date : ${date}`,
-    `Format : ${libelleCourtOrientation(orientation)}`,
-  ].filter((t) => t.trim() !== '');
+  const { organisme, logo, mentions } = modele.identite;
+  const tableau = modele.tableau;
+  const signature = modele.signature;
+  const k = tableau?.entetes.length ?? 0;
 
   return (
-    <div className="talmeo-apercu-voile">
-      <div
-        className={`talmeo-apercu${pleinEcran ? ' talmeo-apercu-plein' : ''}`}
-        role="dialog"
-        aria-modal="true"
-        aria-label={`Visualiseur PDF A4 : ${p.titre}`}
-        ref={dialogue}
-        tabIndex={-1}
-      >
+    <Dialogue
+      nom={`Visualiseur PDF A4 : ${p.titre}`}
+      classeVoile="talmeo-apercu-voile"
+      classeBoite="talmeo-apercu"
+      className={pleinEcran ? 'talmeo-apercu-plein' : undefined}
+      onFermer={p.onFermer}
+    >
         <div className="talmeo-apercu-barre">
           <button type="button" className="talmeo-bouton-compact" aria-label="Retour à l'écran précédent" onClick={p.onFermer}>
             Retour
@@ -196,72 +181,69 @@ export function ApercuDocument(p: ProprietesApercu) {
               <div className="talmeo-apercu-bande" />
               <div className="talmeo-apercu-entete">
                 <div>
-                  <div className="talmeo-apercu-organisme">{s.nomOrganisme}</div>
-                  {(s.niveaux ?? []).filter((n) => String(n).trim()).map((n, i) => <div key={i}>{n}</div>)}
+                  {organisme.map((t, i) => (
+                    <div key={i} className={i === 0 ? 'talmeo-apercu-organisme' : undefined}>
+                      {t}
+                    </div>
+                  ))}
                 </div>
                 <div className="talmeo-apercu-logo">{logo && <img src={logo} alt="Logo" />}</div>
-                <div className="talmeo-apercu-meta">{meta.map((m, i) => <div key={i}>{m}</div>)}</div>
+                <div className="talmeo-apercu-meta">{mentions.map((m, i) => <div key={i}>{m}</div>)}</div>
               </div>
-              <h2 className="talmeo-apercu-h">{p.titre.toLocaleUpperCase('fr-FR')}</h2>
+              <h2 className="talmeo-apercu-h">{modele.titre}</h2>
               <div className="talmeo-apercu-sous-titre">
                 {`Format ${libelleOrientation(orientation)} (${orientation === 'landscape' ? '297 × 210 mm' : '210 × 297 mm'})${k > 0 ? ` · ${k} colonnes` : ''}`}
               </div>
-              {k > 0 && (
+              {tableau && (
                 <table className="talmeo-apercu-table">
                   <thead>
                     <tr>
-                      {p.entetes.map((t, j) => (
-                        <th key={j} style={styleCellule(p.alignementsEntetes?.[j], p.alignements?.[j], p.densiteTableau)}>{t}</th>
+                      {tableau.entetes.map((c, j) => (
+                        <th key={j} style={styleCellule(c.alignement)}>{c.texte}</th>
                       ))}
                     </tr>
                   </thead>
                   <tbody>
                     {courant.lignes.map((ligne, i) => (
                       <tr key={courant.debut + i}>
-                        {p.entetes.map((_, j) => (
-                          <td
-                            key={j}
-                            className={estFiche && (j === 0 || j === 2) ? 'talmeo-apercu-libelle' : undefined}
-                            style={styleCellule(p.alignementsCellules?.[courant.debut + i]?.[j], p.alignements?.[j], p.densiteTableau)}
-                          >
-                            {ligne[j] ?? ''}
+                        {ligne.map((c, j) => (
+                          <td key={j} className={estFiche && (j === 0 || j === 2) ? 'talmeo-apercu-libelle' : undefined} style={styleCellule(c.alignement)}>
+                            {c.texte}
                           </td>
                         ))}
                       </tr>
                     ))}
-                    {derniere && p.ligneTotaux && p.ligneTotaux.length > 0 && (
+                    {derniere && tableau.totaux && (
                       <tr className="talmeo-apercu-totaux">
-                        {p.entetes.map((_, j) => (
-                          <td key={j} style={styleCellule(undefined, p.alignements?.[j] ?? (j === 0 ? 'left' : 'right'), p.densiteTableau)}>
-                            {p.ligneTotaux?.[j] ?? ''}
-                          </td>
+                        {tableau.totaux.map((c, j) => (
+                          <td key={j} style={styleCellule(c.alignement)}>{c.texte}</td>
                         ))}
                       </tr>
                     )}
                   </tbody>
                 </table>
               )}
-              {derniere && p.signable !== false && (
+              {derniere && signature && (
                 <div className="talmeo-apercu-signature">
-                  <div>{`Fait à ${String(s.villeSignature ?? '').trim() || '________'}, le ${date}`}</div>
-                  <div className="talmeo-apercu-fonction">{String(s.signataireFonction ?? '').trim() || 'Le Responsable'}</div>
-                  {signature || cachet ? (
+                  <div>{signature.lieuDate}</div>
+                  <div className="talmeo-apercu-fonction">{signature.fonction}</div>
+                  {signature.signature || signature.cachet ? (
                     <>
                       <div className="talmeo-apercu-images">
-                        {signature && <img src={signature} alt="Signature" className="talmeo-apercu-sig" />}
-                        {cachet && <img src={cachet} alt="Cachet" className="talmeo-apercu-cachet" />}
+                        {signature.signature && <img src={signature.signature} alt="Signature" className="talmeo-apercu-sig" />}
+                        {signature.cachet && <img src={signature.cachet} alt="Cachet" className="talmeo-apercu-cachet" />}
                       </div>
-                      <div className="talmeo-apercu-importee">Signature importée</div>
+                      <div className="talmeo-apercu-importee">{signature.mention}</div>
                     </>
                   ) : (
-                    <div className="talmeo-apercu-espace">Signature et cachet</div>
+                    <div className="talmeo-apercu-espace">{signature.mention}</div>
                   )}
-                  {signataire && <div className="talmeo-apercu-signataire">{signataire}</div>}
+                  {signature.signataire && <div className="talmeo-apercu-signataire">{signature.signataire}</div>}
                 </div>
               )}
               <div className="talmeo-apercu-pied">
-                <span>{s.nomOrganisme}</span>
-                <span>{`${libelleCourtOrientation(orientation)} · Page ${numero + 1} / ${pages.length}`}</span>
+                <span />
+                <span>{textePied(modele, numero + 1, pages.length)}</span>
               </div>
             </div>
           </div>
@@ -281,7 +263,6 @@ export function ApercuDocument(p: ProprietesApercu) {
             <button type="button" className="talmeo-bouton-compact" title="Ouvrir dans une application PDF externe (facultatif)" onClick={() => void p.onOuvrirExterne()}>Externe</button>
           </div>
         </div>
-      </div>
-    </div>
+    </Dialogue>
   );
 }

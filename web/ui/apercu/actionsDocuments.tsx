@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { createPortal } from 'react-dom';
 import { lotsARetirer, type Fiche, type ModuleDefinition } from '../../engine';
-import { adopterStructure } from '../../access/structure';
+import { adopterStructure, type Structure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
 import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
 import { imprimerDescription, retirerZoneImpression } from '../../documents/impression';
@@ -13,13 +13,12 @@ import { decrireLotsARetirer } from '../../documents/lotsARetirer';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
 import { envoyerWhatsApp, recapitulatifWhatsApp } from '../../documents/whatsapp';
-import { messageExport, type ActionsDocuments, type DemandeDocument, type ResultatDocument } from '../module/actionsDocuments';
+import { messageExport, type ActionsDocuments, type DemandeDocument, type ResultatDocument } from './demandesDocuments';
 import { lireReglagesTableau, resoudreAlignement } from '../../preferences/tableau';
 import { ApercuDocument } from './ApercuDocument';
-import { avecOccupation } from './occupation';
+import { avecOccupation } from '../commun/etatOccupation';
 import './apercu.css';
 import { texteErreur } from '../../engine/erreurs';
-import { useRetour } from '../navigation/retour';
 
 function alignementsDuModule(moduleId: string): AlignementsModule {
   const reglages = lireReglagesTableau(moduleId);
@@ -54,7 +53,7 @@ async function imprimer(description: DocumentDescription): Promise<ResultatDocum
   }
 }
 
-function envoyerRecapitulatif(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): void {
+function envoyerRecapitulatif(module: ModuleDefinition, fiche: Fiche, devise: string, structure: Structure): void {
   envoyerWhatsApp(recapitulatifWhatsApp(fiche, module, { nomOrganisme: adopterStructure(structure).nomOrganisme, devise }));
 }
 
@@ -144,19 +143,11 @@ export function ouvrirApercu(demande: DemandeDocument): void {
 /**
  * Where the open preview is drawn: over the whole page (a portal into the
  * body), but inside the application's tree, so that it goes away with the
- * workspace that drew it and closes first on a back request.
+ * workspace that drew it; as a dialog it closes before the workspace's views
+ * on a back request.
  */
 export function ZoneApercu() {
   const ouvert = useSyncExternalStore(sAbonner, () => apercuOuvert);
-  useRetour(
-    'vue',
-    ouvert
-      ? () => {
-          fermerApercu();
-          return true;
-        }
-      : null,
-  );
   useEffect(() => () => fermerApercu(), []);
   if (!ouvert) return null;
   return createPortal(

@@ -4,16 +4,18 @@
 // The page's style sheet first, as in the application.
 import '../../style.css';
 import { createRoot } from 'react-dom/client';
-import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
+import { acheminerRetour, creerRegistreRetour, ZoneRetour } from '../navigation/retour';
 import { ZoneApercu } from './actionsDocuments';
+import { ZoneOccupation } from '../commun/Occupation';
 
 export function monterZoneApercu(): { retour(): boolean } {
   const registre = creerRegistreRetour();
   const element = document.body.appendChild(document.createElement('div'));
   createRoot(element).render(
-    <ContexteRetour.Provider value={registre}>
+    <ZoneRetour registre={registre}>
       <ZoneApercu />
-    </ContexteRetour.Provider>,
+      <ZoneOccupation />
+    </ZoneRetour>,
   );
   return { retour: () => acheminerRetour(registre) };
 }

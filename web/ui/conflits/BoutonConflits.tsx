@@ -2,7 +2,7 @@
 // drawn only while conflicts wait.
 
 import { texteConflitsEnAttente } from '../../collaboration/conflits';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import './conflits.css';
 
 export function BoutonConflits({ nombre, ouvrir }: { nombre: number; ouvrir(): void }) {

@@ -5,7 +5,7 @@
 import { useMemo } from 'react';
 import { listeConflitsPrincipale } from '../../collaboration/conflits';
 import { useShell } from '../contexteShell';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { BoutonConflits } from './BoutonConflits';
 import { useConflits } from './useConflits';
 

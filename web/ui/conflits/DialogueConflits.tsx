@@ -6,10 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { lignesComparaison, titreConflits, versionDe, type ConflitSynchronisation } from '../../collaboration/conflits';
 import type { ChoixConflit, ResultatResolution } from '../../collaboration/resolution';
 import { moduleParTable, texteErreur } from '../../engine';
-import { Dialogue } from '../module/Dialogue';
-import { useRetour } from '../navigation/retour';
-import { Icone } from '../shell/Icone';
-import '../module/module.css';
+import { Dialogue } from '../commun/Dialogue';
+import { Icone } from '../commun/Icone';
 import './conflits.css';
 
 export const NOM_DIALOGUE_CONFLITS = 'Résolution de conflit de synchronisation';
@@ -33,21 +31,6 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
   const occupeRef = useRef(occupe);
   occupeRef.current = occupe;
   const conflit = conflits[0];
-
-  // The back request and Escape close the dialog (never while a choice is
-  // applied); a dialog over the screen takes the back request before the
-  // screen's own views.
-  useRetour('dialogue', () => {
-    if (!occupeRef.current) fermer();
-    return true;
-  });
-  useEffect(() => {
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && !occupeRef.current) fermer();
-    };
-    window.addEventListener('keydown', surTouche);
-    return () => window.removeEventListener('keydown', surTouche);
-  }, [fermer]);
 
   // A new head conflict starts without the previous one's error.
   useEffect(() => setErreur(''), [conflit]);
@@ -77,7 +60,7 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
   const module = moduleParTable(conflit.table);
   const lignes = lignesComparaison(conflit);
   return (
-    <Dialogue nom={NOM_DIALOGUE_CONFLITS} className="talmeo-dialogue-large talmeo-dialogue-conflits" onFermer={occupe ? undefined : fermer}>
+    <Dialogue nom={NOM_DIALOGUE_CONFLITS} className="talmeo-dialogue-large talmeo-dialogue-conflits" onFermer={fermer} occupe={occupe}>
       <div className="talmeo-conflits-entete" aria-busy={occupe}>
         <div className="talmeo-conflits-titres">
           <h2>{titreConflits(conflits.length)}</h2>

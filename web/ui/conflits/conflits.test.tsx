@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { depotConflitsMeta, ListeConflits, type ConflitSynchronisation } from '../../collaboration/conflits';
 import type { ResultatResolution } from '../../collaboration/resolution';
 import { ouvrirStoreDeTest } from '../../engine/baseDeTest';
-import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
+import { acheminerRetour, creerRegistreRetour, ZoneRetour } from '../navigation/retour';
 import { BoutonConflits } from './BoutonConflits';
 import { DialogueConflits } from './DialogueConflits';
 import { useConflits, type ContexteConflits } from './useConflits';
@@ -39,7 +39,7 @@ async function dessiner(element: React.ReactNode): Promise<void> {
     document.body.append(conteneur);
     racine = createRoot(conteneur);
   }
-  await act(async () => racine!.render(<ContexteRetour.Provider value={registre}>{element}</ContexteRetour.Provider>));
+  await act(async () => racine!.render(<ZoneRetour registre={registre}>{element}</ZoneRetour>));
 }
 
 afterEach(async () => {

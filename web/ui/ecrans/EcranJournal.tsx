@@ -4,9 +4,9 @@
 import { useEffect, useState } from 'react';
 import type { EntreeJournal, ResultatVerification } from '../../engine';
 import { useShell } from '../contexteShell';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { texteErreur } from '../../engine/erreurs';
-import { AvisErreur } from '../shell/AvisErreur';
+import { AvisErreur } from '../commun/AvisErreur';
 
 /** "2026-11-28T09:15:02.417Z" → "2026-11-28 09:15:02". */
 export function horodatageAffiche(horodatage: string): string {

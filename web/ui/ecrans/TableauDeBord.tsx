@@ -5,10 +5,10 @@ import { useState } from 'react';
 import { libelleRole, paysParCode } from '../../access';
 import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { PanneauAlertes } from './PanneauAlertes';
 import { texteErreur } from '../../engine/erreurs';
-import { AvisErreur } from '../shell/AvisErreur';
+import { AvisErreur } from '../commun/AvisErreur';
 
 export function TableauDeBord() {
   const shell = useShell();

@@ -10,8 +10,8 @@
 import { useEffect, useState } from 'react';
 import { alertesOfficine, type AlertesOfficine, type Fiche, type TablesAlertes } from '../../engine';
 import { useShell } from '../contexteShell';
-import { useBaseFormation } from '../formation/baseFormation';
-import { lireFichesModule } from '../module/cacheFiches';
+import { useBaseFormation } from '../commun/baseFormation';
+import { lireFichesModule } from '../commun/cacheFiches';
 import { texteErreur } from '../../engine/erreurs';
 
 const TABLES = ['stock_medicaments', 'ventes_comptoir', 'suivi_patients'] as const;

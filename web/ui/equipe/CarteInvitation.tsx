@@ -4,7 +4,7 @@
 import { useMemo } from 'react';
 import { adresseJoignable, type Invitation } from '../../collaboration';
 import { genererQrSvg } from '../../documents/qr';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 
 interface Proprietes {
   invitation: Invitation;

@@ -8,8 +8,8 @@ import { HostBridge } from '../../bridge/hostBridge';
 import { ajouterConflitsAppareil } from '../../collaboration';
 import { ACCEPTE_PAQUET, exporterPaquet, importerPaquet } from '../../engine';
 import { useShell } from '../contexteShell';
-import { Icone } from '../shell/Icone';
-import { SelecteurFichier } from '../shell/SelecteurFichier';
+import { Icone } from '../commun/Icone';
+import { SelecteurFichier } from '../commun/SelecteurFichier';
 import { texteErreur } from '../../engine/erreurs';
 
 type Travail = 'export' | 'import';

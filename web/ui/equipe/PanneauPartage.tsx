@@ -3,7 +3,7 @@
 
 import type { SessionWifi, StatutWifi } from '../../bridge/hostBridge';
 import { libelleRole } from '../../access';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 
 /** "identifiant (device_label)": how a connected device is named. */
 export function libelleAppareil(s: SessionWifi): string {

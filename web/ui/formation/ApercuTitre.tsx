@@ -4,10 +4,10 @@
 import { useState } from 'react';
 import { exporterTitreFormation, type TrainingTitle } from '../../documents/titreFormation';
 import { CACHET_SVG, EMETTEUR, LOGO_SVG, SIGNATAIRE, SIGNATURE_SVG, SLOGAN, VILLE_EMETTEUR } from '../../documents/marque';
-import { avecOccupation } from '../apercu/occupation';
-import { Dialogue } from '../module/Dialogue';
-import { Icone } from '../shell/Icone';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { avecOccupation } from '../commun/etatOccupation';
+import { Dialogue } from '../commun/Dialogue';
+import { Icone } from '../commun/Icone';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { texteErreur } from '../../engine/erreurs';
 
 function imageSvg(svg: string): string {

@@ -18,12 +18,11 @@ import {
 } from '../../engine';
 import type { TrainingTitle } from '../../documents/titreFormation';
 import { useShell } from '../contexteShell';
-import { lireFichesModule } from '../module/cacheFiches';
-import { Icone } from '../shell/Icone';
-import { IDENTITE_APPLICATION } from '../shell/identite';
-import '../aide/aide.css';
+import { lireFichesModule } from '../commun/cacheFiches';
+import { Icone } from '../commun/Icone';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { ApercuTitre } from './ApercuTitre';
-import { useBaseFormation } from './baseFormation';
+import { useBaseFormation } from '../commun/baseFormation';
 import { EvaluationFormation } from './EvaluationFormation';
 import './formation.css';
 import { texteErreur } from '../../engine/erreurs';

@@ -4,8 +4,8 @@
 
 import { useState } from 'react';
 import { questionsEvaluation, type ModuleDefinition, type ReponsesEvaluation } from '../../engine';
-import { Dialogue } from '../module/Dialogue';
-import { AvisErreur } from '../shell/AvisErreur';
+import { Dialogue } from '../commun/Dialogue';
+import { AvisErreur } from '../commun/AvisErreur';
 
 interface Props {
   module: ModuleDefinition;

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { dateDuJour, dateIsoVersFr, masquerDate, segmentDate, validerDate, validerDateEnCours } from '../../engine';
 import { Calendrier, type MoisAffiche } from './Calendrier';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { useRetour } from '../navigation/retour';
 
 interface Props {
@@ -52,20 +52,11 @@ export function ChampDate({ id, label, obligatoire, valeur, invalide, ariaDescri
   );
   useEffect(() => {
     if (!ouvert) return;
-    const touche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
-        e.stopPropagation();
-        e.preventDefault();
-        setOuvert(false);
-      }
-    };
     const pression = (e: MouseEvent) => {
       if (boite.current && !boite.current.contains(e.target as Node)) setOuvert(false);
     };
-    window.addEventListener('keydown', touche, true);
     document.addEventListener('mousedown', pression);
     return () => {
-      window.removeEventListener('keydown', touche, true);
       document.removeEventListener('mousedown', pression);
     };
   }, [ouvert]);

@@ -1,7 +1,7 @@
 // The workspace's leave confirmation, shown when a form holding unsaved
 // changes is closed.
 
-import { Dialogue } from '../module/Dialogue';
+import { Dialogue } from '../commun/Dialogue';
 
 interface Props {
   onContinuer(): void;

@@ -4,13 +4,13 @@
 
 import { useMemo } from 'react';
 import type { ModuleDefinition, Valeur } from '../../engine';
-import { Dialogue } from '../module/Dialogue';
-import { Icone } from '../shell/Icone';
+import { Dialogue } from '../commun/Dialogue';
+import { Icone } from '../commun/Icone';
 import { agencerChamps } from './agencement';
 import { ChampFormulaire } from './ChampFormulaire';
 import { champsCreationRapide, type ValeursFormulaire } from './etatFormulaire';
 import { modeleLibelle } from './libelles';
-import { AvisErreur } from '../shell/AvisErreur';
+import { AvisErreur } from '../commun/AvisErreur';
 
 interface Props {
   cible: ModuleDefinition;

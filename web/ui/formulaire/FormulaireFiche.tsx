@@ -8,7 +8,7 @@ import { agencerChamps } from './agencement';
 import { ChampFormulaire } from './ChampFormulaire';
 import { champsVisibles, moduleCible, type ValeursFormulaire } from './etatFormulaire';
 import { modeleLibelle } from './libelles';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import './formulaire.css';
 
 interface Props {

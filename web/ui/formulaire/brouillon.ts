@@ -3,36 +3,24 @@
 // sign-in. Storage failures are ignored: the form works without a draft.
 
 import type { Valeur } from '../../engine';
+import { estObjet } from '../../engine/objets';
+import { effacer, ecrireJson, lireJson } from '../../preferences/stockageLocal';
 
 export function cleBrouillon(moduleId: string, formation: boolean): string {
   return `talmeo-draft-${moduleId}-${formation ? 'form' : 'op'}`;
 }
 
-export function lireBrouillon(moduleId: string, formation: boolean): Record<string, Valeur> {
-  try {
-    const brut = localStorage.getItem(cleBrouillon(moduleId, formation));
-    if (!brut) return {};
-    const lu: unknown = JSON.parse(brut);
-    return typeof lu === 'object' && lu !== null && !Array.isArray(lu) ? (lu as Record<string, Valeur>) : {};
-  } catch {
-    return {};
-  }
+export function lireBrouillonFiche(moduleId: string, formation: boolean): Record<string, Valeur> {
+  const lu = lireJson(cleBrouillon(moduleId, formation));
+  return estObjet(lu) ? (lu as Record<string, Valeur>) : {};
 }
 
-export function ecrireBrouillon(moduleId: string, formation: boolean, valeurs: Record<string, unknown>): void {
-  try {
-    localStorage.setItem(cleBrouillon(moduleId, formation), JSON.stringify(valeurs));
-  } catch {
-    // ignored
-  }
+export function ecrireBrouillonFiche(moduleId: string, formation: boolean, valeurs: Record<string, unknown>): void {
+  ecrireJson(cleBrouillon(moduleId, formation), valeurs);
 }
 
-export function effacerBrouillon(moduleId: string, formation: boolean): void {
-  try {
-    localStorage.removeItem(cleBrouillon(moduleId, formation));
-  } catch {
-    // ignored
-  }
+export function effacerBrouillonFiche(moduleId: string, formation: boolean): void {
+  effacer(cleBrouillon(moduleId, formation));
 }
 
 /** Values of a new form: each draft value that is present and not empty wins over the default. */

@@ -15,14 +15,14 @@ import {
   type Valeur,
   type Valeurs,
 } from '../../engine';
-import { fusionnerBrouillon, lireBrouillon } from './brouillon';
+import { fusionnerBrouillon, lireBrouillonFiche } from './brouillon';
 
 export type ValeursFormulaire = Record<string, Valeur>;
 
 /** Values of a new form: defaults and automatic values, overlaid with the draft's non-empty values. */
 export function valeursNouvelles(module: ModuleDefinition, formation: boolean, maintenant = new Date()): ValeursFormulaire {
   const cles = new Set(module.champs.map((c) => c.cle));
-  const brouillon = Object.fromEntries(Object.entries(lireBrouillon(module.id, formation)).filter(([k]) => cles.has(k)));
+  const brouillon = Object.fromEntries(Object.entries(lireBrouillonFiche(module.id, formation)).filter(([k]) => cles.has(k)));
   return fusionnerBrouillon(valeursParDefaut(module, maintenant), brouillon);
 }
 

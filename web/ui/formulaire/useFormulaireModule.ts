@@ -2,7 +2,7 @@
 // field errors, unsaved changes, the leave confirmation and the quick
 // creation, with opening, changing, saving and quick creating.
 
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import {
   calculerChamps,
   cleAffichage,
@@ -14,8 +14,8 @@ import {
   type ModuleDefinition,
   type Valeur,
 } from '../../engine';
-import { ecrireFiche, type CheminEcriture } from '../module/ecriture';
-import { ecrireBrouillon, effacerBrouillon } from './brouillon';
+import { ecrireFiche, type CheminEcriture } from '../commun/ecriture';
+import { ecrireBrouillonFiche, effacerBrouillonFiche } from './brouillon';
 import {
   changerValeur,
   moduleCible,
@@ -79,12 +79,14 @@ export function useFormulaireModule(o: Options) {
     setErreurs({});
   }
 
+  // A new record's values are kept as a draft once the user changed them
+  // (outside the state update, which must stay free of side effects).
+  useEffect(() => {
+    if (idEdite === null && modifie) ecrireBrouillonFiche(module.id, chemin.formation, valeurs);
+  }, [valeurs, modifie, idEdite, module.id, chemin.formation]);
+
   function changer(cle: string, valeur: Valeur, refs: Readonly<Record<string, readonly Fiche[]>> = o.references) {
-    setValeurs((avant) => {
-      const apres = changerValeur(module, avant, cle, valeur, refs);
-      if (idEdite === null) ecrireBrouillon(module.id, chemin.formation, apres);
-      return apres;
-    });
+    setValeurs((avant) => changerValeur(module, avant, cle, valeur, refs));
     setModifie(true);
   }
 
@@ -110,7 +112,7 @@ export function useFormulaireModule(o: Options) {
       if (resultat.conflit) oublier();
       return { fiche: null, conflit: Boolean(resultat.conflit) };
     }
-    if (idEdite === null) effacerBrouillon(module.id, chemin.formation);
+    if (idEdite === null) effacerBrouillonFiche(module.id, chemin.formation);
     o.setMessage(resultat.message || (idEdite !== null ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
     oublier();
     await o.recharger();

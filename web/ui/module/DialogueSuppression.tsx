@@ -1,7 +1,7 @@
 // Delete confirmation: names what is deleted and reminds that the deletion
 // is recorded in the audit journal.
 
-import { Dialogue } from './Dialogue';
+import { Dialogue } from '../commun/Dialogue';
 
 interface Props {
   libelle: string;

@@ -6,7 +6,7 @@
 import { useMemo } from 'react';
 import { moduleParId } from '../../engine';
 import { useShell, type ProprietesEcranModule } from '../contexteShell';
-import { useBaseFormation } from '../formation/baseFormation';
+import { useBaseFormation } from '../commun/baseFormation';
 import { actionsDocuments } from '../apercu/actionsDocuments';
 import type { EnvironnementModule } from './environnement';
 import { EspaceModule } from './EspaceModule';

@@ -3,7 +3,7 @@
 
 import type { ModuleDefinition } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
-import { ChoixOrientation } from './ChoixOrientation';
+import { ChoixOrientation } from '../commun/ChoixOrientation';
 import { OutilsCsv } from './OutilsCsv';
 import { SelecteurCsv } from './SelecteurCsv';
 import type { CsvModule } from './useCsvModule';

@@ -13,11 +13,12 @@ import { useFormulaireModule } from '../formulaire/useFormulaireModule';
 import { BarreListe } from './BarreListe';
 import { BarreSelection } from './BarreSelection';
 import { DialogueSuppression } from './DialogueSuppression';
-import { supprimerFiches, type CheminEcriture } from './ecriture';
+import { supprimerFiches, type CheminEcriture } from '../commun/ecriture';
 import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
+import { actionsDuLieu, creerActionsFiche } from './actionsFiche';
 import { FeuilleActions } from './FeuilleActions';
-import { etatInitialEspace, reduireEspace, type TypeDocument } from './etatEspace';
+import { etatInitialEspace, reduireEspace, type DocumentEspace } from './etatEspace';
 import { FiltreAlerte } from './FiltreAlerte';
 import { Indicateurs } from './Indicateurs';
 import { ListeVide } from './ListeVide';
@@ -51,7 +52,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const scrollMemorise = useRef(relireVue(module.id)?.scrollY ?? 0);
   const setMessage = useCallback((texte: string) => envoyer({ type: 'message', texte }), []);
   const appliquerOrientation = useCallback(
-    (document: TypeDocument, orientation: Orientation) => envoyer({ type: 'orientation', document, orientation }),
+    (document: DocumentEspace, orientation: Orientation) => envoyer({ type: 'orientation', document, orientation }),
     [],
   );
   const telephone = env.telephone;
@@ -195,18 +196,36 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     appliquerOrientation(type, o);
   }
 
-  // Back request inside the module: first matching step only (an open preview
-  // registered after the workspace, so it closes before any of these).
-  useRetour('vue', () => {
-    if (formulaire.confirmationQuitter) formulaire.setConfirmationQuitter(false);
-    else if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
-    else if (suppression) envoyer({ type: 'demanderSuppression', demande: null });
-    else if (formulaire.creation) formulaire.setCreation(null);
-    else if (actionsPour) envoyer({ type: 'fermerActions' });
-    else if (vue !== 'liste') fermerVue();
-    else return false;
-    return true;
-  });
+  // Back request inside the module: the drawer, else the open view. Registered
+  // only while one is open, so that the shell knows when the back gesture has
+  // something to close here.
+  // Its dialogs (sheet, confirmations, quick creation) take their own back
+  // requests before it, as every dialog does.
+  useRetour(
+    'vue',
+    tiroir || vue !== 'liste'
+      ? () => {
+          if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
+          else fermerVue();
+          return true;
+        }
+      : null,
+  );
+
+  // One list of record actions for the sheet, the record view and the table rows.
+  const droits = { peutEcrire: env.peutEcrire, peutSupprimer: env.peutSupprimer };
+  const actionsFiche = creerActionsFiche(
+    {
+      ouvrir: ouvrirFiche,
+      modifier: ouvrirEdition,
+      whatsApp: (f) => documents.whatsApp(f),
+      apercu: (f) => documents.apercuFiche(f),
+      imprimer: (f) => documents.imprimerFiche(f),
+      exporter: (f) => documents.exporterFiche(f),
+      supprimer: (f, lieu) => demanderSuppression([f.id], lieu === 'vue' ? `cette fiche (${module.objetCentral})` : cleAffichage(f)),
+    },
+    telephone,
+  );
 
   const toutesExemples = listees.length > 0 && listees.every((f) => f.est_exemple === true);
   const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
@@ -311,11 +330,10 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
             <TableauModule
               {...tableau}
               module={module}
-              peutEcrire={env.peutEcrire}
+              actions={actionsDuLieu(actionsFiche, 'ligne', droits)}
               reglages={alignement.reglages}
               modeAlignement={alignement.mode}
               cible={alignement.cible}
-              onModifier={ouvrirEdition}
               onCibler={alignement.cibler}
             />
           )}
@@ -328,16 +346,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           fiche={ficheOuverte}
           devise={env.devise}
           telephone={telephone}
-          peutEcrire={env.peutEcrire}
-          peutSupprimer={env.peutSupprimer}
+          actions={actionsDuLieu(actionsFiche, 'vue', droits)}
           orientation={orientations.fiche}
           onOrientation={(o) => changerOrientation('fiche', o)}
-          onSupprimer={() => demanderSuppression([ficheOuverte.id], `cette fiche (${module.objetCentral})`)}
-          onModifier={() => ouvrirEdition(ficheOuverte)}
-          onWhatsApp={() => documents.whatsApp(ficheOuverte)}
-          onApercu={() => documents.apercuFiche(ficheOuverte)}
-          onImprimer={() => documents.imprimerFiche(ficheOuverte)}
-          onExporter={() => documents.exporterFiche(ficheOuverte)}
         />
       )}
 
@@ -361,29 +372,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       {actionsPour && (
         <FeuilleActions
           cle={cleAffichage(actionsPour)}
-          peutEcrire={env.peutEcrire}
-          peutSupprimer={env.peutSupprimer}
+          fiche={actionsPour}
+          actions={actionsDuLieu(actionsFiche, 'feuille', droits)}
           onFermer={() => envoyer({ type: 'fermerActions' })}
-          onOuvrir={() => {
-            envoyer({ type: 'fermerActions' });
-            ouvrirFiche(actionsPour);
-          }}
-          onModifier={() => {
-            envoyer({ type: 'fermerActions' });
-            ouvrirEdition(actionsPour);
-          }}
-          onApercu={() => {
-            envoyer({ type: 'fermerActions' });
-            documents.apercuFiche(actionsPour);
-          }}
-          onImprimer={() => {
-            envoyer({ type: 'fermerActions' });
-            documents.imprimerFiche(actionsPour);
-          }}
-          onSupprimer={() => {
-            envoyer({ type: 'fermerActions' });
-            demanderSuppression([actionsPour.id], cleAffichage(actionsPour));
-          }}
         />
       )}
       {formulaire.confirmationQuitter && (

@@ -1,51 +1,42 @@
-// Phone action sheet of one row: open, edit, preview, print and delete.
+// Phone action sheet of one row: the record actions the sheet offers.
 
-import { Dialogue } from './Dialogue';
+import type { Fiche } from '../../engine';
+import { classesAction, type ActionOfferte } from './actionsFiche';
+import { Dialogue } from '../commun/Dialogue';
 
 interface Props {
   cle: string;
-  peutEcrire: boolean;
-  peutSupprimer: boolean;
+  fiche: Fiche;
+  actions: readonly ActionOfferte[];
   onFermer(): void;
-  onOuvrir(): void;
-  onModifier(): void;
-  onApercu(): void;
-  onImprimer(): void;
-  onSupprimer(): void;
 }
 
-export function FeuilleActions(p: Props) {
+export function FeuilleActions({ cle, fiche, actions, onFermer }: Props) {
   return (
-    <Dialogue nom={`Actions — ${p.cle}`} className="talmeo-feuille" onFermer={p.onFermer}>
+    <Dialogue nom={`Actions — ${cle}`} className="talmeo-feuille" onFermer={onFermer}>
       <div className="talmeo-dialogue-barre">
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onFermer}>
+        <button type="button" className="talmeo-bouton-compact" onClick={onFermer}>
           Retour
         </button>
-        <h2>{p.cle}</h2>
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onFermer}>
+        <h2>{cle}</h2>
+        <button type="button" className="talmeo-bouton-compact" onClick={onFermer}>
           Fermer
         </button>
       </div>
       <div className="talmeo-feuille-actions">
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onOuvrir}>
-          Ouvrir la fiche détaillée
-        </button>
-        {p.peutEcrire && (
-          <button type="button" className="talmeo-bouton-compact" onClick={p.onModifier}>
-            Modifier l'enregistrement
+        {actions.map(({ action, libelle }) => (
+          <button
+            key={action.id}
+            type="button"
+            className={classesAction(action)}
+            onClick={() => {
+              onFermer();
+              action.executer(fiche, 'feuille');
+            }}
+          >
+            {libelle}
           </button>
-        )}
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onApercu}>
-          Consulter / PDF A4 interne
-        </button>
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onImprimer}>
-          Imprimer A4
-        </button>
-        {p.peutSupprimer && (
-          <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={p.onSupprimer}>
-            Supprimer
-          </button>
-        )}
+        ))}
       </div>
     </Dialogue>
   );

@@ -2,7 +2,7 @@
 // phone's tool drawer closes, so the chosen file still reaches the import.
 
 import { ACCEPTE_CSV } from '../../engine';
-import { SelecteurFichier } from '../shell/SelecteurFichier';
+import { SelecteurFichier } from '../commun/SelecteurFichier';
 import type { CsvModule } from './useCsvModule';
 
 export function SelecteurCsv({ csv }: { csv: CsvModule }) {

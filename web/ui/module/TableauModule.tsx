@@ -5,9 +5,10 @@
 
 import type { CSSProperties } from 'react';
 import { classeStatut, estMonetaire, formaterMontant, type Fiche, type ModuleDefinition, type SensTri } from '../../engine';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../commun/Icone';
 import { useLignesVirtuelles } from './lignesVirtuelles';
 import { ID_LIGNE_ENTETE as LIGNE_ENTETE, MARGES_DENSITE, resoudreAlignement, type ReglagesTableau } from '../../preferences/tableau';
+import { classesAction, type ActionOfferte } from './actionsFiche';
 import { CaseLigne, LigneEspaceur } from './CellulesListe';
 
 export interface CibleAlignement {
@@ -22,7 +23,8 @@ interface Props {
   selection: ReadonlySet<string>;
   tri: { colonne: string; sens: SensTri };
   devise: string;
-  peutEcrire: boolean;
+  /** The record actions of a row. */
+  actions: readonly ActionOfferte[];
   reglages: ReglagesTableau;
   modeAlignement: boolean;
   cible: CibleAlignement | null;
@@ -30,7 +32,6 @@ interface Props {
   onToutCocher(): void;
   onTrier(colonne: string): void;
   onOuvrir(fiche: Fiche): void;
-  onModifier(fiche: Fiche): void;
   /** Selects a header (scope column) or a cell (scope cell); `activer` turns the alignment mode on. */
   onCibler(cible: CibleAlignement, activer: boolean): void;
 }
@@ -118,13 +119,23 @@ export function TableauModule(p: Props) {
                   );
                 })}
                 <td className="talmeo-col-actions">
-                  <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" onClick={() => p.onOuvrir(fiche)}>
-                    Ouvrir
-                  </button>
-                  {p.peutEcrire && (
-                    <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit talmeo-bouton-compact-icone" aria-label="Modifier" title="Modifier" onClick={() => p.onModifier(fiche)}>
-                      <Icone nom="modifier" />
-                    </button>
+                  {p.actions.map(({ action, libelle }) =>
+                    action.icone ? (
+                      <button
+                        key={action.id}
+                        type="button"
+                        className={classesAction(action, 'talmeo-bouton-compact talmeo-bouton-petit talmeo-bouton-compact-icone')}
+                        aria-label={libelle}
+                        title={libelle}
+                        onClick={() => action.executer(fiche, 'ligne')}
+                      >
+                        <Icone nom={action.icone} />
+                      </button>
+                    ) : (
+                      <button key={action.id} type="button" className={classesAction(action, 'talmeo-bouton-compact talmeo-bouton-petit')} onClick={() => action.executer(fiche, 'ligne')}>
+                        {libelle}
+                      </button>
+                    ),
                   )}
                 </td>
               </tr>

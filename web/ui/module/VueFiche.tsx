@@ -1,10 +1,12 @@
 // Read-only record view: title, version, status badge, every field with its
 // short label, and the record's actions.
 
+import { Fragment } from 'react';
 import { estMonetaire, formaterMontant, type Fiche, type ModuleDefinition } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
 import { labelCourt } from '../formulaire/libelles';
-import { ChoixOrientation } from './ChoixOrientation';
+import { classesAction, type ActionOfferte } from './actionsFiche';
+import { ChoixOrientation } from '../commun/ChoixOrientation';
 import { champStatut } from './liste';
 import { BadgeStatut, texteValeur } from './TableauModule';
 import { referenceFiche } from '../../documents/decrireDocument';
@@ -14,16 +16,10 @@ interface Props {
   fiche: Fiche;
   devise: string;
   telephone: boolean;
-  peutEcrire: boolean;
-  peutSupprimer: boolean;
+  /** The record actions the view offers (the orientation choice goes before the preview). */
+  actions: readonly ActionOfferte[];
   orientation: Orientation;
   onOrientation(o: Orientation): void;
-  onSupprimer(): void;
-  onModifier(): void;
-  onWhatsApp(): void;
-  onApercu(): void;
-  onImprimer(): void;
-  onExporter(): void;
 }
 
 /** Reference of a record: its first list column's value, else the first 8 characters of its id. */
@@ -51,29 +47,14 @@ export function VueFiche(p: Props) {
         })}
       </dl>
       <div className="talmeo-fiche-actions">
-        {p.peutSupprimer && (
-          <button type="button" className="talmeo-bouton-compact talmeo-bouton-danger" onClick={p.onSupprimer}>
-            Supprimer
-          </button>
-        )}
-        {p.peutEcrire && (
-          <button type="button" className="talmeo-bouton-compact" onClick={p.onModifier}>
-            Modifier
-          </button>
-        )}
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onWhatsApp}>
-          WhatsApp
-        </button>
-        <ChoixOrientation type="fiche" valeur={p.orientation} compact={p.telephone} onChoisir={p.onOrientation} />
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onApercu}>
-          Aperçu
-        </button>
-        <button type="button" className="talmeo-bouton-compact" onClick={p.onImprimer}>
-          Imprimer
-        </button>
-        <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire" onClick={p.telephone ? p.onApercu : p.onExporter}>
-          {p.telephone ? 'PDF interne' : 'Exporter PDF'}
-        </button>
+        {p.actions.map(({ action, libelle }) => (
+          <Fragment key={action.id}>
+            {action.id === 'apercu' && <ChoixOrientation type="fiche" valeur={p.orientation} compact={p.telephone} onChoisir={p.onOrientation} />}
+            <button type="button" className={classesAction(action)} onClick={() => action.executer(fiche, 'vue')}>
+              {libelle}
+            </button>
+          </Fragment>
+        ))}
       </div>
     </section>
   );

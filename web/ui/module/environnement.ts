@@ -2,8 +2,10 @@
 // so that the workspace can also be drawn on its own (tests, benchmarks).
 
 import type { Fiche, RecordStore } from '../../engine';
-import type { ActionsDocuments } from './actionsDocuments';
-import type { EnvoyeurChangement } from './ecriture';
+import type { ActionsDocuments } from '../apercu/demandesDocuments';
+import type { EnvoyeurChangement } from '../commun/ecriture';
+import type { Structure } from '../../access/structure';
+import type { VueEspace } from '../contexteShell';
 
 export interface EnvironnementModule {
   /** Local database; null on a collaborator device. */
@@ -13,7 +15,7 @@ export interface EnvironnementModule {
   peutEcrire: boolean;
   peutSupprimer: boolean;
   devise: string;
-  structure: unknown;
+  structure: Structure;
   formation: boolean;
   /** Phone layout (the shell's one source, following the window). */
   telephone: boolean;
@@ -22,7 +24,7 @@ export interface EnvironnementModule {
   envoyeur?: EnvoyeurChangement | null;
   actionsDocuments: ActionsDocuments;
   signalerSaisieEnCours(enCours: boolean): void;
-  signalerVue(vue: string): void;
+  signalerVue(vue: VueEspace): void;
   /** Practise on this module's form (absent when the shell does not offer it). */
   demanderEntrainement?: (moduleId: string) => void;
   signalerChangementDonnees(): void;

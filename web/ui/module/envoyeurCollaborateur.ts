@@ -2,7 +2,7 @@
 // to the collaborator client and translates its result for the workspace.
 
 import type { ChangementAEnvoyer, ResultatChangement } from '../../collaboration';
-import type { EnvoyeurChangement } from './ecriture';
+import type { EnvoyeurChangement } from '../commun/ecriture';
 
 /** What the sender needs from the collaborator client. */
 export interface ExpediteurCollaborateur {

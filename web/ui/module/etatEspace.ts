@@ -6,12 +6,13 @@
 
 import { TABLE_ALERTE, type Fiche, type GenreAlerte, type ModuleDefinition, type SensTri } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
-import type { FiltreOuverture } from '../contexteShell';
+import type { FiltreOuverture, VueEspace } from '../contexteShell';
 import type { ContexteVue } from '../navigation/memoireVue';
 import { triApresClic } from './liste';
 
-export type Vue = 'liste' | 'formulaire' | 'fiche';
-export type TypeDocument = 'liste' | 'fiche';
+export type Vue = VueEspace;
+/** The workspace's own document types (list and record sheet). */
+export type DocumentEspace = 'liste' | 'fiche';
 
 export interface DemandeSuppression {
   ids: string[];
@@ -28,7 +29,7 @@ export interface EtatEspace {
   ficheOuverte: Fiche | null;
   message: string;
   /** Orientation of this workspace's documents of each type, chosen here or in a preview. */
-  orientations: Record<TypeDocument, Orientation>;
+  orientations: Record<DocumentEspace, Orientation>;
   /** The list orientation was changed during this visit (the blank form follows it). */
   listeOrientationChangee: boolean;
   suppression: DemandeSuppression | null;
@@ -47,7 +48,7 @@ export type ActionEspace =
   | { type: 'ouvrirFiche'; fiche: Fiche }
   | { type: 'revenirListe' }
   | { type: 'message'; texte: string }
-  | { type: 'orientation'; document: TypeDocument; orientation: Orientation }
+  | { type: 'orientation'; document: DocumentEspace; orientation: Orientation }
   | { type: 'demanderSuppression'; demande: DemandeSuppression | null }
   | { type: 'tiroir'; ouvert: boolean }
   | { type: 'basculerActions'; fiche: Fiche }
@@ -61,7 +62,7 @@ export interface OuvertureEspace {
   filtre: FiltreOuverture | null | undefined;
   /** What the list looked like when it was last left. */
   memoire: ContexteVue | null;
-  orientations: Record<TypeDocument, Orientation>;
+  orientations: Record<DocumentEspace, Orientation>;
 }
 
 export function etatInitialEspace({ module, filtre, memoire, orientations }: OuvertureEspace): EtatEspace {

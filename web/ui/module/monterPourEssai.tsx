@@ -13,7 +13,7 @@ import { permissionsDuRole } from '../../access/roles';
 import { structureParDefaut } from '../../access/structure';
 import { ShellContext, type ContexteShell } from '../contexteShell';
 import { useTelephone } from '../shell/useDisposition';
-import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
+import { acheminerRetour, creerRegistreRetour, ZoneRetour } from '../navigation/retour';
 import { EcranModule } from './EcranModule';
 
 export interface OptionsEssai {
@@ -69,9 +69,9 @@ export async function monterEspace(options: OptionsEssai): Promise<Essai> {
     } as unknown as ContexteShell;
     return (
       <ShellContext.Provider value={contexte}>
-        <ContexteRetour.Provider value={registre}>
+        <ZoneRetour registre={registre}>
           <EcranModule key={o.moduleId} moduleId={o.moduleId} />
-        </ContexteRetour.Provider>
+        </ZoneRetour>
       </ShellContext.Provider>
     );
   }

@@ -5,7 +5,7 @@
 import { useRef, useState, type RefObject } from 'react';
 import { exporterCsv, importerCsv, type Fiche, type ModuleDefinition } from '../../engine';
 import { HostBridge } from '../../bridge/hostBridge';
-import { creerFiches, type CheminEcriture } from './ecriture';
+import { creerFiches, type CheminEcriture } from '../commun/ecriture';
 import type { EnvironnementModule } from './environnement';
 import { texteErreur } from '../../engine/erreurs';
 

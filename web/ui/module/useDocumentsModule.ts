@@ -4,7 +4,7 @@
 import { useEffect } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
 import { orientationDe, type Orientation } from '../../documents/orientations';
-import { messageExport, type DemandeDocument, type ResultatDocument } from './actionsDocuments';
+import { messageExport, type DemandeDocument, type ResultatDocument } from '../apercu/demandesDocuments';
 import type { EnvironnementModule } from './environnement';
 import { texteErreur } from '../../engine/erreurs';
 

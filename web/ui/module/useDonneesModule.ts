@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
-import { lireFichesModule } from './cacheFiches';
+import { lireFichesModule } from '../commun/cacheFiches';
 import { preparerRecherche } from './liste';
 import type { EnvironnementModule } from './environnement';
 

@@ -1,5 +1,8 @@
 // Phone layout detection: a narrow window, or a small touch screen in
-// landscape. The class on the document root lets the style sheet follow.
+// landscape, by the widths of the one table the style sheets also read. The
+// class on the document root lets the style sheet follow.
+
+import { LARGEURS } from './largeurs';
 
 export const CLASSE_TELEPHONE = 'talmeo-apk-phone';
 
@@ -14,14 +17,14 @@ export function estTelephone(fenetre: Fenetre | undefined = globalThis as unknow
   const racine = fenetre?.document?.documentElement;
   const largeur = fenetre?.innerWidth || racine?.clientWidth || 1024;
   const hauteur = fenetre?.innerHeight || racine?.clientHeight || 800;
-  if (largeur <= 639) return true;
+  if (largeur <= LARGEURS.telephoneMaxPx) return true;
   let pointeurGrossier = false;
   try {
     pointeurGrossier = Boolean(fenetre?.matchMedia?.('(pointer: coarse)').matches);
   } catch {
     pointeurGrossier = false;
   }
-  return pointeurGrossier && hauteur <= 500 && largeur <= 920;
+  return pointeurGrossier && hauteur <= LARGEURS.paysageTactileHauteurMaxPx && largeur <= LARGEURS.paysageTactileLargeurMaxPx;
 }
 
 /** Evaluates the detection, sets or removes the phone class on the document root, returns the flag. */

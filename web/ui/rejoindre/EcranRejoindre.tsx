@@ -4,9 +4,9 @@
 
 import { useReducer, type FormEvent } from 'react';
 import type { ReponseApi } from '../../collaboration';
-import { ChampMotDePasse } from '../shell/ChampMotDePasse';
-import { ChampPin } from '../shell/ChampPin';
-import { IDENTITE_APPLICATION } from '../shell/identite';
+import { ChampMotDePasse } from '../commun/ChampMotDePasse';
+import { ChampPin } from '../commun/ChampPin';
+import { IDENTITE_APPLICATION } from '../../identite';
 import {
   etatInitial,
   reduireRejoindre,

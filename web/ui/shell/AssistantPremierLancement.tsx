@@ -17,10 +17,10 @@ import {
   type Structure,
 } from '../../access';
 import type { RecordStore } from '../../engine';
-import { ChampPin } from './ChampPin';
-import { IDENTITE_APPLICATION } from './identite';
+import { ChampPin } from '../commun/ChampPin';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { texteErreur } from '../../engine/erreurs';
-import { AvisErreur } from './AvisErreur';
+import { AvisErreur } from '../commun/AvisErreur';
 
 interface Proprietes {
   store: RecordStore;

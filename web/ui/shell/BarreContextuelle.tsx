@@ -2,7 +2,7 @@
 
 import { useShell } from '../contexteShell';
 import { REGISTRE_ECRANS } from '../navigation/registre';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
 
 export function BarreContextuelle() {
   const shell = useShell();

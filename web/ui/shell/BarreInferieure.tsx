@@ -2,7 +2,7 @@
 
 import { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
 
 export function BarreInferieure({ masquee, basculerPlus, plusOuvert }: { masquee: boolean; basculerPlus(): void; plusOuvert: boolean }) {
   const shell = useShell();

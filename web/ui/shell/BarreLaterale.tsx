@@ -3,7 +3,8 @@
 import { catalogue } from '../../engine';
 import { useShell, type CleEcran } from '../contexteShell';
 import { entreesOutils } from './entreesMenus';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
+import type { NomIcone } from '../../engine/icones';
 
 export function BarreLaterale({ repliee }: { repliee: boolean }) {
   const shell = useShell();
@@ -12,7 +13,7 @@ export function BarreLaterale({ repliee }: { repliee: boolean }) {
     shell.permissions,
     shell.modeCollaborateur,
   );
-  const bouton = (cle: string, actif: boolean, icone: string, long: string, court: string, action: () => void) => (
+  const bouton = (cle: string, actif: boolean, icone: NomIcone, long: string, court: string, action: () => void) => (
     <button
       key={cle}
       type="button"

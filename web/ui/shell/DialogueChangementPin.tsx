@@ -7,11 +7,11 @@ import { useState, type FormEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { verifierChangementAcces, type SaisieChangementAcces } from '../../access';
 import type { ResultatChangementAcces } from '../../collaboration';
-import { Dialogue } from '../module/Dialogue';
+import { Dialogue } from '../commun/Dialogue';
 import { useRetour } from '../navigation/retour';
-import { AvisErreur } from './AvisErreur';
-import { ChampMotDePasse } from './ChampMotDePasse';
-import { ChampPin } from './ChampPin';
+import { AvisErreur } from '../commun/AvisErreur';
+import { ChampMotDePasse } from '../commun/ChampMotDePasse';
+import { ChampPin } from '../commun/ChampPin';
 
 export const MESSAGE_ACCES_MODIFIES =
   'Vos accès ont été modifiés. Les autres appareils connectés avec ce compte ont été déconnectés.';

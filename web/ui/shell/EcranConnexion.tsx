@@ -2,10 +2,10 @@
 
 import { useState, type FormEvent } from 'react';
 import { comptesActifs, type Compte, type ResultatDeverrouillage } from '../../access';
-import { ChampPin } from './ChampPin';
-import { IDENTITE_APPLICATION } from './identite';
+import { ChampPin } from '../commun/ChampPin';
+import { IDENTITE_APPLICATION } from '../../identite';
 import { texteErreur } from '../../engine/erreurs';
-import { AvisErreur } from './AvisErreur';
+import { AvisErreur } from '../commun/AvisErreur';
 
 interface Proprietes {
   comptes: readonly Compte[];

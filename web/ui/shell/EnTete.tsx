@@ -3,8 +3,8 @@
 import { useLayoutEffect, useRef } from 'react';
 import { useShell } from '../contexteShell';
 import { ajusterTitre, libererTitre } from './ajusterTitre';
-import { Icone } from './Icone';
-import { IDENTITE_APPLICATION } from './identite';
+import { Icone } from '../commun/Icone';
+import { IDENTITE_APPLICATION } from '../../identite';
 
 interface Proprietes {
   barreRepliee: boolean;

@@ -1,6 +1,6 @@
 // The bare header above the assistant, the sign-in screen and the join screen.
 
-import { IDENTITE_APPLICATION } from './identite';
+import { IDENTITE_APPLICATION } from '../../identite';
 
 export function EnTeteSimple() {
   return (

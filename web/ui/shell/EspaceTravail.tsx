@@ -2,11 +2,11 @@
 // that float over it. Holds the navigation state and gives the screens the
 // shell context.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
-import { permissionsDuRole, type Compte, type Structure } from '../../access';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { estRole, permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
 import type { ControleurCollaboration, TablesCollaborateur } from '../../collaboration';
-import type { EnvoyeurChangement } from '../module/ecriture';
+import type { EnvoyeurChangement } from '../commun/ecriture';
 import { EcranEquipe } from '../equipe/EcranEquipe';
 import {
   ShellContext,
@@ -15,6 +15,7 @@ import {
   type ContexteShell,
   type FiltreOuverture,
   type Theme,
+  type VueEspace,
 } from '../contexteShell';
 import { EcranAide } from '../aide/EcranAide';
 import { EcranApropos } from '../aide/EcranApropos';
@@ -26,8 +27,10 @@ import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
 import { EcranModule } from '../module/EcranModule';
 import { REGISTRE_ECRANS } from '../navigation/registre';
-import { acheminerRetour, ContexteRetour, creerRegistreRetour } from '../navigation/retour';
+import { useHistoriqueRetour } from '../navigation/historique';
+import { acheminerRetour, ContexteRetour, creerRegistreRetour, ecouterEchap } from '../navigation/retour';
 import { ConflitsPrincipal } from '../conflits/ConflitsPrincipal';
+import { ZoneOccupation } from '../commun/Occupation';
 import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
@@ -86,24 +89,26 @@ export function EspaceTravail(p: ProprietesEspace) {
   );
   // Every view that can close registers here; a back request visits them in one order.
   const [registreRetour] = useState(creerRegistreRetour);
-  const demanderRetour = useCallback(() => {
-    acheminerRetour(registreRetour, {
-      sortieEnAttente: () => {
-        if (!etat.current.enAttente) return false;
-        envoyer({ type: 'annulerSortie' });
-        return true;
-      },
+  const etapesFermeture = useMemo(
+    () => ({
       menusOuverts: () => {
         if (!etat.current.menuModules && !etat.current.menuPlus) return false;
         envoyer({ type: 'fermerMenus' });
         return true;
       },
-      precedent: () => envoyer({ type: 'retourPile' }),
-    });
-  }, [registreRetour]);
+    }),
+    [],
+  );
+  const demanderRetour = useCallback(() => {
+    acheminerRetour(registreRetour, { ...etapesFermeture, precedent: () => envoyer({ type: 'retourPile' }) });
+  }, [registreRetour, etapesFermeture]);
+  const ouverts = useSyncExternalStore(registreRetour.abonner, registreRetour.nombre);
+  const peutRevenir =
+    ouverts > 0 || nav.ecran !== 'accueil' || nav.pile.length > 0 || nav.menuModules || nav.menuPlus || nav.enAttente !== null;
+  useHistoriqueRetour(peutRevenir, demanderRetour);
   // Stable reports, so the workspace's effects do not re-run on every shell change.
   const signalerSaisieEnCours = useCallback((enCours: boolean) => envoyer({ type: 'saisie', enCours }), []);
-  const signalerVue = useCallback((vue: string) => envoyer({ type: 'vue', vue }), []);
+  const signalerVue = useCallback((vue: VueEspace) => envoyer({ type: 'vue', vue }), []);
   const demanderEntrainement = useCallback(
     (moduleId: string) => {
       setModeFormation(true);
@@ -120,19 +125,13 @@ export function EspaceTravail(p: ProprietesEspace) {
     if (nav.ecran === 'accueil') void rafraichirCompteurs();
   }, [nav.numero, nav.ecran, rafraichirCompteurs]);
 
-  // The back request may also come from outside the page's own buttons (the
-  // window's back gesture); Escape closes an open menu.
+  // Escape closes what is open, through the same registry; the window's own
+  // back gesture may also arrive as the `talmeo-back` event.
+  useEffect(() => ecouterEchap(() => acheminerRetour(registreRetour, etapesFermeture)), [registreRetour, etapesFermeture]);
   useEffect(() => {
     const surRetour = () => demanderRetour();
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && (etat.current.menuModules || etat.current.menuPlus)) envoyer({ type: 'fermerMenus' });
-    };
     window.addEventListener('talmeo-back', surRetour);
-    window.addEventListener('keydown', surTouche);
-    return () => {
-      window.removeEventListener('talmeo-back', surRetour);
-      window.removeEventListener('keydown', surTouche);
-    };
+    return () => window.removeEventListener('talmeo-back', surRetour);
   }, [demanderRetour]);
 
   const contexte = useMemo<ContexteShell>(
@@ -140,7 +139,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       store: p.store,
       utilisateur: p.compte,
       identifiant: p.compte.identifiant,
-      role: p.compte.role,
+      role: estRole(p.compte.role) ? p.compte.role : 'lecteur',
       permissions,
       structure: p.structure,
       devise: p.structure.devise,
@@ -270,6 +269,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           <ConfirmationSortie rester={() => envoyer({ type: 'annulerSortie' })} quitter={() => envoyer({ type: 'confirmerSortie' })} />
         ) : null}
         {nav.menuPlus ? <MenuPlus fermer={() => envoyer({ type: 'fermerMenus' })} /> : null}
+        <ZoneOccupation />
         <BarreInferieure
           masquee={barreInferieureMasquee}
           plusOuvert={nav.menuPlus}

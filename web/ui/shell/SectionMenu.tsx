@@ -6,7 +6,8 @@ import type { ReactNode } from 'react';
 import type { catalogue } from '../../engine';
 import { useShell } from '../contexteShell';
 import { entreesOutils, type LibellesOutils } from './entreesMenus';
-import { Icone } from './Icone';
+import { Icone } from '../commun/Icone';
+import type { NomIcone } from '../../engine/icones';
 
 /** The veil that closes the menu when touched, and the menu's panel. */
 export function CadreMenu({ classe, libelle, fermer, children }: { classe: string; libelle: string; fermer(): void; children: ReactNode }) {
@@ -29,7 +30,7 @@ export function SectionMenu({ titre, children }: { titre: string; children: Reac
   );
 }
 
-export function EntreeMenu({ icone, libelle, actif, onClick }: { icone: string; libelle: string; actif: boolean; onClick(): void }) {
+export function EntreeMenu({ icone, libelle, actif, onClick }: { icone: NomIcone; libelle: string; actif: boolean; onClick(): void }) {
   return (
     <button type="button" className={actif ? 'talmeo-menu-entree actif' : 'talmeo-menu-entree'} aria-current={actif ? 'page' : undefined} onClick={onClick}>
       <Icone nom={icone} taille={18} />

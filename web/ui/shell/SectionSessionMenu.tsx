@@ -3,8 +3,8 @@
 
 import { useState } from 'react';
 import { useShell } from '../contexteShell';
+import { Icone } from '../commun/Icone';
 import { DialogueChangementPin } from './DialogueChangementPin';
-import { Icone } from './Icone';
 
 export function SectionSessionMenu({ titre, libelleVerrou, fermer }: { titre: string; libelleVerrou: string; fermer(): void }) {
   const shell = useShell();

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Fiche } from '../../engine';
-import { compteDuServeur, compterTables, texteBanniere } from './collaborateurShell';
+import { compteDuServeur } from '../../collaboration';
+import { compterTables, texteBanniere } from './collaborateurShell';
 
 describe('collaborator mode of the shell', () => {
   it.each<[boolean, string, number, string]>([

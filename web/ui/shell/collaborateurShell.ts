@@ -1,5 +1,4 @@
-// What the shell derives from the collaborator session: the account as the
-// working space expects it, the module counts from the collaborator tables,
+// What the shell derives from the collaborator session: the module counts from the collaborator tables,
 // the banner's text, and the messages of a session that ends on this device.
 
 import { libelleRole, type Compte } from '../../access';
@@ -9,26 +8,6 @@ import type { TablesCollaborateur } from '../../collaboration';
 export const MESSAGE_FIN_INACTIVITE = "Session Wi-Fi expirée après 5 minutes d'inactivité.";
 export const MESSAGE_FIN_ARRIERE_PLAN = "Session Wi-Fi fermée après 5 minutes d'inactivité.";
 export const INTERVALLE_COLLABORATEUR_MS = 4_000;
-
-function texte(v: unknown): string {
-  return typeof v === 'string' ? v : '';
-}
-
-/** The account the server shows (no digests) as the shell's current account. */
-export function compteDuServeur(c: Record<string, unknown>): Compte {
-  const identifiant = texte(c.identifiant);
-  return {
-    id: texte(c.id) || identifiant,
-    identifiant,
-    nom_affiche: texte(c.nom_affiche) || identifiant,
-    nom_complet: texte(c.nom_complet) || identifiant,
-    role: texte(c.role),
-    sel_hex: '',
-    pin_hash_hex: '',
-    actif: c.actif !== false,
-    cree_le: texte(c.cree_le),
-  };
-}
 
 /** Records of each module (by module id) in the collaborator tables, training records left out. */
 export function compterTables(tables: TablesCollaborateur): Record<string, number> {

@@ -12,11 +12,3 @@ export async function compterModules(store: RecordStore): Promise<Record<string,
   return compteurs;
 }
 
-/** Counts from the tables received by a collaborator device. */
-export function compterTablesRecues(tables: Readonly<Record<string, readonly Fiche[]>>): Record<string, number> {
-  const compteurs: Record<string, number> = {};
-  for (const module of catalogue) {
-    compteurs[module.id] = (tables[module.table] ?? []).filter((f) => f.est_formation !== true).length;
-  }
-  return compteurs;
-}

@@ -3,11 +3,12 @@
 
 import type { Permissions } from '../../access';
 import type { CleEcran } from '../contexteShell';
+import type { NomIcone } from '../../engine/icones';
 
 export interface EntreeEcran {
   ecran: CleEcran;
   libelle: string;
-  icone: string;
+  icone: NomIcone;
 }
 
 export interface LibellesOutils {

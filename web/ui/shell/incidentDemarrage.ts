@@ -4,6 +4,7 @@
 
 import type { Incident } from './EcranIncident';
 import { texteErreur } from '../../engine/erreurs';
+import { NOM_APPLICATION } from '../../identite';
 
 /** The step of the start-up sequence that failed. */
 export type EtapeDemarrage = 'ouverture' | 'comptes' | 'lecture';
@@ -30,7 +31,7 @@ export async function etapeDemarrage<T>(etape: EtapeDemarrage, travail: () => Pr
 
 const REESSAYER = 'Cliquez sur «\u00a0Réessayer\u00a0». Si le problème persiste, restaurez votre dernière sauvegarde chiffrée.';
 const CONSEILS = [
-  'Fermez les autres fenêtres ou onglets de TALMEO Verolan ouverts sur cet appareil.',
+  `Fermez les autres fenêtres ou onglets de ${NOM_APPLICATION} ouverts sur cet appareil.`,
   "Libérez de l'espace disque si l'appareil en manque.",
   REESSAYER,
 ];
@@ -58,11 +59,11 @@ export function decrireIncidentDemarrage(erreur: unknown): Incident {
     return {
       titre: "Base de données plus récente que l'application",
       explication:
-        'La base de données locale de cet appareil a été créée par une version plus récente de TALMEO Verolan. ' +
+        `La base de données locale de cet appareil a été créée par une version plus récente de ${NOM_APPLICATION}. ` +
         "Cette version ne peut pas l'ouvrir sans risque pour vos données, qui restent intactes.",
       conseils: [
-        'Ouvrez la version la plus récente de TALMEO Verolan installée sur cet appareil.',
-        'Fermez les autres fenêtres ou onglets de TALMEO Verolan, puis cliquez sur «\u00a0Réessayer\u00a0».',
+        `Ouvrez la version la plus récente de ${NOM_APPLICATION} installée sur cet appareil.`,
+        `Fermez les autres fenêtres ou onglets de ${NOM_APPLICATION}, puis cliquez sur «\u00a0Réessayer\u00a0».`,
         'À défaut, restaurez votre dernière sauvegarde chiffrée dans une installation à jour.',
       ],
       detail,

@@ -55,7 +55,7 @@ export function placeCourante(etat: EtatNavigation): Place {
 
 function appliquer(etat: EtatNavigation, cible: Cible): EtatNavigation {
   const courante = placeCourante(etat);
-  const commun = {
+  const commun: Pick<EtatNavigation, 'saisieEnCours' | 'vue' | 'enAttente' | 'menuModules' | 'menuPlus' | 'numero'> = {
     saisieEnCours: false,
     vue: 'liste',
     enAttente: null,

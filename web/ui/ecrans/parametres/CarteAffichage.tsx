@@ -4,9 +4,9 @@
 
 import { useRef, useState } from 'react';
 import { useShell } from '../../contexteShell';
-import { affichageParDefaut } from '../../preferences/affichageFormulaire';
-import { Icone } from '../../shell/Icone';
-import { SelecteurFichier } from '../../shell/SelecteurFichier';
+import { affichageParDefaut } from '../../../preferences/affichageFormulaire';
+import { Icone } from '../../commun/Icone';
+import { SelecteurFichier } from '../../commun/SelecteurFichier';
 import { texteErreur } from '../../../engine/erreurs';
 
 interface Props {

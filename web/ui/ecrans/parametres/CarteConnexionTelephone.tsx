@@ -11,9 +11,9 @@ import {
   type Compte,
 } from '../../../access';
 import { useShell } from '../../contexteShell';
-import { AvisErreur } from '../../shell/AvisErreur';
-import { ChampMotDePasse } from '../../shell/ChampMotDePasse';
-import { Icone } from '../../shell/Icone';
+import { AvisErreur } from '../../commun/AvisErreur';
+import { ChampMotDePasse } from '../../commun/ChampMotDePasse';
+import { Icone } from '../../commun/Icone';
 
 export function CarteConnexionTelephone({ afficherMessage }: { afficherMessage(message: string): void }) {
   const shell = useShell();

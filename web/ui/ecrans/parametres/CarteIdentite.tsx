@@ -5,7 +5,7 @@
 import type { FormEvent } from 'react';
 import { libellePays, mentionsDuPays, PAYS, paysParCode, type Structure } from '../../../access';
 import { useShell } from '../../contexteShell';
-import { Icone } from '../../shell/Icone';
+import { Icone } from '../../commun/Icone';
 
 export function CarteIdentite({ afficherMessage }: { afficherMessage(message: string): void }) {
   const shell = useShell();

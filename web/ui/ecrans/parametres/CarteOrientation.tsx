@@ -9,8 +9,8 @@ import {
   type Orientation,
   type TypeDocument,
 } from '../../../documents/orientations';
-import { ChoixOrientation } from '../../module/ChoixOrientation';
-import { Icone } from '../../shell/Icone';
+import { ChoixOrientation } from '../../commun/ChoixOrientation';
+import { Icone } from '../../commun/Icone';
 
 const LIGNES: readonly { type: TypeDocument; libelle: string; message: string }[] = [
   { type: 'fiche', libelle: 'Fiches individuelles', message: 'Orientation des fiches individuelles enregistrée' },

@@ -4,7 +4,7 @@
 import { useRef, type ChangeEvent } from 'react';
 import type { Structure } from '../../../access';
 import { useShell } from '../../contexteShell';
-import { Icone } from '../../shell/Icone';
+import { Icone } from '../../commun/Icone';
 import { preparerImage } from './images';
 
 type CleImage = 'logoDataUrl' | 'signatureDataUrl' | 'cachetDataUrl';

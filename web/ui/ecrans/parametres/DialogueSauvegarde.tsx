@@ -20,9 +20,9 @@ import {
   type ResultatRestauration,
 } from '../../../engine';
 import type { Structure } from '../../../access';
-import { Dialogue } from '../../module/Dialogue';
-import { useRetour } from '../../navigation/retour';
-import { AvisErreur } from '../../shell/AvisErreur';
+import { Occupation } from '../../commun/Occupation';
+import { Dialogue } from '../../commun/Dialogue';
+import { AvisErreur } from '../../commun/AvisErreur';
 
 export const ECHEC_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 export const PHRASES_DIFFERENTES = 'Les deux phrases secrètes ne correspondent pas.';
@@ -59,20 +59,6 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
 
   useEffect(() => champ.current?.focus(), []);
 
-  // A back request or Escape closes the dialog, except while the work runs.
-  const occupeRef = useRef(occupe);
-  occupeRef.current = occupe;
-  useRetour('dialogue', () => {
-    if (!occupeRef.current) onFermer();
-    return true;
-  });
-  useEffect(() => {
-    const surTouche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && !occupeRef.current) onFermer();
-    };
-    window.addEventListener('keydown', surTouche);
-    return () => window.removeEventListener('keydown', surTouche);
-  }, [onFermer]);
 
   const soumettre = async (e: FormEvent) => {
     e.preventDefault();
@@ -134,7 +120,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
 
   // Drawn at the end of the page so that it covers the header and bars too.
   return createPortal(
-    <Dialogue nom="Sauvegarde chiffrée AES-256-GCM" className="talmeo-dialogue-sauvegarde" onFermer={occupe ? undefined : onFermer}>
+    <Dialogue nom="Sauvegarde chiffrée AES-256-GCM" className="talmeo-dialogue-sauvegarde" onFermer={onFermer} occupe={occupe}>
       <form onSubmit={soumettre} aria-busy={occupe}>
         <h2>{exporter ? 'Exporter une sauvegarde chiffrée' : 'Restaurer une sauvegarde chiffrée'}</h2>
         <p className="talmeo-sauvegarde-notice">
@@ -175,10 +161,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
         ) : null}
         <AvisErreur texte={erreur} />
         {occupe ? (
-          <p className="talmeo-sauvegarde-occupe" role="status">
-            <span className="talmeo-roue" aria-hidden="true" />
-            {exporter ? 'Chiffrement en cours…' : 'Déchiffrement en cours…'}
-          </p>
+          <Occupation texte={exporter ? 'Chiffrement en cours…' : 'Déchiffrement en cours…'} className="talmeo-sauvegarde-occupe" />
         ) : null}
         <div className="talmeo-dialogue-actions">
           <button type="button" className="talmeo-bouton" disabled={occupe} onClick={onFermer}>

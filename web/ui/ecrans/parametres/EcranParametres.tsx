@@ -4,7 +4,6 @@
 import { useCallback, useState } from 'react';
 import { adopterStructure } from '../../../access';
 import { useShell } from '../../contexteShell';
-import '../../module/module.css';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteConnexionTelephone } from './CarteConnexionTelephone';
 import { CarteIdentite } from './CarteIdentite';

@@ -5,8 +5,9 @@
 // message that comes back in its message line.
 
 import type { ComponentType } from 'react';
-import type { Fiche, ModuleDefinition } from '../../engine';
+import type { Fiche, ModuleDefinition } from '../../engine/index';
 import { libelleOrientation, type Orientation } from '../../documents/orientations';
+import type { Structure } from '../../access/structure';
 
 /** Kind of document the workspace asks for. */
 export type TypeDocumentModule = 'fiche' | 'liste';
@@ -23,7 +24,7 @@ export interface DemandeDocument {
   /** Currency shown on amounts (`devise` of the organisation profile). */
   devise: string;
   /** Organisation profile, as the shell holds it. */
-  structure: unknown;
+  structure: Structure;
   /**
    * Told when the user picks another orientation in the preview (already
    * stored for the type), so that the caller's next documents use it too.
@@ -61,12 +62,12 @@ export interface ActionsDocuments {
   /** Saves the document as a PDF file. */
   exporterPdf(demande: DemandeDocument): Promise<ResultatDocument>;
   /** Saves the blank entry form of the module in the given orientation (stored one when absent). */
-  ficheVierge(module: ModuleDefinition, structure: unknown, orientation?: Orientation): Promise<ResultatDocument>;
+  ficheVierge(module: ModuleDefinition, structure: Structure, orientation?: Orientation): Promise<ResultatDocument>;
   /**
    * Stock module: saves the A4 landscape list of the lots to pull or to sell
    * first, from the module's records (absent when not offered).
    */
-  lotsARetirer?(fiches: readonly Fiche[], devise: string, structure: unknown): Promise<ResultatDocument>;
+  lotsARetirer?(fiches: readonly Fiche[], devise: string, structure: Structure): Promise<ResultatDocument>;
   /** Opens WhatsApp with the summary of one record. */
-  whatsApp(module: ModuleDefinition, fiche: Fiche, devise: string, structure: unknown): Promise<ResultatDocument>;
+  whatsApp(module: ModuleDefinition, fiche: Fiche, devise: string, structure: Structure): Promise<ResultatDocument>;
 }

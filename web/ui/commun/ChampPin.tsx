@@ -1,7 +1,7 @@
 // Masked six-digit PIN input with its row of dots: digits only, at most six,
 // numeric keyboard on phones.
 
-import { filtrerPin } from '../../access';
+import { filtrerPin } from '../../access/index';
 
 interface Proprietes {
   id: string;

@@ -3,10 +3,10 @@
 // the 2-second cycle while the Wi-Fi server runs and a host is present.
 
 import { useEffect, useRef, useSyncExternalStore } from 'react';
-import type { Compte, Structure } from '../../access';
+import type { Compte, Structure } from '../../access/index';
 import { statutWifiInactif } from '../../bridge/hostBridge';
-import type { ControleurCollaboration, EtatCollaboration, IdentiteApplication } from '../../collaboration';
-import { IDENTITE_APPLICATION } from './identite';
+import type { ControleurCollaboration, EtatCollaboration, IdentiteApplication } from '../../collaboration/index';
+import { IDENTITE_APPLICATION } from '../../identite';
 
 export const PERIODE_CYCLE_MS = 2000;
 

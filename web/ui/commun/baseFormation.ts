@@ -5,7 +5,7 @@
 // opened on first need, and never sent to the main device.
 
 import { useEffect, useState } from 'react';
-import { ouvrirRecordStore, type RecordStore } from '../../engine';
+import { ouvrirRecordStore, type RecordStore } from '../../engine/index';
 import { useShell } from '../contexteShell';
 import { texteErreur } from '../../engine/erreurs';
 

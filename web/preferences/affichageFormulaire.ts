@@ -1,9 +1,15 @@
 // Form display settings (field height and label gap), kept apart for phones
-// and for larger screens, for the device and for each account.
+// and for larger screens, for the device and for each account; the caller
+// says which layout is current.
 
-import type { AffichageFormulaire } from '../contexteShell';
-import { estTelephone } from '../navigation/telephone';
-import { ecrireTexte, lireJson } from '../../preferences/stockageLocal';
+import { ecrireTexte, lireJson } from './stockageLocal';
+import { estObjet } from '../engine/objets';
+
+/** Form display settings (field height and label gap, in px). */
+export interface AffichageFormulaire {
+  hauteurChampPx: number;
+  espacementLibellePx: number;
+}
 
 export const CLE_FORMULAIRE = 'talmeo-form-affichage';
 export const CLE_FORMULAIRE_TELEPHONE = 'talmeo-form-affichage-android';
@@ -23,12 +29,8 @@ function borner(valeur: unknown, min: number, max: number, defaut: number): numb
   return Math.min(max, Math.max(min, Math.round(n)));
 }
 
-export function affichageParDefaut(telephone: boolean = estTelephone()): AffichageFormulaire {
+export function affichageParDefaut(telephone: boolean): AffichageFormulaire {
   return { ...(telephone ? DEFAUT_TELEPHONE : DEFAUT_GRAND_ECRAN) };
-}
-
-function estObjet(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
 
 function ecrire(cle: string, reglages: AffichageFormulaire, personnalise: boolean): void {
@@ -39,7 +41,7 @@ function ecrire(cle: string, reglages: AffichageFormulaire, personnalise: boolea
 }
 
 /** The account's settings, else the device's, else the defaults; phones drop stale larger-screen defaults. */
-export function lireAffichageFormulaire(compteId?: string, telephone: boolean = estTelephone()): AffichageFormulaire {
+export function lireAffichageFormulaire(compteId: string | undefined, telephone: boolean): AffichageFormulaire {
   const defaut = affichageParDefaut(telephone);
   try {
     const { appareil, compte } = cles(telephone, compteId);
@@ -75,8 +77,8 @@ function drapeauStocke(cle: string | null): boolean | undefined {
 /** Clamps, sets the style variables on the document root and stores the settings. */
 export function appliquerAffichageFormulaire(
   reglages: AffichageFormulaire & { personnaliseParUtilisateur?: boolean },
-  compteId?: string,
-  telephone: boolean = estTelephone(),
+  compteId: string | undefined,
+  telephone: boolean,
 ): AffichageFormulaire {
   const bornes: AffichageFormulaire = {
     hauteurChampPx: borner(reglages.hauteurChampPx, 40, 56, 40),

@@ -1,7 +1,8 @@
 // Colour theme, remembered for the device and for each account.
 
-import type { Theme } from '../contexteShell';
-import { ecrireTexte, lireTexte } from '../../preferences/stockageLocal';
+import { ecrireTexte, lireTexte } from './stockageLocal';
+
+export type Theme = 'clair' | 'sombre';
 
 export const CLE_THEME = 'talmeo-theme';
 

@@ -3,8 +3,9 @@
 // text glyph when the file cannot be shown.
 
 import { useState } from 'react';
+import type { NomIcone } from '../../engine/icones';
 
-const GLYPHES: Record<string, string> = {
+const GLYPHES: Partial<Record<NomIcone, string>> = {
   calendrier: '📅',
   fermer: '✕',
   formation: '🎓',
@@ -12,7 +13,7 @@ const GLYPHES: Record<string, string> = {
   'bouton-plus': '+',
 };
 
-export function Icone({ nom, taille = 16 }: { nom: string; taille?: 16 | 18 | 20 | 22 | 24 }) {
+export function Icone({ nom, taille = 16 }: { nom: NomIcone; taille?: 16 | 18 | 20 | 22 | 24 }) {
   const [absente, setAbsente] = useState(false);
   if (absente) {
     return (

@@ -13,7 +13,7 @@ import {
   reglagesParDefaut,
   reinitialiserReglagesTableau,
   resoudreAlignement,
-} from '../../preferences/tableau';
+} from './tableau';
 import { appliquerTheme, CLE_THEME, lireTheme } from './theme';
 
 beforeEach(() => {

@@ -4,7 +4,7 @@
 // and the engine reported no change of its table (every write, import,
 // restore and pulled change is reported, journalled or not).
 
-import type { Fiche, RecordStore } from '../../engine';
+import type { Fiche, RecordStore } from '../../engine/index';
 
 interface Entree {
   fiches: Fiche[];
