@@ -29,6 +29,8 @@ export const ACTION_MOUVEMENT_STOCK = 'MOUVEMENT_STOCK';
 export interface MouvementStock {
   id: string;
   vente_id: string;
+  /** The sale's ticket number when the movement was written. */
+  numero_vente: string;
   /** The lot moved; "" for a shortfall alone (boxes sold without sellable stock). */
   lot_id: string;
   code_produit: string;
@@ -164,7 +166,7 @@ export function planifierStock(
  * movements, and gives the journal entries to append with the sale's.
  */
 export class StockDansTransaction {
-  private readonly prevus: { venteId: string; code: string; m: MouvementPrevu }[] = [];
+  private readonly prevus: { venteId: string; numero: string; code: string; m: MouvementPrevu }[] = [];
   private readonly parVente = new Map<string, MouvementStock[]>();
 
   private constructor(
@@ -201,12 +203,14 @@ export class StockDansTransaction {
     const plan = planifierStock(avant, apres, mouvements, this.lots, this.aujourdhui, refuserSiManque);
     if (!plan.ok) return plan;
     const code = String(apres?.code_produit ?? avant?.code_produit ?? '');
+    const numero = String(apres?.numero_vente ?? avant?.numero_vente ?? '');
     for (const m of plan.mouvements) {
-      this.prevus.push({ venteId, code, m });
+      this.prevus.push({ venteId, numero, code, m });
       // A later demand for the same sale in this batch sees these movements.
       mouvements.push({
         id: '',
         vente_id: venteId,
+        numero_vente: numero,
         lot_id: m.lot?.id ?? '',
         code_produit: String(m.lot?.code_produit ?? code),
         numero_lot: String(m.lot?.numero_lot ?? ''),
@@ -244,10 +248,11 @@ export class StockDansTransaction {
       entrees.push({ utilisateur, action: 'MODIFICATION', cible: `${TABLE_LOTS}:${id}`, details: `version=${decision.aEcrire.version_enregistrement}` });
     }
     const storeMouvements = this.tx.objectStore(TABLE_MOUVEMENTS);
-    for (const { venteId, code, m } of this.prevus) {
+    for (const { venteId, numero, code, m } of this.prevus) {
       const mouvement: MouvementStock = {
         id: contexte.uuid(),
         vente_id: venteId,
+        numero_vente: numero,
         lot_id: m.lot?.id ?? '',
         code_produit: String(m.lot?.code_produit ?? code),
         numero_lot: String(m.lot?.numero_lot ?? ''),

@@ -88,8 +88,12 @@ export function useFormulaireModule(o: Options) {
     setModifie(true);
   }
 
-  /** Saves the shown values; resolves with the saved record, or null when nothing was saved. */
-  async function enregistrer(): Promise<{ fiche: Fiche | null; conflit: boolean }> {
+  /**
+   * Saves the shown values; resolves with the saved record, or null when
+   * nothing was saved. A sale asking for more boxes than are sellable is
+   * stopped (`vendables` given) unless `malgreManque`.
+   */
+  async function enregistrer(malgreManque = false): Promise<{ fiche: Fiche | null; conflit: boolean; vendables?: number }> {
     if (!o.peutEcrire) {
       o.setMessage('Rôle Lecteur : enregistrement refusé (lecture seule).');
       return { fiche: null, conflit: false };
@@ -103,8 +107,9 @@ export function useFormulaireModule(o: Options) {
     const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
     if (idEdite !== null) record.id = idEdite;
     else delete record.id;
-    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet');
+    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet', !malgreManque);
     setConfirmationQuitter(false);
+    if (resultat.vendables !== undefined) return { fiche: null, conflit: false, vendables: resultat.vendables };
     if (!resultat.ok || !resultat.fiche) {
       o.setMessage(resultat.message || 'Enregistrement non appliqué.');
       if (resultat.conflit) oublier();

@@ -6,6 +6,7 @@ import { adopterStructure } from '../../../access';
 import { useShell } from '../../contexteShell';
 import '../../module/module.css';
 import { CarteAffichage } from './CarteAffichage';
+import { CarteComptoir } from './CarteComptoir';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
@@ -16,6 +17,7 @@ const RUBRIQUES = [
   { id: 'parametres-identite', libelle: 'Identité' },
   { id: 'parametres-visuels', libelle: 'Visuels A4' },
   { id: 'parametres-orientation', libelle: 'Orientation' },
+  { id: 'parametres-comptoir', libelle: 'Comptoir' },
   { id: 'parametres-affichage', libelle: 'Affichage' },
 ];
 
@@ -53,6 +55,7 @@ export function EcranParametres() {
       <CarteIdentite afficherMessage={setMessage} />
       <CarteVisuels afficherMessage={setMessage} />
       <CarteOrientation afficherMessage={setMessage} />
+      <CarteComptoir afficherMessage={setMessage} />
       <CarteAffichage
         afficherMessage={setMessage}
         exporter={() => setDialogue({ mode: 'exporter' })}
