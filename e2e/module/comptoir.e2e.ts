@@ -7,6 +7,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { capturerPage } from '../support/captures';
 import { DELAI_ECRAN, TRAVAIL } from '../support/delais';
+import { scanner } from '../support/scanner';
 import { monter, pageNeuveParTest, semer } from './support';
 
 const GTIN = '03400935955838';
@@ -24,11 +25,6 @@ const LOT = {
   statut: 'Disponible',
 };
 
-/** Types a code as a hand scanner does: keys a few milliseconds apart, then Enter. */
-async function scanner(page: Page, code: string) {
-  await page.keyboard.type(code, { delay: 2 });
-  await page.keyboard.press('Enter');
-}
 
 describe('counter in Chromium', () => {
   let page: Page;

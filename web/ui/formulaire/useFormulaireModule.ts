@@ -88,6 +88,17 @@ export function useFormulaireModule(o: Options) {
     setModifie(true);
   }
 
+  /** Changes several values computed from the latest ones (scans that follow each other faster than a render). */
+  function changerSelon(calcul: (avant: ValeursFormulaire) => Record<string, Valeur>) {
+    setValeurs((avant) => {
+      let apres = avant;
+      for (const [cle, valeur] of Object.entries(calcul(avant))) apres = changerValeur(module, apres, cle, valeur, o.references);
+      if (idEdite === null) ecrireBrouillon(module.id, chemin.formation, apres);
+      return apres;
+    });
+    setModifie(true);
+  }
+
   /**
    * Saves the shown values; resolves with the saved record, or null when
    * nothing was saved. A sale asking for more boxes than are sellable is
@@ -176,6 +187,7 @@ export function useFormulaireModule(o: Options) {
     ouvrirEdition,
     oublier,
     changer,
+    changerSelon,
     enregistrer,
     ouvrirCreation,
     changerCreation,

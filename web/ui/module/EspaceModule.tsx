@@ -42,7 +42,7 @@ import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
 import { useSelection } from './useSelection';
-import { actionScan } from './scanComptoir';
+import { actionScan, valeursScanVente } from './scanComptoir';
 import { useScanClavier } from './useScanClavier';
 import { VueFiche } from './VueFiche';
 import './module.css';
@@ -107,6 +107,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const [alerteScan, setAlerteScan] = useState('');
   const [ticketVente, setTicketVente] = useState<Fiche | null>(null);
   const [manque, setManque] = useState<number | null>(null);
+  // Whether a form is open, known at once (a second scan may come before the next render).
+  const formulaireOuvert = useRef(false);
   const contexteTicket: ContexteTicket = { structure: env.structure, devise: env.devise, lots: lotsStock, setMessage };
   useScanClavier(comptoir && !suppression && !formulaire.creation && !formulaire.confirmationQuitter && manque === null, surScan);
 
@@ -134,6 +136,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
   function revenirListe() {
     setAlerteScan('');
+    formulaireOuvert.current = false;
     envoyer({ type: 'revenirListe' });
     const y = scrollMemorise.current;
     requestAnimationFrame(() => window.scrollTo(0, y));
@@ -146,6 +149,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     }
     retenirContexte();
     formulaire.ouvrirNouveau();
+    formulaireOuvert.current = true;
     envoyer({ type: 'ouvrirFormulaire' });
     window.scrollTo(0, 0);
   }
@@ -157,6 +161,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     }
     if (vue === 'liste') retenirContexte();
     formulaire.ouvrirEdition(fiche);
+    formulaireOuvert.current = true;
     envoyer({ type: 'ouvrirFormulaire' });
     window.scrollTo(0, 0);
   }
@@ -183,18 +188,19 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   }
 
   function surScan(texte: string) {
-    const action = actionScan(texte, { table: module.table, lots: lotsStock, formulaire: vue === 'formulaire' ? formulaire.valeurs : null });
+    const action = actionScan(texte, { table: module.table, lots: lotsStock });
     if (!action) return;
     if (action.type === 'message') {
       setAlerteScan(action.texte);
       return;
     }
     if (action.type === 'ouvrirLot') {
-      if (vue === 'formulaire' && formulaire.modifie) {
+      if (formulaireOuvert.current && formulaire.modifie) {
         setAlerteScan('Enregistrez ou annulez la saisie en cours avant d’ouvrir un autre lot.');
         return;
       }
       formulaire.oublier();
+      formulaireOuvert.current = false;
       ouvrirFiche(action.lot);
       setAlerteScan(action.perime ? MESSAGE_LOT_PERIME : '');
       return;
@@ -203,9 +209,15 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       setMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
       return;
     }
-    if (vue !== 'formulaire') ouvrirNouveau();
-    for (const [cle, v] of Object.entries(action.valeurs)) formulaire.changer(cle, v);
-    setAlerteScan(action.type === 'nouveauLot' && action.perime ? MESSAGE_LOT_PERIME : '');
+    if (!formulaireOuvert.current) ouvrirNouveau();
+    if (action.type === 'vente') {
+      const lot = action.lot;
+      formulaire.changerSelon((valeurs) => valeursScanVente(valeurs, lot));
+      setAlerteScan('');
+    } else {
+      formulaire.changerSelon(() => action.valeurs);
+      setAlerteScan(action.perime ? MESSAGE_LOT_PERIME : '');
+    }
   }
 
   async function enregistrer(malgreManque = false) {

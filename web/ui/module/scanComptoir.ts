@@ -21,7 +21,7 @@ export type ActionScan =
   | { type: 'message'; texte: string; erreur: boolean }
   | { type: 'ouvrirLot'; lot: Fiche; perime: boolean }
   | { type: 'nouveauLot'; valeurs: Record<string, Valeur>; perime: boolean }
-  | { type: 'vente'; valeurs: Record<string, Valeur>; nouvelle: boolean };
+  | { type: 'vente'; lot: Fiche };
 
 function cle(v: unknown): string {
   return v === undefined || v === null ? '' : String(v).replace(/\s+/g, '').toLocaleUpperCase('fr');
@@ -36,8 +36,6 @@ export interface ContexteScan {
   table: string;
   /** Stock lines visible in this mode (training or real). */
   lots: readonly Fiche[];
-  /** The sale form's values when a form is open, else null. */
-  formulaire: Readonly<Record<string, Valeur | undefined>> | null;
   aujourdhui?: Date;
 }
 
@@ -58,13 +56,17 @@ export function actionScan(texte: string, c: ContexteScan): ActionScan | null {
   if (perime) return { type: 'message', texte: MESSAGE_LOT_PERIME, erreur: true };
   const lot = lotPourVente(c.lots, code, c.aujourdhui);
   if (!lot) return { type: 'message', texte: MESSAGE_AUCUN_LOT, erreur: true };
-  const f = c.formulaire;
-  if (f && cle(f.code_produit) !== '' && cle(f.code_produit) === cle(lot.code_produit)) {
-    return { type: 'vente', valeurs: { quantite: Math.max(0, Math.floor(num(f.quantite))) + 1 }, nouvelle: false };
+  return { type: 'vente', lot };
+}
+
+/**
+ * The sale form's changes for a scanned box, from the form's latest values:
+ * the same product again adds one box; another product replaces code, price
+ * and quantity.
+ */
+export function valeursScanVente(formulaire: Readonly<Record<string, Valeur | undefined>>, lot: Fiche): Record<string, Valeur> {
+  if (cle(formulaire.code_produit) !== '' && cle(formulaire.code_produit) === cle(lot.code_produit)) {
+    return { quantite: Math.max(0, Math.floor(num(formulaire.quantite))) + 1 };
   }
-  return {
-    type: 'vente',
-    valeurs: { code_produit: String(lot.code_produit ?? ''), prix_unitaire: num(lot.prix_unitaire), quantite: 1 },
-    nouvelle: f === null,
-  };
+  return { code_produit: String(lot.code_produit ?? ''), prix_unitaire: num(lot.prix_unitaire), quantite: 1 };
 }
