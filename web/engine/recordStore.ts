@@ -148,8 +148,10 @@ export class RecordStore implements StockageFormation {
     const journal = !formation && options.journal !== false;
     const horloge = this.contexte.horloge();
     const contexte = { maintenant: horodatageIso(horloge), uuid: this.contexte.uuid };
-    // Sales may move stock (when the option is on): never training records, never another device's copies.
-    const avecStock = table === TABLE_VENTES && !formation && !options.copie;
+    // Sales may move stock (when the option is on): never training records,
+    // never writes that are not a sale made here (another device's copies,
+    // example seeding: both written without journal).
+    const avecStock = table === TABLE_VENTES && !formation && !options.copie && options.journal !== false;
     const tables = formation ? [table] : [table, 'journal', 'meta', ...(avecStock ? StockDansTransaction.TABLES : [])];
     const ecrites: string[] = [];
     let lotsEcrits: string[] = [];

@@ -109,10 +109,12 @@ describe('stock that follows sales', () => {
     expect(await quantites(store)).toMatchObject({ tot: 3, tard: 2 });
   });
 
-  it('training sales, copies from another device and sales saved before the option move nothing', async () => {
+  it('training sales, copies from another device, seeded examples and sales saved before the option move nothing', async () => {
     const { store } = await preparer(false);
     await vendre(store, 'ancienne', { code_produit: 'MED-1', quantite: 2 });
     await store.reglerVentesDeduisentStock(true, 'Patron');
+    await store.genererExemples('Patron');
+    expect((await store.lireFiche<Fiche>('stock_medicaments', 'ex-module1-1'))?.quantite_stock).toBe(64);
     const avant = await quantites(store);
     await store.ecrireFiche('ventes_comptoir', { valeurs: { id: 'f1', code_produit: 'MED-1', quantite: 3 }, lu: null }, { utilisateur: 'Patron', formation: true });
     await store.ecrireLot(
