@@ -137,4 +137,16 @@ describe('stock that follows sales', () => {
     await store.ecrireLot('ventes_comptoir', [lot('a', 2), lot('b', 2)], { utilisateur: 'Patron' });
     expect(await quantites(store)).toMatchObject({ tot: 0, tard: 1 });
   });
+
+  it('a restore forgets the movements: restored sales give nothing back when deleted', async () => {
+    const { store } = await preparer();
+    await vendre(store, 'v1', { code_produit: 'MED-1', quantite: 2 });
+    const lots = await store.lireTable<Fiche>('stock_medicaments');
+    const ventes = await store.lireTable<Fiche>('ventes_comptoir');
+    await vendre(store, 'v1', { statut: 'Annulé' });
+    await store.restaurerTables({ stock_medicaments: lots, ventes_comptoir: ventes }, 'Patron');
+    expect(await store.lireTable('mouvements_stock')).toEqual([]);
+    await store.supprimerFiches('ventes_comptoir', ['v1'], 'Patron');
+    expect(await quantites(store)).toMatchObject({ tot: 1, tard: 2 });
+  });
 });
