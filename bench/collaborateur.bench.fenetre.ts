@@ -11,6 +11,7 @@ import { afterAll, beforeAll, describe, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { preuveDepuisEmpreinte } from '../web/access';
 import { ClientCollaborateur, ecrireFileAttente, type ChangementWifi } from '../web/collaboration';
 import { StockageMemoire } from '../web/collaboration/serveurDeTest';
 import { PiloteWebKit, portLibre, type SessionFenetre } from '../e2e/fenetre/webdriver';
@@ -55,7 +56,9 @@ describe('collaborateur : banc sur le serveur réel', () => {
       const etat = await commande('demarrer_serveur_wifi', { port: await portLibre(), snapshotJson: JSON.stringify(snapshot) });
       const base = `http://127.0.0.1:${etat.port}`;
       const connexion = async () => {
-        const r = await fetch(`${base}/api/wifi/login`, { method: 'POST', body: JSON.stringify({ identifiant: 'caisse2', pin_hash_hex: 'aa' }) });
+        const d = (await (await fetch(`${base}/api/wifi/defi`, { method: 'POST', body: JSON.stringify({ identifiant: 'caisse2' }) })).json()) as { defi: string };
+        const preuve_pin = preuveDepuisEmpreinte('aa', { defi: d.defi, identifiant: 'caisse2' });
+        const r = await fetch(`${base}/api/wifi/login`, { method: 'POST', body: JSON.stringify({ identifiant: 'caisse2', defi: d.defi, preuve_pin }) });
         return (await r.json()) as Record<string, unknown>;
       };
       const nouveauClient = () => new ClientCollaborateur({ base, stockageSession: new StockageMemoire(), stockageLocal: new StockageMemoire() });

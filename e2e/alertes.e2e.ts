@@ -120,14 +120,16 @@ describe("panneau « À surveiller aujourd'hui »", () => {
       // Three real records: from now on the examples no longer count, as in the module indicators.
       await ajouterFiches(page, { stock_medicaments: [LOT_PERIME, LOT_AU_SEUIL], ventes_comptoir: [VENTE_CREDIT] });
       await page.reload();
-      await expect.poll(() => lignesAffichees(page), DELAI).toEqual(['perimes', 'sousSeuil', 'du']);
+      // The expired lot's 20 boxes cannot be sold: its medicine is out of stock, not above its threshold.
+      await expect.poll(() => lignesAffichees(page), DELAI).toEqual(['perimes', 'rupture', 'sousSeuil', 'du']);
       const chiffres = await panneau(page).locator('.talmeo-alerte-chiffres').allTextContents();
-      expect(chiffres).toEqual(['1 lot · 30 000 FCFA', '1 médicament · 5 000 FCFA en stock', '1 vente · 5 000 FCFA']);
+      expect(chiffres).toEqual(['1 lot · 30 000 FCFA', '1 médicament · stock épuisé', '1 médicament · 5 000 FCFA en stock', '1 vente · 5 000 FCFA']);
       await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-details').textContent(), { timeout: DELAI_ECRAN }).toBe('Mutuelle Santé Lisanga — 80 %5 000 FCFA (1 vente)');
 
       // Each button opens its module on exactly those records.
       for (const [nom, module, codes] of [
         ['Voir : Lots périmés à retirer', 'module1', ['MED-ESSAI-PER']],
+        ['Voir : Médicaments en rupture', 'module1', ['MED-ESSAI-PER']],
         ['Voir : Médicaments au seuil mini ou en dessous', 'module1', ['MED-ESSAI-SEUIL']],
         ['Voir : Reste dû : mutuelles et crédits', 'module2', ['VTE-ESSAI-CRED']],
       ] as const) {

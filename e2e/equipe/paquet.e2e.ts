@@ -84,13 +84,15 @@ describe('paquets de synchronisation entre deux appareils', () => {
     expect((await ventes(b)).map((f) => f.id).sort()).toEqual(['commune', 'exercice-b', 'supprimee']);
     expect(await journal(b)).toEqual(journalB);
 
-    // Each device changes the common sale once (version 2); A deletes one sale, B records a new one.
-    await base(a, { table: 'ventes_comptoir', mettre: [vente('commune', 2, { quantite: 2 })], supprimer: ['supprimee'] });
+    // Each device changes the common sale once (two different changes, both version 2, both based on
+    // the first one); A deletes one sale, B records a new one.
+    const depuisPremiere = (appareil: string) => ({ op_uuid: `op-commune-2-${appareil}`, op_uuid_base: 'op-commune-1' });
+    await base(a, { table: 'ventes_comptoir', mettre: [vente('commune', 2, { quantite: 2, ...depuisPremiere('a') })], supprimer: ['supprimee'] });
     await base(a, {
       table: 'meta',
       mettre: [{ cle: 'tombstones_sync', valeur: [{ table: 'ventes_comptoir', id: 'supprimee', deleted_at: '2026-11-28T10:00:00.000Z', deleted_by: 'Proprietaire' }] }],
     });
-    await base(b, { table: 'ventes_comptoir', mettre: [vente('commune', 2, { quantite: 3 }), vente('nouvelle-b', 1)] });
+    await base(b, { table: 'ventes_comptoir', mettre: [vente('commune', 2, { quantite: 3, ...depuisPremiere('b') }), vente('nouvelle-b', 1)] });
 
     // A → B: the deletion is applied, the common sale waits in B's conflict list.
     const second = await exporterParTelechargement(a, dossier);

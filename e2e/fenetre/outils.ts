@@ -7,6 +7,7 @@ import { pbkdf2Sync, randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { preuveDepuisEmpreinte } from '../../web/access/preuveDefi';
 import { DELAI_ECRAN, DELAI_TRAVAIL } from '../support/delais';
 import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
 
@@ -176,10 +177,12 @@ export async function appelerApi(base: string, methode: string, chemin: string, 
 export async function premierAccesCaisse2(base: string, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
   const sel = String((await appelerApi(base, 'GET', '/api/wifi/salt?identifiant=caisse2')).json.sel_hex);
   const nouveauSel = randomBytes(16).toString('hex');
+  const defi = { defi: String((await appelerApi(base, 'POST', '/api/wifi/defi', { identifiant: 'caisse2' })).json.defi), identifiant: 'caisse2' };
   const reponse = await appelerApi(base, 'POST', '/api/wifi/login', {
     identifiant: 'caisse2',
-    pin_hash_hex: empreinte('123456', sel),
-    mot_de_passe_hash_hex: empreinte('secret1', sel),
+    defi: defi.defi,
+    preuve_pin: preuveDepuisEmpreinte(empreinte('123456', sel), defi),
+    preuve_mot_de_passe: preuveDepuisEmpreinte(empreinte('secret1', sel), defi),
     code_invite: code,
     nouveau_sel_hex: nouveauSel,
     nouveau_pin_hash_hex: empreinte('654321', nouveauSel),

@@ -164,12 +164,13 @@ describe('CSV exchange in Chromium', () => {
       '',
     ].join('\n');
     await choisirFichier(page, () => page.getByRole('button', { name: 'Importer CSV' }).click(), 'stock.csv', fait_main);
-    await expect.poll(() => message(page), { timeout: 30_000 }).toBe('2 ligne(s) importée(s) depuis le fichier CSV.');
+    await expect.poll(() => message(page), { timeout: 30_000 }).toBe('2 ligne(s) importée(s) depuis le fichier CSV. Nombres illisibles laissés vides, ligne(s) 3.');
     await expect.poll(async () => (await lignes(page)).length, { timeout: DELAI_ECRAN }).toBe(2);
     const fiches = (await fichesStockees(page, 'stock_medicaments')).sort((a, b) => String(a.numero_lot).localeCompare(String(b.numero_lot)));
     expect(fiches.map((f) => [f.designation_med, f.quantite_stock, f.prix_unitaire, f.valeur_stock, f.numero_lot])).toEqual([
       ['Paracétamol 500 mg', 12, 1250.5, 15006, 'L-01'],
-      ['Sirop "toux", 125 ml', 0, 900, 0, 'L-02\nsuite'],
+      // "abc" is no number: the quantity stays empty (reported above) instead of becoming 0.
+      ['Sirop "toux", 125 ml', '', 900, 0, 'L-02\nsuite'],
     ]);
     // Empty fields with an automatic value got one.
     for (const f of fiches) expect(f.code_produit).toMatch(/^PRD-\d{4}-\d{4}$/);

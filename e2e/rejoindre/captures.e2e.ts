@@ -53,6 +53,12 @@ class ApiSimulee {
     switch (chemin) {
       case '/api/wifi/rejoindre':
         return json(200, { ok: true, identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', sel_hex: '0'.repeat(32), a_mot_de_passe: true, premier_acces: true });
+      case '/api/wifi/defi':
+        return json(200, { ok: true, defi: 'd'.repeat(64), expire_le_ms: Date.now() + 60_000 });
+      case '/api/wifi/salt':
+        return json(200, { ok: true, sel_hex: '0'.repeat(32), a_mot_de_passe: true, premier_acces: false });
+      case '/api/wifi/changer-acces':
+        return json(200, { ok: true, compte: COMPTE, sessions_fermees: 1 });
       case '/api/wifi/login':
         return json(200, { ok: true, token: 'a'.repeat(64), compte: COMPTE, structure: STRUCTURE });
       case '/api/wifi/snapshot':
@@ -142,6 +148,24 @@ describe('captures du téléphone collaborateur', () => {
       await page.getByRole('alert').filter({ hasText: "3 opération(s) en attente refusée(s) par l'appareil maître : Rôle Lecteur : modification refusée." }).waitFor();
       await expect.poll(() => banniere(), { timeout: DELAI_ECRAN }).toBe('Connecté au Wi-Fi équipe · Awa Nkounkou (Gestionnaire)');
       await deuxThemes('banniere-refus', page);
+
+      // Changing one's PIN from the main menu.
+      await page.getByRole('button', { name: 'Menu principal' }).click();
+      await page.getByRole('button', { name: 'Modifier mon PIN' }).click();
+      await page.getByRole('dialog', { name: 'Modifier mon PIN' }).waitFor();
+      await deuxThemes('modifier-pin', page);
+      await page.getByLabel('Code PIN actuel *').fill('654321');
+      await page.getByLabel('Mot de passe actuel *').fill('motdepasse2');
+      await page.getByLabel('Nouveau PIN (6 chiffres) *').fill('111111');
+      await page.getByLabel('Confirmer le nouveau PIN *').fill('111112');
+      await page.getByRole('button', { name: 'Enregistrer mon nouveau PIN' }).click();
+      await page.getByText('La confirmation du nouveau PIN ne correspond pas.').waitFor();
+      await deuxThemes('modifier-pin-erreur', page);
+      await page.getByLabel('Confirmer le nouveau PIN *').fill('111111');
+      await page.getByRole('button', { name: 'Enregistrer mon nouveau PIN' }).click();
+      await page.getByText('Vos accès ont été modifiés.', { exact: false }).waitFor(TRAVAIL);
+      await deuxThemes('modifier-pin-fait', page);
+      await page.getByRole('button', { name: 'Fermer', exact: true }).click();
 
       await page.getByRole('button', { name: 'Déconnexion' }).click();
       await page.getByText("Vous avez été déconnecté de l'équipe.").waitFor();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "collaboration/wifi_api.h"
@@ -51,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.corps = corps;
   r.jeton = "t1";
   r.pair = "192.168.1.9";
-  const char* chemins[] = {"/api/wifi/rejoindre", "/api/wifi/login", "/api/wifi/mutate"};
-  r.chemin = chemins[data[0] % 3];
+  const char* chemins[] = {"/api/wifi/rejoindre", "/api/wifi/defi", "/api/wifi/login",
+                           "/api/wifi/changer-acces", "/api/wifi/mutate"};
+  r.chemin = chemins[data[0] % std::size(chemins)];
   Reponse rep;
   if (!analyse) {
     rep = refus_corps_imbrique(r.chemin);

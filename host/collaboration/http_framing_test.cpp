@@ -39,11 +39,7 @@ class Framing : public ::testing::Test {
          {"invitations",
           json::array({{{"code", "123456"}, {"statut", "active"}, {"identifiant", "ana"}}})}});
   }
-  std::string connecter() {
-    auto r = requete(banc.port, "POST", "/api/wifi/login",
-                     R"({"identifiant":"ana","pin_hash_hex":"aa"})");
-    return r.json().value("token", "");
-  }
+  std::string connecter() { return essai::connecter(banc.port, "ana", "aa"); }
   Banc banc;
 };
 

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "collaboration/defis_connexion.h"
+#include "collaboration/texte.h"
 #include "collaboration/wifi_runtime.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
@@ -74,11 +76,28 @@ inline ReponseBrute requete(std::uint16_t port, const std::string& methode,
   return echanger(port, r, false, source);
 }
 
-// Signs an account in with its PIN digest; answers the session token ("" on refusal).
+// The sign-in body for an account: a challenge asked for `identifiant` from `source`, and the
+// proofs of its PIN digest (and password digest, when given) for it.
+inline nlohmann::json corps_connexion(std::uint16_t port, const std::string& identifiant,
+                                      const std::string& pin, const std::string& mdp = "",
+                                      const char* source = nullptr) {
+  auto d = requete(port, "POST", "/api/wifi/defi",
+                   nlohmann::json{{"identifiant", identifiant}}.dump(), "", source);
+  EXPECT_EQ(d.code, 200) << d.corps;
+  const std::string defi = d.json().value("defi", "");
+  const std::string id = minuscules_unicode(rogner(identifiant));
+  nlohmann::json corps{
+      {"identifiant", identifiant}, {"defi", defi}, {"preuve_pin", preuve_defi(pin, defi, id)}};
+  if (!mdp.empty()) corps["preuve_mot_de_passe"] = preuve_defi(mdp, defi, id);
+  return corps;
+}
+
+// Signs an account in by challenge; answers the session token ("" on refusal).
 inline std::string connecter(std::uint16_t port, const std::string& identifiant,
-                             const std::string& pin) {
+                             const std::string& pin, const std::string& mdp = "",
+                             const char* source = nullptr) {
   auto r = requete(port, "POST", "/api/wifi/login",
-                   nlohmann::json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump());
+                   corps_connexion(port, identifiant, pin, mdp, source).dump(), "", source);
   EXPECT_EQ(r.code, 200) << r.corps;
   return r.json().value("token", "");
 }

@@ -17,22 +17,34 @@ struct Route {
   GestionnaireApi gestionnaire;
 };
 
-constexpr std::array<Route, 7> kRoutes{{
+constexpr std::array<Route, 9> kRoutes{{
     {"GET", "/api/wifi/info", &api_info},
     {"GET", "/api/wifi/salt", &api_salt},
+    {"POST", "/api/wifi/defi", &api_defi},
     {"POST", "/api/wifi/login", &api_login},
+    {"POST", "/api/wifi/changer-acces", &api_changer_acces},
     {"POST", "/api/wifi/rejoindre", &api_rejoindre},
     {"GET", "/api/wifi/snapshot", &api_snapshot},
     {"POST", "/api/wifi/mutate", &api_mutate},
     {"POST", "/api/wifi/logout", &api_logout},
 }};
 
-// Lower-cased identifier of an account ("" when it has none).
+// Sets an invitation's status for a presented code. The change waits in memory for the
+// main device's pull; the state file keeps it meanwhile, written only when the status
+// actually changes so that presenting the same code again costs no write.
+void changer_statut(WifiState& etat, json& invitation, const char* statut, const ContexteApi& c) {
+  const bool change = texte_de(invitation, "statut") != statut;
+  invitation["statut"] = statut;
+  noter_invitation_modifiee(etat, invitation);
+  if (change && c.enregistrer_etat) c.enregistrer_etat(etat);
+}
+
+}  // namespace
+
 std::string identifiant_minuscule(const json& compte) {
   return minuscules_unicode(texte_de(compte, "identifiant"));
 }
 
-// First account whose identifier matches `cherche` (already trimmed and lower-cased).
 json* compte_par_identifiant(WifiState& etat, const std::string& cherche) {
   if (cherche.empty()) return nullptr;
   for (auto& c : etat.comptes) {
@@ -45,7 +57,10 @@ bool a_mot_de_passe(const json& compte) {
   return !texte_de(compte, "mot_de_passe_hash_hex").empty();
 }
 
-// The first `n` characters (code points) of valid UTF-8 text.
+bool proprietaire_sans_mot_de_passe(const json& compte) {
+  return texte_de(compte, "role") == "proprietaire" && !a_mot_de_passe(compte);
+}
+
 std::string debut_caracteres(const std::string& s, std::size_t n) {
   std::size_t i = 0, compte = 0;
   while (i < s.size()) {
@@ -58,23 +73,10 @@ std::string debut_caracteres(const std::string& s, std::size_t n) {
   return s.substr(0, i);
 }
 
-// Sets an invitation's status for a presented code. The change waits in memory for the
-// main device's pull; the state file keeps it meanwhile, written only when the status
-// actually changes so that presenting the same code again costs no write.
-void changer_statut(WifiState& etat, json& invitation, const char* statut, const ContexteApi& c) {
-  const bool change = texte_de(invitation, "statut") != statut;
-  invitation["statut"] = statut;
-  noter_invitation_modifiee(etat, invitation);
-  if (change && c.enregistrer_etat) c.enregistrer_etat(etat);
-}
-
-// Throttle keys: the peer's address, and the identifier tried at sign-in.
 std::string cle_adresse(const Requete& r) { return "adresse:" + r.pair; }
 std::string cle_identifiant(const std::string& identifiant) { return "identifiant:" + identifiant; }
 
 Reponse trop_de_tentatives(std::int64_t attente) { return refus(429, message_attente(attente)); }
-
-}  // namespace
 
 GestionnaireApi route_api(std::string_view methode, std::string_view chemin) {
   for (const auto& r : kRoutes) {
@@ -139,6 +141,7 @@ Reponse api_salt(WifiState& etat, const Requete& r, const ContexteApi& c) {
     return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
   }
   if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  if (proprietaire_sans_mot_de_passe(*compte)) return refus(403, kProprietaireSansMotDePasse);
   return reponse_json(200, json{{"ok", true},
                                 {"sel_hex", texte_de(*compte, "sel_hex")},
                                 {"a_mot_de_passe", a_mot_de_passe(*compte)},
@@ -196,86 +199,6 @@ Reponse api_rejoindre(WifiState& etat, const Requete& r, const ContexteApi& c) {
                                 {"sel_hex", texte_de(*compte, "sel_hex")}});
 }
 
-Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
-  json local;
-  const json& corps = corps_requete(r, c, local);
-  const std::string identifiant(rogner(texte_de(corps, "identifiant")));
-  const std::string code_invite(rogner(texte_de(corps, "code_invite")));
-  const std::string libelle = corps.contains("device_label") && corps["device_label"].is_string()
-                                  ? debut_caracteres(corps["device_label"].get<std::string>(), 80)
-                                  : std::string("Appareil collaborateur");
-
-  // Failed guesses are counted per identifier (one account attacked from many devices) and
-  // per address (many accounts tried from one device).
-  const std::string cherche = minuscules_unicode(identifiant);
-  const std::string cle_id = cle_identifiant(cherche);
-  const std::string cle_pair = cle_adresse(r);
-  if (auto attente = std::max(etat.tentatives.attente(cle_id, c.maintenant),
-                              etat.tentatives.attente(cle_pair, c.maintenant))) {
-    return trop_de_tentatives(attente);
-  }
-  auto echec = [&](std::string_view message) {
-    if (!cherche.empty()) etat.tentatives.echec(cle_id, c.maintenant);
-    etat.tentatives.echec(cle_pair, c.maintenant);
-    return refus(401, message);
-  };
-  json* compte = compte_par_identifiant(etat, cherche);
-  if (compte == nullptr) return echec("Identifiant introuvable sur l'appareil maître.");
-  if (!vrai_de(*compte, "actif"))
-    return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
-  if (!egal_temps_constant(texte_de(corps, "pin_hash_hex"), texte_de(*compte, "pin_hash_hex"))) {
-    return echec("Code PIN incorrect.");
-  }
-  if (const std::string mdp = texte_de(*compte, "mot_de_passe_hash_hex");
-      !mdp.empty() && !egal_temps_constant(texte_de(corps, "mot_de_passe_hash_hex"), mdp)) {
-    return echec("Mot de passe incorrect.");
-  }
-  etat.tentatives.succes(cle_id);
-  etat.tentatives.succes(cle_pair);
-  if (vrai_de(*compte, "premier_acces")) {
-    const std::string sel = texte_de(corps, "nouveau_sel_hex");
-    const std::string pin = texte_de(corps, "nouveau_pin_hash_hex");
-    const std::string mdp = texte_de(corps, "nouveau_mdp_hash_hex");
-    if (sel.empty() || pin.empty() || mdp.empty()) {
-      return refus(400,
-                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
-                   "caractères) et "
-                   "votre nouveau PIN à 6 chiffres.");
-    }
-    (*compte)["sel_hex"] = sel;
-    (*compte)["pin_hash_hex"] = pin;
-    (*compte)["mot_de_passe_hash_hex"] = mdp;
-    (*compte)["premier_acces"] = false;
-    noter_compte_modifie(etat, *compte);
-  }
-  if (!code_invite.empty()) {
-    for (auto& i : etat.invitations) {
-      if (i.is_object() && i.contains("code") && i["code"].is_string() &&
-          i["code"].get<std::string>() == code_invite) {
-        i["statut"] = "consommee";
-        noter_invitation_modifiee(etat, i);
-      }
-    }
-  }
-  const std::string jeton = nouveau_jeton();
-  etat.sessions.push_back(json{{"token", jeton},
-                               {"compte_id", texte_de(*compte, "id")},
-                               {"identifiant", texte_de(*compte, "identifiant")},
-                               {"nom_complet", texte_de(*compte, "nom_complet")},
-                               {"role", texte_de(*compte, "role", "operateur")},
-                               {"device_label", libelle},
-                               {"cree_le_ms", c.maintenant},
-                               {"derniere_activite_ms", c.maintenant},
-                               {"expire_le_ms", c.maintenant + kDureeSession},
-                               {"revoquee", false}});
-  if (c.enregistrer_etat) c.enregistrer_etat(etat);
-  return reponse_json(200, json{{"ok", true},
-                                {"token", jeton},
-                                {"compte", compte_public(*compte)},
-                                {"structure", etat.structure},
-                                {"revision", etat.revision}});
-}
-
 std::optional<json> verifier_session(WifiState& etat, std::string_view jeton,
                                      std::int64_t maintenant, std::string& refus_session) {
   if (jeton.empty()) {
@@ -294,7 +217,9 @@ std::optional<json> verifier_session(WifiState& etat, std::string_view jeton,
     return std::nullopt;
   }
   if (vrai_de(*session, "revoquee")) {
-    refus_session = "Session révoquée par le Propriétaire.";
+    refus_session = texte_de(*session, "motif_fin") == kFinAccesModifies
+                        ? std::string(kSessionFermeeAccesModifies)
+                        : std::string("Session révoquée par le Propriétaire.");
     return std::nullopt;
   }
   const auto expire = entier_positif_ou_nul(session->value("expire_le_ms", json())).value_or(0);

@@ -34,7 +34,9 @@ GestionnaireApi route_api(std::string_view methode, std::string_view chemin);
 Reponse api_info(WifiState&, const Requete&, const ContexteApi&);
 Reponse api_salt(WifiState&, const Requete&, const ContexteApi&);
 Reponse api_rejoindre(WifiState&, const Requete&, const ContexteApi&);
+Reponse api_defi(WifiState&, const Requete&, const ContexteApi&);
 Reponse api_login(WifiState&, const Requete&, const ContexteApi&);
+Reponse api_changer_acces(WifiState&, const Requete&, const ContexteApi&);
 Reponse api_snapshot(WifiState&, const Requete&, const ContexteApi&);
 Reponse api_mutate(WifiState&, const Requete&, const ContexteApi&);
 Reponse api_logout(WifiState&, const Requete&, const ContexteApi&);
@@ -46,6 +48,35 @@ inline constexpr std::string_view kCorpsTropImbrique =
     "Requête invalide : données JSON trop imbriquées.";
 inline constexpr std::string_view kMutationIncomplete =
     "Paramètres de mutation incomplets (table/op_uuid).";
+// A page served before sign-in by challenge sends the digests themselves: it must be reloaded.
+inline constexpr std::string_view kPageAncienne =
+    "Cette page n'est plus à jour : rechargez-la, puis connectez-vous à nouveau.";
+inline constexpr std::string_view kDefiRefuse =
+    "Défi de connexion expiré ou invalide : recommencez la connexion.";
+inline constexpr std::string_view kProprietaireSansMotDePasse =
+    "Connexion du Propriétaire depuis un téléphone non autorisée. Sur l'appareil maître, ouvrez "
+    "Paramètres, « Connexion depuis un téléphone », et définissez un mot de passe d'au moins 8 "
+    "caractères.";
+
+// A session ended because its account's PIN or password was changed from another device.
+inline constexpr std::string_view kFinAccesModifies = "acces_modifies";
+inline constexpr std::string_view kSessionFermeeAccesModifies =
+    "Session fermée : le PIN de ce compte a été modifié depuis un autre appareil. "
+    "Reconnectez-vous.";
+
+// Lower-cased identifier of an account ("" when it has none).
+std::string identifiant_minuscule(const json& compte);
+// First account whose identifier matches `cherche` (already trimmed and lower-cased).
+json* compte_par_identifiant(WifiState& etat, const std::string& cherche);
+bool a_mot_de_passe(const json& compte);
+// The owner signs in from a phone only once a password is set on the main device.
+bool proprietaire_sans_mot_de_passe(const json& compte);
+// The first `n` characters (code points) of valid UTF-8 text.
+std::string debut_caracteres(const std::string& s, std::size_t n);
+// Throttle keys: the peer's address, and the identifier tried at sign-in.
+std::string cle_adresse(const Requete& r);
+std::string cle_identifiant(const std::string& identifiant);
+Reponse trop_de_tentatives(std::int64_t attente);
 
 // A request body for the handlers: the JSON object it holds, an empty object for anything
 // else; nullopt when it nests arrays/objects deeper than kProfondeurJsonMax (refused, 400).

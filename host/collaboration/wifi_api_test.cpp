@@ -73,11 +73,11 @@ class Api : public ::testing::Test {
   }
   std::string connecter(const std::string& identifiant, const std::string& pin,
                         const std::string& mdp = "") {
-    auto r =
-        post("/api/wifi/login",
-             {{"identifiant", identifiant}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", mdp}});
-    EXPECT_EQ(r.code, 200) << r.corps;
-    return r.json().value("token", "");
+    return essai::connecter(banc.port, identifiant, pin, mdp);
+  }
+  // A sign-in body answering a fresh challenge with these digests.
+  json corps(const std::string& identifiant, const std::string& pin, const std::string& mdp = "") {
+    return essai::corps_connexion(banc.port, identifiant, pin, mdp);
   }
   json tirer() { return json::parse(banc.runtime->tirer_mutations()); }
 
@@ -152,10 +152,11 @@ TEST_F(Api, RejoindrePuisConnexionConsommeLInvitation) {
   // Found by identifier when the invitation names no account id.
   EXPECT_EQ(post("/api/wifi/rejoindre", {{"code", "777777"}}).json()["identifiant"], "bruno");
 
-  json premier{{"identifiant", "neo"},          {"pin_hash_hex", "p5"},
-               {"mot_de_passe_hash_hex", "m5"}, {"code_invite", "111111"},
-               {"nouveau_sel_hex", "s"},        {"nouveau_pin_hash_hex", "np"},
-               {"nouveau_mdp_hash_hex", "nm"}};
+  json premier = corps("neo", "p5", "m5");
+  premier.update({{"code_invite", "111111"},
+                  {"nouveau_sel_hex", "s"},
+                  {"nouveau_pin_hash_hex", "np"},
+                  {"nouveau_mdp_hash_hex", "nm"}});
   auto login = post("/api/wifi/login", premier);
   ASSERT_EQ(login.code, 200) << login.corps;
   refus(post("/api/wifi/rejoindre", {{"code", "111111"}}), 400,
@@ -165,22 +166,18 @@ TEST_F(Api, RejoindrePuisConnexionConsommeLInvitation) {
 }
 
 TEST_F(Api, ConnexionRefusDansLOrdre) {
-  refus(post("/api/wifi/login", {{"identifiant", "personne"}, {"pin_hash_hex", "p1"}}), 401,
+  refus(post("/api/wifi/login", {{"identifiant", "personne"}, {"defi", "d"}}), 401,
         "Identifiant introuvable sur l'appareil maître.");
-  refus(post("/api/wifi/login", {{"identifiant", "zoe"}, {"pin_hash_hex", "p4"}}), 403,
+  refus(post("/api/wifi/login", {{"identifiant", "zoe"}, {"defi", "d"}}), 403,
         "Ce compte collaborateur a été révoqué par le Propriétaire.");
-  refus(post("/api/wifi/login", {{"identifiant", "bruno"}, {"pin_hash_hex", "p"}}), 401,
-        "Code PIN incorrect.");
-  refus(post("/api/wifi/login", {{"identifiant", "bruno"}}), 401, "Code PIN incorrect.");
-  refus(post("/api/wifi/login",
-             {{"identifiant", "bruno"}, {"pin_hash_hex", "p2"}, {"mot_de_passe_hash_hex", "m3"}}),
-        401, "Mot de passe incorrect.");
-  refus(post("/api/wifi/login", {{"identifiant", "neo"},
-                                 {"pin_hash_hex", "p5"},
-                                 {"mot_de_passe_hash_hex", "m5"},
-                                 {"nouveau_sel_hex", "s"},
-                                 {"nouveau_pin_hash_hex", "np"}}),
-        400,
+  refus(post("/api/wifi/login", corps("bruno", "p", "m2")), 401, "Code PIN incorrect.");
+  json sans_preuve = corps("bruno", "p2", "m2");
+  sans_preuve.erase("preuve_pin");
+  refus(post("/api/wifi/login", sans_preuve), 401, "Code PIN incorrect.");
+  refus(post("/api/wifi/login", corps("bruno", "p2", "m3")), 401, "Mot de passe incorrect.");
+  json incomplet = corps("neo", "p5", "m5");
+  incomplet.update({{"nouveau_sel_hex", "s"}, {"nouveau_pin_hash_hex", "np"}});
+  refus(post("/api/wifi/login", incomplet), 400,
         "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) "
         "et votre nouveau "
         "PIN à 6 chiffres.");
@@ -189,10 +186,9 @@ TEST_F(Api, ConnexionRefusDansLOrdre) {
 
 TEST_F(Api, ConnexionReussie) {
   // No password digest on the account: the PIN alone, whatever password is sent.
-  auto r = post("/api/wifi/login", {{"identifiant", "  ANA "},
-                                    {"pin_hash_hex", "p1"},
-                                    {"mot_de_passe_hash_hex", "x"},
-                                    {"device_label", std::string(100, 'x')}});
+  json c = corps("  ANA ", "p1", "x");
+  c["device_label"] = std::string(100, 'x');
+  auto r = post("/api/wifi/login", c);
   ASSERT_EQ(r.code, 200) << r.corps;
   auto j = r.json();
   EXPECT_EQ(j["compte"], json({{"id", "c1"},
@@ -220,12 +216,10 @@ TEST_F(Api, ConnexionReussie) {
 }
 
 TEST_F(Api, PremierAcces) {
-  auto r = post("/api/wifi/login", {{"identifiant", "neo"},
-                                    {"pin_hash_hex", "p5"},
-                                    {"mot_de_passe_hash_hex", "m5"},
-                                    {"nouveau_sel_hex", "s2"},
-                                    {"nouveau_pin_hash_hex", "np"},
-                                    {"nouveau_mdp_hash_hex", "nm"}});
+  json premier = corps("neo", "p5", "m5");
+  premier.update(
+      {{"nouveau_sel_hex", "s2"}, {"nouveau_pin_hash_hex", "np"}, {"nouveau_mdp_hash_hex", "nm"}});
+  auto r = post("/api/wifi/login", premier);
   ASSERT_EQ(r.code, 200) << r.corps;
   auto c = r.json()["compte"];
   EXPECT_EQ(c["premier_acces"], false);
@@ -233,9 +227,7 @@ TEST_F(Api, PremierAcces) {
                c.contains("mot_de_passe_hash_hex"));
   // The new digests are in force, and protected from the next publication until pulled.
   banc.runtime->maj_snapshot(snapshot_essai().dump());
-  refus(post("/api/wifi/login",
-             {{"identifiant", "neo"}, {"pin_hash_hex", "p5"}, {"mot_de_passe_hash_hex", "m5"}}),
-        401, "Code PIN incorrect.");
+  refus(post("/api/wifi/login", corps("neo", "p5", "m5")), 401, "Code PIN incorrect.");
   EXPECT_EQ(connecter("neo", "np", "nm").size(), 64u);
   auto pull = tirer();
   EXPECT_EQ(pull["comptes_maj"][4]["sel_hex"], "s2");

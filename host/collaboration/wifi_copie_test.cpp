@@ -307,15 +307,11 @@ TEST_F(Copie, UnChangementVenuDuServeurObligeAFusionnerDeNouveau) {
        }},
       {"premier accès",
        [](Copie& t) {
-         EXPECT_EQ(requete(t.banc.port, "POST", "/api/wifi/login",
-                           json{{"identifiant", "nouveau"},
-                                {"pin_hash_hex", "p-c3"},
-                                {"nouveau_sel_hex", "s"},
-                                {"nouveau_pin_hash_hex", "n"},
-                                {"nouveau_mdp_hash_hex", "m"}}
-                               .dump())
-                       .code,
-                   200);
+         json corps = essai::corps_connexion(t.banc.port, "nouveau", "p-c3");
+         corps.update({{"nouveau_sel_hex", "s"},
+                       {"nouveau_pin_hash_hex", "n"},
+                       {"nouveau_mdp_hash_hex", "m"}});
+         EXPECT_EQ(requete(t.banc.port, "POST", "/api/wifi/login", corps.dump()).code, 200);
        }},
       {"invitation présentée",
        [](Copie& t) {

@@ -141,9 +141,9 @@ TEST_F(Commandes, InstantaneTirageRevocation) {
   EXPECT_FALSE(appeler("reconduire_snapshot_wifi").ok);
 
   banc.demarrer();
-  const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
-          .json()["token"];
+  const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
+                                    essai::corps_connexion(banc.port, "g", "p").dump())
+                                .json()["token"];
   auto pull = appeler_json("tirer_mutations_wifi");
   EXPECT_EQ(pull, json({{"mutations", json::array()},
                         {"comptes_maj", nullptr},

@@ -62,9 +62,9 @@ TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore
                                            {"role", "gestionnaire"},
                                            {"actif", true},
                                            {"pin_hash_hex", "p"}}})}});
-  const std::string jeton =
-      requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
-          .json()["token"];
+  const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
+                                    essai::corps_connexion(banc.port, "g", "p").dump())
+                                .json()["token"];
   const std::string profond = imbrique(100000);  // 200 KB
   const std::string dans_un_objet = R"({"code":)" + profond + "}";
   struct Cas {
@@ -148,10 +148,19 @@ class Devinettes : public ::testing::Test {
                                        {"collaborateur_id", "c2"},
                                        {"expire_le_ms", banc.horloge->load() + 900'000}}})}});
   }
+  // As a phone does: a challenge, then the answer; a refused challenge ends the attempt.
   essai::ReponseBrute login(const std::string& identifiant, const std::string& pin,
                             const char* source = nullptr) {
+    auto d = requete(banc.port, "POST", "/api/wifi/defi", json{{"identifiant", identifiant}}.dump(),
+                     "", source);
+    if (d.code != 200) return d;
+    const std::string defi = d.json().value("defi", "");
     return requete(banc.port, "POST", "/api/wifi/login",
-                   json{{"identifiant", identifiant}, {"pin_hash_hex", pin}}.dump(), "", source);
+                   json{{"identifiant", identifiant},
+                        {"defi", defi},
+                        {"preuve_pin", preuve_defi(pin, defi, identifiant)}}
+                       .dump(),
+                   "", source);
   }
   Banc banc;
 };
@@ -184,7 +193,7 @@ TEST_F(Devinettes, ParIdentifiantDepuisPlusieursAppareilsEtParAdresse) {
   // Another account from a fresh address is not held.
   EXPECT_EQ(login("bob", "bon2", "127.0.0.8").code, 200);
   // Unknown identifiers from one address: that address waits, whatever it tries next.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(login("x" + std::to_string(i), "p", "127.0.0.9").code, 401);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login("x" + std::to_string(i), "p", "127.0.0.9").code, 404);
   EXPECT_EQ(login("bob", "bon2", "127.0.0.9").code, 429);
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=bob", "", "", "127.0.0.9").code,
             429);
@@ -228,10 +237,7 @@ TEST(RolesEtTables, RoleInconnuLitSeulementEtSeulesLesTablesDesModulesChangent) 
         compte_essai("r" + std::to_string(i), "r" + std::to_string(i), roles[i], "p"));
   banc.demarrer({{"comptes", comptes}, {"tables", {{"comptes", json::array()}}}});
   auto jeton = [&](const std::string& identifiant) {
-    return requete(banc.port, "POST", "/api/wifi/login",
-                   json{{"identifiant", identifiant}, {"pin_hash_hex", "p"}}.dump())
-        .json()
-        .value("token", "");
+    return essai::connecter(banc.port, identifiant, "p");
   };
   auto muter = [&](const std::string& j, const json& m) {
     return requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), j);
@@ -395,7 +401,7 @@ TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
   Banc banc({}, 1);
   banc.demarrer({{"comptes", json::array({compte_essai("g", "gerant", "gestionnaire", "p")})}});
   const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
-                                    R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+                                    essai::corps_connexion(banc.port, "gerant", "p").dump())
                                 .json()["token"];
   ASSERT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
   const std::string corps =
@@ -448,7 +454,7 @@ TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(garde), {}), "{pas du json");
 
   const std::string jeton = requete(banc.port, "POST", "/api/wifi/login",
-                                    R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+                                    essai::corps_connexion(banc.port, "gerant", "p").dump())
                                 .json()["token"];
   ASSERT_TRUE(std::filesystem::exists(fichier));
 #ifndef _WIN32
@@ -480,7 +486,7 @@ TEST(FichierEtatPrive, SessionRevoqueeExpliqueeJusquASes24HeuresPuisOubliee) {
   banc.demarrer(publication);
   auto connecter = [&] {
     return requete(banc.port, "POST", "/api/wifi/login",
-                   R"({"identifiant":"gerant","pin_hash_hex":"p"})")
+                   essai::corps_connexion(banc.port, "gerant", "p").dump())
         .json()["token"]
         .get<std::string>();
   };

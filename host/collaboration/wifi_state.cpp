@@ -27,8 +27,9 @@ bool restaurable(const json& s, std::int64_t maintenant) {
 }
 
 // The account fields that a first access sets on the server.
-constexpr std::array<std::string_view, 4> kChampsPremierAcces{
-    "sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"};
+constexpr std::array<std::string_view, 6> kChampsPremierAcces{
+    "sel_hex",       "pin_hash_hex",     "mot_de_passe_hash_hex",
+    "premier_acces", "acces_modifie_le", "changements_acces"};
 
 // An account and a recorded account change (or two changes) name the same account: by id
 // when the change has one, else by lower-cased identifier as the sign-in looks it up.

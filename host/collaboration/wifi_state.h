@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "collaboration/copie_servie.h"
+#include "collaboration/defis_connexion.h"
 #include "collaboration/limiteur.h"
 #include "talmeo_identite.h"
 
@@ -58,6 +59,8 @@ struct WifiState {
   json changements_invitations = json::array();
   // Failed guesses of sign-in, join and salt, per identifier and per peer address (memory only).
   LimiteurTentatives tentatives;
+  // Sign-in challenges given and not yet answered (memory only).
+  DefisConnexion defis;
   // The text of the last publication merged, kept while the state is still exactly what
   // merging it gave: the main device publishes every 2 seconds, mostly the same text, and
   // that text is then neither parsed nor merged again. Empty once the server has changed

@@ -131,7 +131,8 @@ json snapshot_essai() {
 }
 
 std::string connecter(const Banc& banc) {
-  return requete(banc.port, "POST", "/api/wifi/login", R"({"identifiant":"g","pin_hash_hex":"p"})")
+  return requete(banc.port, "POST", "/api/wifi/login",
+                 essai::corps_connexion(banc.port, "g", "p").dump())
       .json()
       .value("token", "");
 }
@@ -224,10 +225,15 @@ essai::ReponseBrute poster(const Banc& banc, const std::string& chemin, const js
   return requete(banc.port, "POST", chemin, corps.dump());
 }
 
-const json kPremierAcces{{"identifiant", "neo"},          {"pin_hash_hex", "p5"},
-                         {"mot_de_passe_hash_hex", "m5"}, {"code_invite", "111111"},
-                         {"nouveau_sel_hex", "sel-1"},    {"nouveau_pin_hash_hex", "p9"},
-                         {"nouveau_mdp_hash_hex", "m9"}};
+// The first access of "neo", answering a fresh challenge.
+json premier_acces(const Banc& banc) {
+  json corps = essai::corps_connexion(banc.port, "neo", "p5", "m5");
+  corps.update({{"code_invite", "111111"},
+                {"nouveau_sel_hex", "sel-1"},
+                {"nouveau_pin_hash_hex", "p9"},
+                {"nouveau_mdp_hash_hex", "m9"}});
+  return corps;
+}
 
 void redemarrer(Banc& banc, const json& publication) {
   banc.runtime->arreter();
@@ -238,22 +244,18 @@ void redemarrer(Banc& banc, const json& publication) {
 TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   Banc banc;
   banc.demarrer(publication_equipe());
-  ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
+  ASSERT_EQ(poster(banc, "/api/wifi/login", premier_acces(banc)).code, 200);
 
   // The host stops before the pull; the main device still publishes the old account.
   redemarrer(banc, publication_equipe());
   auto sel = requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json();
   EXPECT_EQ(sel["sel_hex"], "sel-1");
   EXPECT_EQ(sel["premier_acces"], false);
+  EXPECT_EQ(poster(banc, "/api/wifi/login", essai::corps_connexion(banc.port, "neo", "p5", "m5"))
+                .json()["erreur"],
+            "Code PIN incorrect.");
   EXPECT_EQ(
-      poster(banc, "/api/wifi/login",
-             {{"identifiant", "neo"}, {"pin_hash_hex", "p5"}, {"mot_de_passe_hash_hex", "m5"}})
-          .json()["erreur"],
-      "Code PIN incorrect.");
-  EXPECT_EQ(
-      poster(banc, "/api/wifi/login",
-             {{"identifiant", "neo"}, {"pin_hash_hex", "p9"}, {"mot_de_passe_hash_hex", "m9"}})
-          .code,
+      poster(banc, "/api/wifi/login", essai::corps_connexion(banc.port, "neo", "p9", "m9")).code,
       200);
   EXPECT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "111111"}}).json()["erreur"],
             "Cette invitation a déjà été utilisée.");
@@ -268,6 +270,7 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   EXPECT_EQ(pull["comptes_maj"][0], publication_equipe()["comptes"][0]);
   json neo = publication_equipe()["comptes"][1];
   neo.update(json{{"premier_acces", false},
+                  {"acces_modifie_le", horodatage_iso(banc.horloge->load())},
                   {"sel_hex", "sel-1"},
                   {"pin_hash_hex", "p9"},
                   {"mot_de_passe_hash_hex", "m9"}});
@@ -289,7 +292,7 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
 TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
   Banc banc;
   banc.demarrer(publication_equipe());
-  ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
+  ASSERT_EQ(poster(banc, "/api/wifi/login", premier_acces(banc)).code, 200);
   // Presenting a code writes the file itself (no sign-in follows here).
   ASSERT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "222222"}}).code, 200);
   ASSERT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "333333"}}).code, 200);
@@ -327,7 +330,7 @@ TEST(FichierEtat, AncienFichierSansChangementsDuServeur) {
   EXPECT_EQ(pull["comptes_maj"], nullptr);
   EXPECT_EQ(pull["invitations_maj"], nullptr);
   // And what the server now writes is still read by the older rules (same keys, same types).
-  ASSERT_EQ(poster(banc, "/api/wifi/login", kPremierAcces).code, 200);
+  ASSERT_EQ(poster(banc, "/api/wifi/login", premier_acces(banc)).code, 200);
   auto fichier =
       lire_fichier_etat(dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet))
           .value_or(json());

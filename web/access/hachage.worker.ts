@@ -2,6 +2,7 @@
 // responsive (it takes most of a second on a phone).
 
 import { pbkdf2Hex } from './pbkdf2Logiciel';
+import { preuveDepuisEmpreinte, type Defi } from './preuveDefi';
 import { texteErreur } from '../engine/erreurs';
 
 interface Demande {
@@ -9,12 +10,15 @@ interface Demande {
   secret: string;
   selHex: string;
   iterations: number;
+  /** When present, the answer is the proof for this challenge, not the digest. */
+  defi?: Defi;
 }
 
 self.onmessage = (evenement: MessageEvent<Demande>) => {
-  const { id, secret, selHex, iterations } = evenement.data;
+  const { id, secret, selHex, iterations, defi } = evenement.data;
   try {
-    self.postMessage({ id, empreinte: pbkdf2Hex(secret, selHex, iterations) });
+    const empreinte = pbkdf2Hex(secret, selHex, iterations);
+    self.postMessage({ id, empreinte: defi ? preuveDepuisEmpreinte(empreinte, defi) : empreinte });
   } catch (erreur) {
     self.postMessage({ id, erreur: texteErreur(erreur) });
   }

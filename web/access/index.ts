@@ -6,7 +6,8 @@
 
 export type { Compte } from './compte';
 export { estRole, libelleRole, permissionsDuRole, type Permissions, type Role } from './roles';
-export { empreintesEgales, genererSel, hacherSecret, ITERATIONS_PAR_DEFAUT } from './hachage';
+export { empreintesEgales, genererSel, hacherSecret, ITERATIONS_PAR_DEFAUT, preuveSecret } from './hachage';
+export { masquerEmpreinte, preuveDepuisEmpreinte, type Defi } from './preuveDefi';
 export { comptesActifs, creerPremierCompte, ecrireCompte, lireComptes, trouverCompte } from './comptes';
 export { CLE_SESSION, effacerSessionUid, ecrireSessionUid, lireSessionUid } from './session';
 export {
@@ -54,4 +55,18 @@ export {
   type FormulaireCollaborateur,
   type ResultatCollaborateur,
 } from './collaborateurs';
-export { verifierPremierAcces, type SaisiePremierAcces } from './premierAcces';
+export {
+  verifierChangementAcces,
+  verifierPremierAcces,
+  type SaisieChangementAcces,
+  type SaisiePremierAcces,
+} from './premierAcces';
+export {
+  accepterComptesRecus,
+  autoriserConnexionTelephone,
+  connexionTelephoneAutorisee,
+  LONGUEUR_MOT_DE_PASSE_TELEPHONE,
+  retirerConnexionTelephone,
+  type ContexteAcces,
+  type ResultatAcces,
+} from './accesTelephone';

@@ -266,3 +266,41 @@ describe('viderFileAttente', () => {
     expect((client.etat.tables.ventes_comptoir as Fiche[]).map((f) => f.id)).toEqual(['t']);
   });
 });
+
+describe('changerAcces', () => {
+  function client(reponse: Reponse) {
+    const session = new StockageMemoire();
+    ecrireJeton(JETON, session);
+    const serveur = fetchScripte((r) => {
+      if (r.chemin === '/api/wifi/snapshot') return json(200, { ok: true, revision: 3, compte: COMPTE, tables: {}, tombstones: [] });
+      if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: '00'.repeat(16), a_mot_de_passe: true });
+      if (r.chemin === '/api/wifi/defi') return json(200, { ok: true, defi: 'd'.repeat(64) });
+      return reponse;
+    });
+    const c = new ClientCollaborateur({ fetch: serveur.fetch, stockageSession: session, stockageLocal: new StockageMemoire(), hacher: async () => 'ab'.repeat(32) });
+    return { c, session, requetes: serveur.requetes };
+  }
+  const saisie = { pinActuel: '111111', motDePasseActuel: 'perso-1', nouveauPin: '222222' };
+
+  it('asks in the name of the signed-in account and adopts the answer', async () => {
+    const { c, requetes } = client(json(200, { ok: true, compte: { ...COMPTE, nom_complet: 'Awa N.' } }));
+    expect(await c.changerAcces(saisie)).toMatchObject({ ok: false, erreur: 'Session Wi-Fi non active.' });
+    await c.reprendreSession();
+    expect(await c.changerAcces(saisie)).toMatchObject({ ok: true });
+    expect(requetes.find((r) => r.chemin === '/api/wifi/defi')?.corps).toEqual({ identifiant: 'caisse2' });
+    expect(c.etat.compte).toMatchObject({ nom_complet: 'Awa N.' });
+  });
+
+  it('ends the session when the server refuses it, and keeps it on a wrong current PIN', async () => {
+    const faux = client(json(403, { ok: false, erreur: 'Code PIN actuel incorrect.' }));
+    await faux.c.reprendreSession();
+    expect(await faux.c.changerAcces(saisie)).toEqual({ ok: false, erreur: 'Code PIN actuel incorrect.' });
+    expect(faux.c.etat.jeton).toBe(JETON);
+
+    const fermee = client(json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }));
+    await fermee.c.reprendreSession();
+    expect(await fermee.c.changerAcces(saisie)).toMatchObject({ ok: false, revoque: true });
+    expect(fermee.c.etat).toMatchObject({ jeton: '', compte: null, message: 'Session révoquée par le Propriétaire.' });
+    expect(lireJeton(fermee.session)).toBe('');
+  });
+});

@@ -9,12 +9,16 @@ import { catalogue, estTableModule, horodatageIso, nouvelUuid, type Fiche } from
 import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 import {
   CacheSnapshot,
+  changerAcces,
   deconnecterCollaborateur,
   envoyerMutation,
   erreurOu,
   lireSnapshot,
+  type ChangementAcces,
+  type OptionsConnexion,
   type OptionsRequete,
   type ReponseApi,
+  type ResultatChangementAcces,
   type ResultatMutation,
 } from './requetesCollaborateur';
 import {
@@ -70,7 +74,7 @@ export interface ResultatChangement {
   record?: Record<string, unknown>;
 }
 
-export interface OptionsClient extends OptionsRequete {
+export interface OptionsClient extends OptionsRequete, Pick<OptionsConnexion, 'hacher' | 'prouver' | 'nouveauSel'> {
   /** Holds the token (session storage by default). */
   stockageSession?: Stockage | null;
   /** Holds the offline queue (local storage by default). */
@@ -220,6 +224,20 @@ export class ClientCollaborateur {
     const jeton = this.etatCourant.jeton;
     if (jeton) await deconnecterCollaborateur(jeton, { ...this.options, stockage: this.stockageSession });
     this.terminerSession(message);
+  }
+
+  /**
+   * Replaces the signed-in account's PIN (and password). The other devices of
+   * the account are signed out by the server; a refused session ends here too.
+   */
+  async changerAcces(c: Omit<ChangementAcces, 'identifiant'>): Promise<ResultatChangementAcces> {
+    const { jeton, compte } = this.etatCourant;
+    if (!jeton || !compte) return { ok: false, erreur: MESSAGE_SESSION_INACTIVE };
+    const identifiant = typeof compte.identifiant === 'string' ? compte.identifiant : '';
+    const r = await changerAcces(jeton, { ...c, identifiant }, this.options);
+    if (r.revoque) this.terminerSession(r.erreur ?? MESSAGE_SESSION_REVOQUEE);
+    else if (r.ok && estObjet(r.compte)) this.changer({ compte: r.compte });
+    return r;
   }
 
   // ---- Refresh ----------------------------------------------------------------------------

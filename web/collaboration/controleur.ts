@@ -3,7 +3,7 @@
 // the team invitations and the connected devices. Plain TypeScript: the team
 // screen and the shell subscribe to its state.
 
-import { adopterStructure, ecrireCompte, type Compte, type Structure } from '../access';
+import { accepterComptesRecus, adopterStructure, type Compte, type Structure } from '../access';
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
 import { estTableModule, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
 import { ajouterConflitsAppareil } from './conflitsAppareil';
@@ -451,9 +451,7 @@ export class ControleurCollaboration {
       }
 
       if (lot.comptes_maj) {
-        for (const c of lot.comptes_maj) {
-          if (estObjet(c) && texte(c.id) !== '') await ecrireCompte(c as unknown as Compte, this.options.fabrique);
-        }
+        await accepterComptesRecus(this.store, lot.comptes_maj, this.options.fabrique);
         lot = { ...lot, comptes_maj: null };
         await this.garderLot(lot);
         this.changer({ versionComptes: this.etat.versionComptes + 1 });

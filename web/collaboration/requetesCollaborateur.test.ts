@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { codeDepuisInvite, detecterCollaborateur, libelleAppareil, type PageObservee } from './detection';
 import {
   CacheSnapshot,
+  changerAcces,
   connecterCollaborateur,
   deconnecterCollaborateur,
   demanderSel,
@@ -10,6 +11,9 @@ import {
   lireSnapshot,
   rejoindreEquipe,
 } from './requetesCollaborateur';
+import { masquerEmpreinte, preuveDepuisEmpreinte } from '../access';
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex } from '@noble/hashes/utils.js';
 import { fetchScripte, json, StockageMemoire, StockagePlein, type Reponse } from './serveurDeTest';
 import {
   ajouterFileAttente,
@@ -201,18 +205,29 @@ describe('rejoindre, sel, connexion, déconnexion', () => {
     await expect(demanderSel('awa', { fetch })).rejects.toBeInstanceOf(ErreurReseau);
   });
 
-  it('first access: current digests with the current salt, new ones with a new salt; the token is stored', async () => {
+  const DEFI = 'd'.repeat(64);
+  const hacher = async (s: string, sel: string) => `${s}@${sel}`;
+  const prouver = async (s: string, sel: string, d: { defi: string; identifiant: string }) => `${s}@${sel}#${d.defi}|${d.identifiant}`;
+  const serveur = (login: Reponse) =>
+    fetchScripte((r) => {
+      if (r.chemin === '/api/wifi/defi') return json(200, { ok: true, defi: DEFI });
+      if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: 'aa', a_mot_de_passe: true });
+      return login;
+    });
+
+  it('first access: proofs of the current secrets for a fresh challenge, new digests with a new salt; the token is stored', async () => {
     const stockage = new StockageMemoire();
-    const { fetch, requetes } = fetchScripte(() => json(200, { ok: true, token: JETON, compte: { identifiant: 'caisse2' } }));
-    const hacher = async (s: string, sel: string) => `${s}@${sel}`;
+    const { fetch, requetes } = serveur(json(200, { ok: true, token: JETON, compte: { identifiant: 'caisse2' } }));
     await connecterCollaborateur(
       { identifiant: ' Caisse2 ', sel: 'aa', pin: '111111', motDePasse: 'initial', codeInvite: '042917', nouveauPin: '222222', nouveauMotDePasse: 'secret-perso', libelleAppareil: 'x' },
-      { fetch, stockage, hacher, nouveauSel: () => 'bb' },
+      { fetch, stockage, hacher, prouver, nouveauSel: () => 'bb' },
     );
-    expect(requetes[0].corps).toEqual({
+    expect(requetes[0]).toMatchObject({ methode: 'POST', chemin: '/api/wifi/defi', corps: { identifiant: 'caisse2' } });
+    expect(requetes[1].corps).toEqual({
       identifiant: 'caisse2',
-      pin_hash_hex: '111111@aa',
-      mot_de_passe_hash_hex: 'initial@aa',
+      defi: DEFI,
+      preuve_pin: `111111@aa#${DEFI}|caisse2`,
+      preuve_mot_de_passe: `initial@aa#${DEFI}|caisse2`,
       code_invite: '042917',
       nouveau_sel_hex: 'bb',
       nouveau_pin_hash_hex: '222222@bb',
@@ -222,16 +237,56 @@ describe('rejoindre, sel, connexion, déconnexion', () => {
     expect(lireJeton(stockage)).toBe(JETON);
   });
 
-  it('signs in with the PIN alone when the account has no password, and stores no token on refusal', async () => {
+  it('never sends a digest of the current secrets, and stores no token on refusal', async () => {
     const stockage = new StockageMemoire();
-    const { fetch, requetes } = fetchScripte(() => json(401, { ok: false, erreur: 'Code PIN incorrect.' }));
+    const { fetch, requetes } = serveur(json(401, { ok: false, erreur: 'Code PIN incorrect.' }));
     const r = await connecterCollaborateur(
       { identifiant: 'g', sel: 'aa', pin: '123456', nouveauPin: '12', libelleAppareil: 'x' },
-      { fetch, stockage, hacher: async (s, sel) => `${s}@${sel}` },
+      { fetch, stockage, hacher, prouver },
     );
     expect(r).toEqual({ ok: false, erreur: 'Code PIN incorrect.' });
-    expect(requetes[0].corps).toMatchObject({ mot_de_passe_hash_hex: '', code_invite: '', nouveau_sel_hex: '', nouveau_pin_hash_hex: '', nouveau_mdp_hash_hex: '' });
+    expect(requetes[1].corps).toMatchObject({ preuve_mot_de_passe: '', code_invite: '', nouveau_sel_hex: '', nouveau_pin_hash_hex: '', nouveau_mdp_hash_hex: '' });
+    expect(requetes[1].corps).not.toHaveProperty('pin_hash_hex');
+    expect(Object.values(requetes[1].corps ?? {})).not.toContain('123456@aa');
     expect(lireJeton(stockage)).toBe('');
+  });
+
+  it('stops at a refused challenge and hands its refusal over', async () => {
+    const refus = { ok: false, erreur: 'Connexion du Propriétaire depuis un téléphone non autorisée.' };
+    const { fetch, requetes } = fetchScripte(() => json(403, refus));
+    expect(await connecterCollaborateur({ identifiant: 'patron', sel: 'aa', pin: '123456', libelleAppareil: 'x' }, { fetch, stockage: null, prouver })).toEqual(refus);
+    expect(requetes).toHaveLength(1);
+  });
+
+  it('changing the PIN proves the current secrets, sends the new digests masked by them, and keeps the password under the new salt', async () => {
+    const { fetch, requetes } = serveur(json(200, { ok: true, compte: { identifiant: 'caisse2' }, sessions_fermees: 1 }));
+    // Digests must be hexadecimal here: they are keys and masked values.
+    const empreinte = async (s: string, sel: string) => bytesToHex(sha256(new TextEncoder().encode(`${s}@${sel}`)));
+    const r = await changerAcces(JETON, { identifiant: 'Caisse2', pinActuel: '111111', motDePasseActuel: 'perso1', nouveauPin: '333333' }, { fetch, hacher: empreinte, nouveauSel: () => 'cc' });
+    expect(r).toEqual({ ok: true, compte: { identifiant: 'caisse2' } });
+    const envoi = requetes.find((q) => q.chemin === '/api/wifi/changer-acces');
+    expect(envoi?.entetes.authorization).toBe(`Bearer ${JETON}`);
+    const d = { defi: DEFI, identifiant: 'caisse2' };
+    const [pin, mdp] = [await empreinte('111111', 'aa'), await empreinte('perso1', 'aa')];
+    expect(envoi?.corps).toEqual({
+      defi: DEFI,
+      preuve_pin: preuveDepuisEmpreinte(pin, d),
+      preuve_mot_de_passe: preuveDepuisEmpreinte(mdp, d),
+      nouveau_sel_hex: 'cc',
+      nouveau_pin_hash_hex: masquerEmpreinte(await empreinte('333333', 'cc'), pin, 'pin', d),
+      nouveau_mdp_hash_hex: masquerEmpreinte(await empreinte('perso1', 'cc'), mdp, 'mot_de_passe', d),
+    });
+    expect(Object.values(envoi?.corps ?? {})).not.toContain(await empreinte('333333', 'cc'));
+    const refuse = serveur(json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }));
+    expect(await changerAcces(JETON, { identifiant: 'x', pinActuel: '1', nouveauPin: '2' }, { fetch: refuse.fetch, hacher: empreinte })).toEqual({
+      ok: false,
+      revoque: true,
+      erreur: 'Session révoquée par le Propriétaire.',
+    });
+    const injoignable = fetchScripte(() => 'reseau');
+    expect((await changerAcces(JETON, { identifiant: 'x', pinActuel: '1', nouveauPin: '2' }, { fetch: injoignable.fetch })).erreur).toBe(
+      "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local.",
+    );
   });
 
   it('logout erases the token first and ignores a network failure', async () => {

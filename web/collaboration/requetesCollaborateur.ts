@@ -3,7 +3,7 @@
 // network failures are values, never exceptions, except where a screen must
 // tell a network failure from a refusal (join and sign-in: `ErreurReseau`).
 
-import { genererSel, hacherSecret } from '../access';
+import { genererSel, hacherSecret, masquerEmpreinte, preuveDepuisEmpreinte, preuveSecret, type Defi } from '../access';
 import { ecrireJeton, stockageNavigateur, type ChangementWifi, type Stockage } from './stockageCollaborateur';
 
 /** An answer body of the API: `ok`, `erreur` and the route's own keys. */
@@ -91,6 +91,25 @@ export function demanderSel(identifiant: string, options: OptionsRequete = {}): 
   return json(`/api/wifi/salt?identifiant=${cle}`, { method: 'GET', headers: { Accept: 'application/json' } }, options);
 }
 
+/**
+ * A fresh single-use challenge for this identifier (valid one minute, for this
+ * device only). Throws `ErreurReseau`.
+ */
+export function demanderDefi(identifiant: string, options: OptionsRequete = {}): Promise<ReponseApi> {
+  return json(
+    '/api/wifi/defi',
+    {
+      method: 'POST',
+      headers: ENTETES_JSON,
+      body: JSON.stringify({ identifiant: String(identifiant ?? '').trim().toLowerCase() }),
+    },
+    options,
+  );
+}
+
+/** Proof of a secret for a challenge (tests pass a cheaper one). */
+export type Prouver = (secret: string, selHex: string, defi: Defi) => Promise<string>;
+
 export interface Identifiants {
   identifiant: string;
   sel: string;
@@ -110,17 +129,29 @@ export interface OptionsConnexion extends OptionsRequete {
   stockage?: Stockage | null;
   /** Digest function (tests use fewer iterations). */
   hacher?: (secret: string, selHex: string) => Promise<string>;
+  prouver?: Prouver;
   nouveauSel?: () => string;
 }
 
-/** The sign-in body: current digests with the current salt, new ones with a new salt at first access. */
+const hacherParDefaut = (s: string, sel: string) => hacherSecret(s, sel);
+const prouverParDefaut: Prouver = (s, sel, defi) => preuveSecret(s, sel, defi);
+
+/**
+ * The sign-in body: proofs of the current PIN and password for the challenge
+ * (never their digests), and at first access the new digests with a new salt —
+ * the one time digests travel, since no secret is shared yet.
+ */
 export async function corpsConnexion(
   ids: Identifiants,
-  hacher: (secret: string, selHex: string) => Promise<string> = (s, sel) => hacherSecret(s, sel),
+  defi: string,
+  hacher: (secret: string, selHex: string) => Promise<string> = hacherParDefaut,
   nouveauSel: () => string = genererSel,
+  prouver: Prouver = prouverParDefaut,
 ): Promise<Record<string, string>> {
-  const pin_hash_hex = await hacher(ids.pin, ids.sel);
-  const mot_de_passe_hash_hex = ids.motDePasse ? await hacher(ids.motDePasse, ids.sel) : '';
+  const identifiant = String(ids.identifiant ?? '').trim().toLowerCase();
+  const pourDefi = { defi, identifiant };
+  const preuve_pin = await prouver(ids.pin, ids.sel, pourDefi);
+  const preuve_mot_de_passe = ids.motDePasse ? await prouver(ids.motDePasse, ids.sel, pourDefi) : '';
   let nouveau_sel_hex = '';
   let nouveau_pin_hash_hex = '';
   let nouveau_mdp_hash_hex = '';
@@ -132,9 +163,10 @@ export async function corpsConnexion(
     }
   }
   return {
-    identifiant: String(ids.identifiant ?? '').trim().toLowerCase(),
-    pin_hash_hex,
-    mot_de_passe_hash_hex,
+    identifiant,
+    defi,
+    preuve_pin,
+    preuve_mot_de_passe,
     code_invite: ids.codeInvite ?? '',
     nouveau_sel_hex,
     nouveau_pin_hash_hex,
@@ -143,9 +175,15 @@ export async function corpsConnexion(
   };
 }
 
-/** Signs in; an accepted answer's token is stored. Throws `ErreurReseau`. */
+/**
+ * Signs in by challenge; an accepted answer's token is stored. A refused
+ * challenge (unknown identifier, owner without password…) is the answer.
+ * Throws `ErreurReseau`.
+ */
 export async function connecterCollaborateur(ids: Identifiants, options: OptionsConnexion = {}): Promise<ReponseApi> {
-  const corps = await corpsConnexion(ids, options.hacher, options.nouveauSel);
+  const defi = await demanderDefi(ids.identifiant, options);
+  if (defi.ok !== true || typeof defi.defi !== 'string') return defi;
+  const corps = await corpsConnexion(ids, defi.defi, options.hacher, options.nouveauSel, options.prouver);
   const reponse = await json(
     '/api/wifi/login',
     { method: 'POST', headers: ENTETES_JSON, body: JSON.stringify(corps) },
@@ -155,6 +193,79 @@ export async function connecterCollaborateur(ids: Identifiants, options: Options
     ecrireJeton(reponse.token, options.stockage === undefined ? stockageNavigateur('sessionStorage') : options.stockage);
   }
   return reponse;
+}
+
+// ---- Change of one's own PIN and password ---------------------------------------------------
+
+export const MESSAGE_ACCES_INJOIGNABLE = "Impossible de joindre l'appareil maître sur le réseau Wi-Fi local.";
+export const MESSAGE_ACCES_REFUSE = "Modification refusée par l'appareil maître.";
+
+export interface ChangementAcces {
+  identifiant: string;
+  pinActuel: string;
+  /** The current password, when the account has one. */
+  motDePasseActuel?: string;
+  nouveauPin: string;
+  /** Empty or absent: the current password is kept. */
+  nouveauMotDePasse?: string;
+}
+
+export interface ResultatChangementAcces {
+  ok: boolean;
+  /** The session is over (401). */
+  revoque?: boolean;
+  erreur?: string;
+  compte?: unknown;
+}
+
+/**
+ * Replaces the signed-in account's PIN (and password) through a challenge: the
+ * current secrets are proved, never sent; the new digests (under a new salt,
+ * the current password hashed again under it when it is kept) travel masked by
+ * the current ones. The server then ends every other session of the account.
+ */
+export async function changerAcces(
+  jeton: string,
+  c: ChangementAcces,
+  options: OptionsConnexion = {},
+): Promise<ResultatChangementAcces> {
+  const hacher = options.hacher ?? hacherParDefaut;
+  const identifiant = String(c.identifiant ?? '').trim().toLowerCase();
+  try {
+    const sel = await demanderSel(identifiant, options);
+    if (sel.ok !== true || typeof sel.sel_hex !== 'string') return { ok: false, erreur: erreurOu(sel, MESSAGE_ACCES_REFUSE) };
+    const aMotDePasse = sel.a_mot_de_passe === true;
+    // Every slow digest first: the challenge then only waits for cheap keyed digests.
+    const pinActuel = await hacher(c.pinActuel, sel.sel_hex);
+    const mdpActuel = aMotDePasse ? await hacher(c.motDePasseActuel ?? '', sel.sel_hex) : '';
+    const nouveau_sel_hex = (options.nouveauSel ?? genererSel)();
+    const nouveauPin = await hacher(c.nouveauPin, nouveau_sel_hex);
+    const motDePasse = c.nouveauMotDePasse || (aMotDePasse ? (c.motDePasseActuel ?? '') : '');
+    const nouveauMdp = motDePasse ? await hacher(motDePasse, nouveau_sel_hex) : '';
+    const defi = await demanderDefi(identifiant, options);
+    if (defi.ok !== true || typeof defi.defi !== 'string') return { ok: false, erreur: erreurOu(defi, MESSAGE_ACCES_REFUSE) };
+    const pourDefi = { defi: defi.defi, identifiant };
+    const corps = {
+      defi: defi.defi,
+      preuve_pin: preuveDepuisEmpreinte(pinActuel, pourDefi),
+      preuve_mot_de_passe: mdpActuel ? preuveDepuisEmpreinte(mdpActuel, pourDefi) : '',
+      nouveau_sel_hex,
+      nouveau_pin_hash_hex: masquerEmpreinte(nouveauPin, pinActuel, 'pin', pourDefi),
+      nouveau_mdp_hash_hex: nouveauMdp ? masquerEmpreinte(nouveauMdp, mdpActuel || pinActuel, 'mot_de_passe', pourDefi) : '',
+    };
+    const reponse = await appeler(
+      '/api/wifi/changer-acces',
+      { method: 'POST', headers: { ...bearer(jeton), 'Content-Type': 'application/json' }, body: JSON.stringify(corps) },
+      options,
+    );
+    const recu = await corpsJson(reponse);
+    if (reponse.status === 401) return { ok: false, revoque: true, erreur: erreurOu(recu, MESSAGE_MUTATION_REVOQUEE) };
+    if (recu?.ok === true) return { ok: true, compte: recu.compte };
+    return { ok: false, erreur: erreurOu(recu, MESSAGE_ACCES_REFUSE) };
+  } catch (e) {
+    if (e instanceof ErreurReseau) return { ok: false, erreur: MESSAGE_ACCES_INJOIGNABLE };
+    throw e;
+  }
 }
 
 // ---- Snapshot ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@ const ACTIONS_SANS_FICHE = new Set([
   'REACTIVATION_COLLAB',
   'REVOCATION_APPAREIL_WIFI',
   'INVITATION_VALIDEE',
+  'CHANGEMENT_ACCES',
 ]);
 
 /** With the journal unchanged, the record counts are checked at every this many builds. */

@@ -31,7 +31,8 @@ export type ActionJournal =
   | 'REVOCATION_COLLAB'
   | 'REACTIVATION_COLLAB'
   | 'REVOCATION_APPAREIL_WIFI'
-  | 'INVITATION_VALIDEE';
+  | 'INVITATION_VALIDEE'
+  | 'CHANGEMENT_ACCES';
 
 /** Number of entries the journal screen shows. */
 export const ENTREES_AFFICHEES = 80;

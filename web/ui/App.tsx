@@ -33,6 +33,7 @@ import {
   libelleAppareil,
   MESSAGE_DECONNEXION,
   rejoindreEquipe,
+  type ChangementAcces,
 } from '../collaboration';
 import { ouvrirRecordStore, type RecordStore } from '../engine';
 import { fermerDocumentsAffiches } from './apercu/actionsDocuments';
@@ -108,6 +109,10 @@ export function App() {
   const structureWifi = useMemo(() => structureRecue ?? structureParDefaut(), [structureRecue]);
   const compteursWifi = useMemo(() => (tablesWifi ? compterTables(tablesWifi) : {}), [tablesWifi]);
   const envoyeurWifi = useMemo(() => (client ? envoyeurCollaborateur(client) : null), [client]);
+  const changerAccesWifi = useMemo(
+    () => (client ? (c: Omit<ChangementAcces, 'identifiant'>) => client.changerAcces(c) : null),
+    [client],
+  );
   const compteCourant = modeCollaborateur ? compteWifi : compte;
   const compteId = compteCourant?.id;
   const [affichage, setAffichage] = useState<AffichageFormulaire>(() => lireAffichageFormulaire(undefined, telephone));
@@ -348,6 +353,7 @@ export function App() {
           dialogueConflits={conflitsWifi.dialogue}
           tablesCollaborateur={etatWifi.tables}
           envoyeurChangement={envoyeurWifi}
+          changerAccesCollaborateur={changerAccesWifi}
           collaborateurEnLigne={etatWifi.enLigne}
         />
       </>

@@ -7,7 +7,12 @@ import type { GenreAlerte, RecordStore } from '../engine';
 import type { Compte } from '../access/compte';
 import type { Permissions } from '../access/roles';
 import type { Structure } from '../access/structure';
-import type { ControleurCollaboration, TablesCollaborateur } from '../collaboration';
+import type {
+  ChangementAcces,
+  ControleurCollaboration,
+  ResultatChangementAcces,
+  TablesCollaborateur,
+} from '../collaboration';
 import type { EnvoyeurChangement } from './module/ecriture';
 
 /** Screen keys of the registry. */
@@ -66,6 +71,8 @@ export interface ContexteShell {
   envoyeurChangement?: EnvoyeurChangement | null;
   /** Collaborator device: the main device answered the last request. */
   collaborateurEnLigne?: boolean;
+  /** Collaborator device: changes the signed-in account's PIN (and password) by challenge. */
+  changerAccesCollaborateur?: ((c: Omit<ChangementAcces, 'identifiant'>) => Promise<ResultatChangementAcces>) | null;
 
   /**
    * Opens a module (through the leave protection), pushing the current place;

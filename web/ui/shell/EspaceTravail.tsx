@@ -53,6 +53,7 @@ export interface ProprietesEspace {
   dialogueConflits?: ReactNode;
   tablesCollaborateur?: TablesCollaborateur | null;
   envoyeurChangement?: EnvoyeurChangement | null;
+  changerAccesCollaborateur?: ContexteShell['changerAccesCollaborateur'];
   collaborateurEnLigne?: boolean;
   affichageFormulaire: AffichageFormulaire;
   basculerTheme(): void;
@@ -154,6 +155,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       collaboration: p.collaboration,
       tablesCollaborateur: p.tablesCollaborateur ?? null,
       envoyeurChangement: p.envoyeurChangement ?? null,
+      changerAccesCollaborateur: p.changerAccesCollaborateur ?? null,
       collaborateurEnLigne: p.collaborateurEnLigne ?? true,
       ouvrirModule,
       ouvrirEcran,
@@ -188,6 +190,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       p.collaboration,
       p.tablesCollaborateur,
       p.envoyeurChangement,
+      p.changerAccesCollaborateur,
       p.collaborateurEnLigne,
       p.basculerTheme,
       p.definirAffichageFormulaire,

@@ -7,6 +7,7 @@ import { useShell } from '../../contexteShell';
 import '../../module/module.css';
 import { CarteAffichage } from './CarteAffichage';
 import { CarteComptoir } from './CarteComptoir';
+import { CarteConnexionTelephone } from './CarteConnexionTelephone';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
 import { CarteVisuels } from './CarteVisuels';
@@ -19,6 +20,7 @@ const RUBRIQUES = [
   { id: 'parametres-orientation', libelle: 'Orientation' },
   { id: 'parametres-comptoir', libelle: 'Comptoir' },
   { id: 'parametres-affichage', libelle: 'Affichage' },
+  { id: 'parametres-telephone', libelle: 'Téléphone' },
 ];
 
 export function EcranParametres() {
@@ -61,6 +63,7 @@ export function EcranParametres() {
         exporter={() => setDialogue({ mode: 'exporter' })}
         restaurer={(fichier) => setDialogue({ mode: 'restaurer', fichier })}
       />
+      {shell.role === 'proprietaire' ? <CarteConnexionTelephone afficherMessage={setMessage} /> : null}
       {dialogue && shell.store ? (
         <DialogueSauvegarde
           demande={dialogue}

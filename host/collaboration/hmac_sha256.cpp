@@ -1,0 +1,143 @@
+#include "collaboration/hmac_sha256.h"
+
+#include <cstring>
+
+namespace talmeo::collaboration {
+namespace {
+
+constexpr std::array<std::uint32_t, 64> kK{
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+class Sha256 {
+ public:
+  void ajouter(std::string_view octets) {
+    for (char c : octets) {
+      bloc_[rempli_++] = static_cast<std::uint8_t>(c);
+      if (rempli_ == 64) {
+        compresser();
+        rempli_ = 0;
+      }
+    }
+    longueur_ += octets.size();
+  }
+
+  Empreinte256 finir() {
+    const std::uint64_t bits = longueur_ * 8;
+    bloc_[rempli_++] = 0x80;
+    if (rempli_ > 56) {
+      while (rempli_ < 64) bloc_[rempli_++] = 0;
+      compresser();
+      rempli_ = 0;
+    }
+    while (rempli_ < 56) bloc_[rempli_++] = 0;
+    for (int i = 7; i >= 0; --i) bloc_[rempli_++] = static_cast<std::uint8_t>(bits >> (8 * i));
+    compresser();
+    Empreinte256 sortie{};
+    for (int i = 0; i < 8; ++i) {
+      for (int j = 0; j < 4; ++j)
+        sortie[4 * i + j] = static_cast<std::uint8_t>(h_[i] >> (24 - 8 * j));
+    }
+    return sortie;
+  }
+
+ private:
+  void compresser() {
+    std::array<std::uint32_t, 64> w{};
+    for (int i = 0; i < 16; ++i) {
+      w[i] = (std::uint32_t{bloc_[4 * i]} << 24) | (std::uint32_t{bloc_[4 * i + 1]} << 16) |
+             (std::uint32_t{bloc_[4 * i + 2]} << 8) | std::uint32_t{bloc_[4 * i + 3]};
+    }
+    for (int i = 16; i < 64; ++i) {
+      const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6],
+                  h = h_[7];
+    for (int i = 0; i < 64; ++i) {
+      const std::uint32_t t1 =
+          h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + kK[i] + w[i];
+      const std::uint32_t t2 =
+          (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      h = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    h_[0] += a;
+    h_[1] += b;
+    h_[2] += c;
+    h_[3] += d;
+    h_[4] += e;
+    h_[5] += f;
+    h_[6] += g;
+    h_[7] += h;
+  }
+
+  std::array<std::uint32_t, 8> h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::array<std::uint8_t, 64> bloc_{};
+  std::size_t rempli_ = 0;
+  std::uint64_t longueur_ = 0;
+};
+
+std::string_view vue(const Empreinte256& e) {
+  return {reinterpret_cast<const char*>(e.data()), e.size()};
+}
+
+}  // namespace
+
+Empreinte256 sha256(std::string_view octets) {
+  Sha256 h;
+  h.ajouter(octets);
+  return h.finir();
+}
+
+Empreinte256 hmac_sha256(std::string_view cle, std::string_view message) {
+  std::array<char, 64> bloc{};
+  if (cle.size() > bloc.size()) {
+    const Empreinte256 courte = sha256(cle);
+    std::memcpy(bloc.data(), courte.data(), courte.size());
+  } else {
+    std::memcpy(bloc.data(), cle.data(), cle.size());
+  }
+  std::array<char, 64> ipad{}, opad{};
+  for (std::size_t i = 0; i < bloc.size(); ++i) {
+    ipad[i] = static_cast<char>(bloc[i] ^ 0x36);
+    opad[i] = static_cast<char>(bloc[i] ^ 0x5c);
+  }
+  Sha256 interieur;
+  interieur.ajouter({ipad.data(), ipad.size()});
+  interieur.ajouter(message);
+  const Empreinte256 i = interieur.finir();
+  Sha256 exterieur;
+  exterieur.ajouter({opad.data(), opad.size()});
+  exterieur.ajouter(vue(i));
+  return exterieur.finir();
+}
+
+std::string hmac_sha256_hex(std::string_view cle, std::string_view message) {
+  const Empreinte256 e = hmac_sha256(cle, message);
+  std::string hex;
+  hex.reserve(64);
+  for (std::uint8_t o : e) {
+    hex += "0123456789abcdef"[o >> 4];
+    hex += "0123456789abcdef"[o & 15];
+  }
+  return hex;
+}
+
+}  // namespace talmeo::collaboration
