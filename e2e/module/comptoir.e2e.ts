@@ -3,6 +3,10 @@
 // 2), the sale takes its boxes from the stock when the option is on, and the
 // receipt is offered once the sale is saved.
 
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { capturerPage } from '../support/captures';
@@ -77,7 +81,10 @@ describe('counter in Chromium', () => {
     expect(await valeur('nom_client')).toBe('');
     await capturerPage(page, 'comptoir', 'vente-scannee', { fullPage: true });
 
-    await page.locator('#f-nom_client').fill('Mme Ngoma');
+    // Typing at a person's speed, even fast, is typing: it stays in the field.
+    await page.locator('#f-nom_client').pressSequentially('Mme Ngoma', { delay: 70 });
+    expect(await valeur('nom_client')).toBe('Mme Ngoma');
+    expect(await valeur('quantite')).toBe('2');
     await page.locator('#f-prescripteur').fill('Dr Mabiala');
     await page.locator('#f-montant_verse').fill('9000');
     await page.getByRole('button', { name: /^Enregistrer/ }).first().click();
@@ -91,5 +98,18 @@ describe('counter in Chromium', () => {
       return { quantite: lot.quantite_stock, mouvements: mouvements.map((m) => m.quantite) };
     })()`);
     expect(stock).toEqual({ quantite: 3, mouvements: [-2] });
+
+    // The receipt as a PDF download: 80 mm wide, with the medicine's name and the total.
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download', TRAVAIL),
+      page.getByRole('status', { name: 'Ticket de la vente' }).getByRole('button', { name: 'Ticket PDF' }).click(),
+    ]);
+    const chemin = join(mkdtempSync(join(tmpdir(), 'talmeo-ticket-')), telechargement.suggestedFilename());
+    await telechargement.saveAs(chemin);
+    const info = execFileSync('pdfinfo', [chemin], { encoding: 'utf8' });
+    expect(Number(/Page size:\s+([\d.]+) x/.exec(info)?.[1])).toBeCloseTo((80 * 72) / 25.4, 0);
+    const texte = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    expect(texte).toContain('Amoxicilline 1 g (Boîte 12 sachets)');
+    expect(texte).toContain('Total TTC 9 000 FCFA');
   });
 });
