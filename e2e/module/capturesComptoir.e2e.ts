@@ -5,7 +5,7 @@ import { DELAI_ECRAN, TRAVAIL } from '../support/delais';
 import { scanner } from '../support/scanner';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { demarrerServeurDev, type Serveur } from '../support/serveurs';
-import { monter, nouvellePage, semer } from './support';
+import { activerStockSuitVentes, monter, nouvellePage, semer } from './support';
 
 // Screenshots of the counter (a scanned sale, the receipt offer, a lot's
 // movements, the settings card) at 360, 800 and 1280 px in both themes, under
@@ -44,12 +44,7 @@ describe('captures of the counter', () => {
             ],
           },
         });
-        await page.evaluate(`(async () => {
-          const moteur = await import('/engine/index.ts');
-          const store = await moteur.ouvrirRecordStore();
-          await store.reglerVentesDeduisentStock(true, 'essai');
-          store.fermer();
-        })()`);
+        await activerStockSuitVentes(page);
         await monter(page, { moduleId: 'module2' });
         await scanner(page, '(01)03400935955838(10)AB123');
         await scanner(page, '(01)03400935955838(10)AB123');

@@ -12,7 +12,7 @@ import type { Page } from 'playwright-core';
 import { capturerPage } from '../support/captures';
 import { DELAI_ECRAN, TRAVAIL } from '../support/delais';
 import { scanner } from '../support/scanner';
-import { monter, pageNeuveParTest, semer } from './support';
+import { activerStockSuitVentes, monter, pageNeuveParTest, semer } from './support';
 
 const GTIN = '03400935955838';
 const LOT = {
@@ -63,12 +63,7 @@ describe('counter in Chromium', () => {
 
   it('sale: a scan fills product and price, the same box again gives 2, the stock follows and the receipt is offered', async () => {
     await semer(page, { fiches: { stock_medicaments: [LOT] } });
-    await page.evaluate(`(async () => {
-      const moteur = await import('/engine/index.ts');
-      const store = await moteur.ouvrirRecordStore();
-      await store.reglerVentesDeduisentStock(true, 'essai');
-      store.fermer();
-    })()`);
+    await activerStockSuitVentes(page);
     await monter(page, { moduleId: 'module2' });
     await scanner(page, '3400935955838');
     await page.locator('.talmeo-formulaire').waitFor({ timeout: DELAI_ECRAN });

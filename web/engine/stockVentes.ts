@@ -166,7 +166,7 @@ export function planifierStock(
  * movements, and gives the journal entries to append with the sale's.
  */
 export class StockDansTransaction {
-  private readonly prevus: { venteId: string; numero: string; code: string; m: MouvementPrevu }[] = [];
+  private readonly prevus: MouvementStock[] = [];
   private readonly parVente = new Map<string, MouvementStock[]>();
 
   private constructor(
@@ -205,9 +205,7 @@ export class StockDansTransaction {
     const code = String(apres?.code_produit ?? avant?.code_produit ?? '');
     const numero = String(apres?.numero_vente ?? avant?.numero_vente ?? '');
     for (const m of plan.mouvements) {
-      this.prevus.push({ venteId, numero, code, m });
-      // A later demand for the same sale in this batch sees these movements.
-      mouvements.push({
+      const mouvement: MouvementStock = {
         id: '',
         vente_id: venteId,
         numero_vente: numero,
@@ -219,7 +217,10 @@ export class StockDansTransaction {
         motif: m.motif,
         horodatage: '',
         utilisateur: '',
-      });
+      };
+      this.prevus.push(mouvement);
+      // A later demand for the same sale in this batch sees these movements.
+      mouvements.push(mouvement);
     }
     return plan;
   }
@@ -248,26 +249,14 @@ export class StockDansTransaction {
       entrees.push({ utilisateur, action: 'MODIFICATION', cible: `${TABLE_LOTS}:${id}`, details: `version=${decision.aEcrire.version_enregistrement}` });
     }
     const storeMouvements = this.tx.objectStore(TABLE_MOUVEMENTS);
-    for (const { venteId, numero, code, m } of this.prevus) {
-      const mouvement: MouvementStock = {
-        id: contexte.uuid(),
-        vente_id: venteId,
-        numero_vente: numero,
-        lot_id: m.lot?.id ?? '',
-        code_produit: String(m.lot?.code_produit ?? code),
-        numero_lot: String(m.lot?.numero_lot ?? ''),
-        quantite: m.quantite,
-        manque: m.manque,
-        motif: m.motif,
-        horodatage: contexte.maintenant,
-        utilisateur,
-      };
+    for (const prevu of this.prevus) {
+      const mouvement: MouvementStock = { ...prevu, id: contexte.uuid(), horodatage: contexte.maintenant, utilisateur };
       await storeMouvements.put(mouvement);
       entrees.push({
         utilisateur,
         action: ACTION_MOUVEMENT_STOCK,
         cible: `${TABLE_MOUVEMENTS}:${mouvement.id}`,
-        details: `vente=${venteId};lot=${mouvement.lot_id};quantite=${m.quantite};manque=${m.manque}`,
+        details: `vente=${mouvement.vente_id};lot=${mouvement.lot_id};quantite=${mouvement.quantite};manque=${mouvement.manque}`,
       });
     }
     return { entrees, lots: lotsEcrits };
