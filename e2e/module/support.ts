@@ -90,3 +90,13 @@ export function lignes(page: Page): Promise<string[][]> {
     trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => (td.textContent ?? '').trim())),
   );
 }
+
+/** Turns on the owner's option by which sales take their boxes from the stock. */
+export async function activerStockSuitVentes(page: Page) {
+  await page.evaluate(`(async () => {
+    const moteur = await import('/engine/index.ts');
+    const store = await moteur.ouvrirRecordStore();
+    await store.reglerVentesDeduisentStock(true, 'essai');
+    store.fermer();
+  })()`);
+}

@@ -218,6 +218,30 @@ describe('cycleCollaboration', () => {
     expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.version_enregistrement).toBe(1);
   });
 
+  it('moves stock for a phone sale when the main device applies it, and puts it back when the phone deletes it', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('stock_medicaments', { id: 'lot1', code_produit: 'MED-1', date_peremption: '31/12/2027', quantite_stock: 2 }, 'Patron');
+    await store.reglerVentesDeduisentStock(true, 'Patron');
+    const record = { id: 'v1', code_produit: 'MED-1', quantite: 3, statut: 'Encaissé', op_uuid: 'op-1', version_enregistrement: 1 };
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-1', record, utilisateur: 'caisse2' }];
+    await c.cycleCollaboration();
+    // The box left the counter already: the sale is kept, the shortfall recorded.
+    expect((await store.lireFiche<Fiche>('stock_medicaments', 'lot1'))?.quantite_stock).toBe(0);
+    const mouvements = await store.lireMouvementsStock({ vente: 'v1' });
+    expect(mouvements.map((m) => [m.lot_id, m.quantite, m.manque, m.utilisateur])).toEqual(
+      expect.arrayContaining([['lot1', -2, 0, 'caisse2'], ['', 0, 1, 'caisse2']]),
+    );
+    // Pulled again after an interruption: applied once.
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-1', record, utilisateur: 'caisse2' }];
+    await c.cycleCollaboration();
+    expect(await store.lireMouvementsStock({ vente: 'v1' })).toHaveLength(2);
+    pont.file = [{ type: 'delete', table: 'ventes_comptoir', op_uuid: 'op-2', id: 'v1', utilisateur: 'caisse2' }];
+    await c.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('stock_medicaments', 'lot1'))?.quantite_stock).toBe(2);
+    const publie = pont.dernierPublie() as { tables: Record<string, Fiche[]> };
+    expect(publie.tables.stock_medicaments.find((f) => f.id === 'lot1')?.quantite_stock).toBe(2);
+  });
+
   it('does nothing while sharing is off or without host, and never runs two cycles at once', async () => {
     const { pont, c } = await preparer();
     await c.cycleCollaboration();

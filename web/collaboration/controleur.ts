@@ -468,6 +468,10 @@ export class ControleurCollaboration {
     const utilisateur = texte(changement.utilisateur) || 'collab_wifi';
     if (changement.type === 'upsert' && estObjet(changement.record)) {
       const record = changement.record as Valeurs;
+      // The write command also moves the stock of a phone's sale when the
+      // option is on: this device is the one authority over stock, and a box
+      // already handed over is sold even beyond the sellable stock (the
+      // shortfall is recorded).
       const issue = await this.store.ecrireFiche(table, { valeurs: record, lu: lectureChangement(changement, record) }, { utilisateur, controle: 'types' });
       if (issue.statut === 'conflit') {
         // The record changed here since the collaborator read it (the owner saved it

@@ -159,3 +159,52 @@ export async function imprimerDescription(d: DocumentDescription): Promise<Resul
 
 /** Only inline image data the three renderers share may become an image source. */
 export const sourceImageSure = imageA4;
+
+/** A page other than the A4 document (the till receipt): its page rule, style rules under a scope, and body. */
+export interface PageAImprimer {
+  titre: string;
+  /** The `@page` rule (paper size and margins). */
+  regleDePage: string;
+  /** Style rules, every selector under `portee`. */
+  regles: (portee: string) => string;
+  /** Body HTML, record text already escaped. */
+  corps: string;
+}
+
+/** The page as a complete HTML document. */
+export function documentDePage(p: PageAImprimer): string {
+  return `<!DOCTYPE html><html lang="fr"><head><meta charset="utf-8"><title>${echapperHtml(p.titre)}</title><style>${p.regleDePage}
+body{margin:0;background:#fff}${p.regles('.talmeo-impression-doc')}</style></head><body><div class="talmeo-impression-doc">${p.corps}</div></body></html>`;
+}
+
+/**
+ * Prints such a page through the same path as the A4 documents: a hidden
+ * frame in browsers, laid into the main page in the desktop window.
+ */
+export async function imprimerPage(p: PageAImprimer): Promise<ResultatAction> {
+  if (!HostBridge.hotePresent()) return HostBridge.imprimerDocument(documentDePage(p));
+  retirerZoneImpression();
+  const zone = `#${ID_ZONE_IMPRESSION}`;
+  const style = document.createElement('style');
+  style.id = `${ID_ZONE_IMPRESSION}-style`;
+  style.textContent = `@media screen{${zone}{display:none!important}}
+@media print{${p.regleDePage}
+html,body{background:#fff!important;height:auto!important;min-height:0!important;overflow:visible!important;margin:0!important;padding:0!important}
+body>*:not(${zone}){display:none!important}
+${zone}{display:block!important}}${p.regles(zone)}`;
+  const div = document.createElement('div');
+  div.id = ID_ZONE_IMPRESSION;
+  div.className = 'talmeo-impression-doc';
+  div.innerHTML = p.corps;
+  document.head.appendChild(style);
+  document.body.appendChild(div);
+  minuterieNettoyage = setTimeout(retirerZoneImpression, 60000);
+  setTimeout(() => {
+    try {
+      window.print();
+    } catch {
+      // no print facility: nothing more to do
+    }
+  }, 180);
+  return { ok: true, message: "Ticket envoyé vers l'imprimante." };
+}

@@ -11,7 +11,8 @@ export { IDENTIFIANT_PAQUET };
 /** "talmeo_" + the package identifier with every non-alphanumeric ASCII character replaced by "_". */
 export const NOM_BASE = `talmeo_${IDENTIFIANT_PAQUET.replace(/[^A-Za-z0-9]/g, '_')}`;
 
-export const VERSION_BASE = 1;
+/** 2: the stock movements caused by sales (`mouvements_stock`). */
+export const VERSION_BASE = 2;
 
 /**
  * Internal compound index of the journal: [horodatage, ordre]. `ordre` is a
@@ -37,6 +38,7 @@ export function tablesBase(): DescriptionTable[] {
     { nom: 'meta', cle: 'cle', index: [] },
     { nom: 'formation', cle: 'id', index: ['apprenant_id', 'module_id', 'etat'] },
     ...catalogue.map((m) => ({ nom: m.table, cle: 'id', index: clesIndexees(m) })),
+    { nom: 'mouvements_stock', cle: 'id', index: ['vente_id', 'lot_id', 'horodatage'] },
   ];
 }
 

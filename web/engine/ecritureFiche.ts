@@ -88,6 +88,12 @@ export interface OptionsEcriture {
   surEtatCourant?: boolean;
   /** Journal action of the written records instead of "CREATION" / "MODIFICATION" (conflict settlement). */
   actionJournal?: string;
+  /**
+   * When sales move stock: refuse a sale asking for more boxes than are
+   * sellable (the form asks the pharmacist first). Otherwise the sale is
+   * written, the sellable boxes taken and the shortfall recorded.
+   */
+  refuserSiManque?: boolean;
 }
 
 /** Outcome of one write. */
@@ -97,7 +103,7 @@ export type IssueEcriture =
   | { statut: 'deja_appliquee'; fiche: Fiche }
   /** The stored record is not the one the writer read (or was deleted: `stockee` null). */
   | { statut: 'conflit'; stockee: Fiche | null; proposee: Record<string, unknown> }
-  | { statut: 'refusee'; erreurs: Record<string, string>; message: string };
+  | { statut: 'refusee'; erreurs: Record<string, string>; message: string; vendables?: number };
 
 /** Records changed by a committed write; `ids` null when the whole table may have changed. */
 export interface ChangementFiches {

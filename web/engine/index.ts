@@ -190,3 +190,21 @@ export {
 } from './sauvegarde';
 export { exporterSauvegardeArrierePlan, inspecterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
 export { apercuDocument, MESSAGE_RELECTURE_ECHOUEE, type ApercuSauvegarde } from './operationsSauvegarde';
+export {
+  ACTION_MOUVEMENT_STOCK,
+  CLE_VENTES_DEDUISENT_STOCK,
+  LIBELLE_VENTES_DEDUISENT_STOCK,
+  messageStockInsuffisant,
+  TABLE_MOUVEMENTS,
+  type MouvementStock,
+} from './stockVentes';
+export {
+  codePerime,
+  lireCodeBarres,
+  lotDuCode,
+  lotPourVente,
+  MESSAGE_CODE_ILLISIBLE,
+  MESSAGE_LOT_PERIME,
+  type CodeLu,
+  type LectureCode,
+} from './codesBarres';

@@ -36,6 +36,7 @@ describe('database schema', () => {
       commandes_grossistes: ['id', 'code_produit', 'cree_le', 'date_commande', 'est_exemple', 'est_formation', 'nom_grossiste', 'numero_commande'],
       suivi_patients: ['id', 'code_patient', 'cree_le', 'est_exemple', 'est_formation', 'nom_patient', 'organisme_mutuelle', 'profil_patient'],
       caisse_pharmacie: ['id', 'cree_le', 'date_mvt', 'est_exemple', 'est_formation', 'reference_mvt', 'rubrique_officine', 'type_mouvement'],
+      mouvements_stock: ['id', 'horodatage', 'lot_id', 'vente_id'],
     });
     const cheminsIndex = [...db.objectStoreNames].flatMap((nom) =>
       [...tx.objectStore(nom).indexNames].map((index) => [index, tx.objectStore(nom).index(index).keyPath]),

@@ -38,6 +38,14 @@ import {
   tombstonesValides,
 } from './tombstones';
 import type { ResultatFormation, StockageFormation } from './formation';
+import {
+  CLE_VENTES_DEDUISENT_STOCK,
+  StockDansTransaction,
+  TABLE_LOTS,
+  TABLE_MOUVEMENTS,
+  TABLE_VENTES,
+  type MouvementStock,
+} from './stockVentes';
 import type { EntreeJournal, Fiche, ResultatVerification, Tombstone, Valeurs } from './types';
 
 export interface OptionsRecordStore {
@@ -92,10 +100,6 @@ export class RecordStore implements StockageFormation {
     this.db.close();
   }
 
-  private maintenant(): string {
-    return horodatageIso(this.contexte.horloge());
-  }
-
   // ---- Record changes -------------------------------------------------------
 
   /**
@@ -143,11 +147,18 @@ export class RecordStore implements StockageFormation {
     if (demandes.length === 0) return [];
     const formation = options.formation === true;
     const journal = !formation && options.journal !== false;
-    const contexte = { maintenant: this.maintenant(), uuid: this.contexte.uuid };
-    const tables = formation ? [table] : [table, 'journal', 'meta'];
+    const horloge = this.contexte.horloge();
+    const contexte = { maintenant: horodatageIso(horloge), uuid: this.contexte.uuid };
+    // Sales may move stock (when the option is on): never training records,
+    // never writes that are not a sale made here (another device's copies,
+    // example seeding: both written without journal).
+    const avecStock = table === TABLE_VENTES && !formation && !options.copie && options.journal !== false;
+    const tables = formation ? [table] : [table, 'journal', 'meta', ...(avecStock ? StockDansTransaction.TABLES : [])];
     const ecrites: string[] = [];
+    let lotsEcrits: string[] = [];
     const issues = await enTransaction(this.db, tables, async (tx) => {
       const store = tx.objectStore(table);
+      const stock = avecStock ? await StockDansTransaction.ouvrir(tx, horloge) : null;
       // Many demands: one read of the table beats thousands of single reads.
       const stockees = new Map<string, Fiche>();
       if (demandes.length > 200) {
@@ -164,8 +175,16 @@ export class RecordStore implements StockageFormation {
       const entrees: NouvelleEntree[] = [];
       for (const demande of demandes) {
         const id = identifiantValide(demande.valeurs.id);
-        const decision = deciderEcriture(table, id === null ? undefined : stockees.get(id), demande, options, contexte);
+        const avant = id === null ? undefined : stockees.get(id);
+        const decision = deciderEcriture(table, avant, demande, options, contexte);
         const { aEcrire: fiche, ...issue } = decision;
+        if (fiche && stock) {
+          const plan = await stock.planifier(fiche.id, avant, fiche, options.refuserSiManque === true);
+          if (!plan.ok) {
+            resultat.push({ statut: 'refusee', erreurs: { quantite: plan.message }, message: plan.message, vendables: plan.vendables });
+            continue;
+          }
+        }
         resultat.push(issue as IssueEcriture);
         if (!fiche) continue;
         // A later demand for the same id sees this one's result.
@@ -192,10 +211,16 @@ export class RecordStore implements StockageFormation {
         const restantes = tombstones.filter((t) => !(t && t.table === table && ids.has(String(t.id))));
         if (restantes.length !== tombstones.length) await ecrireTombstonesDans(tx, restantes);
       }
+      if (stock) {
+        const suite = await stock.ecrire(options.utilisateur, contexte);
+        if (journal) entrees.push(...suite.entrees);
+        lotsEcrits = suite.lots;
+      }
       await ajouterJournalLotDans(tx, this.contexte, entrees);
       return resultat;
     });
     this.signaler(table, ecrites);
+    this.signaler(TABLE_LOTS, lotsEcrits);
     return issues;
   }
 
@@ -236,10 +261,25 @@ export class RecordStore implements StockageFormation {
   async supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
     verifierTableModule(table);
     if (ids.length === 0) return 0;
-    const maintenant = this.maintenant();
+    const horloge = this.contexte.horloge();
+    const maintenant = horodatageIso(horloge);
     const cles = ids.map((id) => String(id));
-    await enTransaction(this.db, [table, 'journal', 'meta'], async (tx) => {
+    const avecStock = table === TABLE_VENTES;
+    let lotsEcrits: string[] = [];
+    await enTransaction(this.db, [table, 'journal', 'meta', ...(avecStock ? StockDansTransaction.TABLES : [])], async (tx) => {
       const store = tx.objectStore(table);
+      // A deleted sale puts back what it took.
+      const stock = avecStock ? await StockDansTransaction.ouvrir(tx, horloge) : null;
+      const entreesStock: NouvelleEntree[] = [];
+      if (stock) {
+        for (const id of cles) {
+          const avant = (await store.get(id)) as Fiche | undefined;
+          if (avant) await stock.planifier(id, avant, null, false);
+        }
+        const suite = await stock.ecrire(utilisateur, { maintenant, uuid: this.contexte.uuid });
+        entreesStock.push(...suite.entrees);
+        lotsEcrits = suite.lots;
+      }
       await lancerRequetes(cles, (id) => store.delete(id));
       const nouvelles: Tombstone[] = cles.map((id) => ({
         table,
@@ -249,8 +289,10 @@ export class RecordStore implements StockageFormation {
       }));
       await ecrireTombstonesDans(tx, fusionnerListes(await lireTombstonesDans(tx), nouvelles));
       await ajouterJournalDans(tx, this.contexte, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${cles.length}`);
+      await ajouterJournalLotDans(tx, this.contexte, entreesStock);
     });
     this.signaler(table, cles);
+    this.signaler(TABLE_LOTS, lotsEcrits);
     return cles.length;
   }
 
@@ -499,6 +541,28 @@ export class RecordStore implements StockageFormation {
   /** Stores one internal `meta` value (replacing the current one). */
   async ecrireMeta(cle: string, valeur: unknown): Promise<void> {
     await this.db.put('meta', { cle, valeur });
+  }
+
+  // ---- Stock that follows sales ------------------------------------------------------
+
+  /** Whether saving a sale moves the stock of its lots (off unless the owner turned it on). */
+  async ventesDeduisentStock(): Promise<boolean> {
+    return (await this.lireParametre(CLE_VENTES_DEDUISENT_STOCK)) === true;
+  }
+
+  /** Turns the option on or off, with a journal entry in the same transaction. */
+  async reglerVentesDeduisentStock(actif: boolean, utilisateur: string): Promise<void> {
+    await enTransaction(this.db, ['parametres', 'journal'], async (tx) => {
+      await tx.objectStore('parametres').put({ cle: CLE_VENTES_DEDUISENT_STOCK, valeur: actif });
+      await ajouterJournalDans(tx, this.contexte, utilisateur, 'MAJ_PARAMETRES', CLE_VENTES_DEDUISENT_STOCK, actif ? 'actif' : 'inactif');
+    });
+  }
+
+  /** The stock movements of one lot or one sale, oldest first. */
+  async lireMouvementsStock(selon: { lot: string } | { vente: string }): Promise<MouvementStock[]> {
+    const [index, cle] = 'lot' in selon ? ['lot_id', selon.lot] : ['vente_id', selon.vente];
+    const liste = (await this.db.getAllFromIndex(TABLE_MOUVEMENTS, index, cle)) as MouvementStock[];
+    return liste.sort((a, b) => a.horodatage.localeCompare(b.horodatage));
   }
 
   // ---- Training results -------------------------------------------------------------

@@ -29,9 +29,14 @@ export async function restaurerDans(
 ): Promise<BilanRestauration> {
   const presents = catalogue.filter((m) => Array.isArray(document[m.table]));
   const structure = estObjet(document.structure) ? document.structure : null;
-  const tablesTx = [...presents.map((m) => m.table), 'journal', ...(structure ? ['parametres'] : [])];
+  // The stock movements of sales describe the stock and sales being replaced:
+  // they go with them, and the restored sales count as sold before stock
+  // followed sales (a later change or deletion moves nothing back).
+  const mouvements = presents.some((m) => m.table === 'stock_medicaments' || m.table === 'ventes_comptoir') && db.objectStoreNames.contains('mouvements_stock');
+  const tablesTx = [...presents.map((m) => m.table), 'journal', ...(structure ? ['parametres'] : []), ...(mouvements ? ['mouvements_stock'] : [])];
   let lignes = 0;
   await enTransaction(db, tablesTx, async (tx) => {
+    if (mouvements) await tx.objectStore('mouvements_stock').clear();
     for (const module of presents) {
       const rangees = document[module.table] as unknown[];
       const store = tx.objectStore(module.table);

@@ -37,6 +37,8 @@ export interface ResultatEcriture {
   conflit?: boolean;
   /** The write failed with an error (storage, sender), as opposed to a refusal. */
   erreur?: boolean;
+  /** Refused for want of stock: the boxes that can be sold. */
+  vendables?: number;
 }
 
 export interface CheminEcriture {
@@ -69,6 +71,7 @@ export async function ecrireFiche(
   valeurs: Valeurs,
   lu?: LectureFiche,
   controle: 'complet' | 'types' = 'types',
+  refuserSiManque = false,
 ): Promise<ResultatEcriture> {
   try {
     if (collaborateur(chemin)) {
@@ -112,14 +115,14 @@ export async function ecrireFiche(
     const issue = await store.ecrireFiche(
       table,
       { valeurs, lu: lu ?? null },
-      { utilisateur: chemin.identifiant, formation: chemin.formation, controle },
+      { utilisateur: chemin.identifiant, formation: chemin.formation, controle, refuserSiManque },
     );
     switch (issue.statut) {
       case 'ecrite':
       case 'deja_appliquee':
         return { ok: true, fiche: issue.fiche };
       case 'refusee':
-        return { ok: false, message: issue.message };
+        return { ok: false, message: issue.message, vendables: issue.vendables };
       default: {
         if (!issue.stockee) return { ok: false, message: 'Cette fiche a été supprimée entre-temps : enregistrement non appliqué.' };
         if (!chemin.formation) {

@@ -90,8 +90,22 @@ export function useFormulaireModule(o: Options) {
     setModifie(true);
   }
 
-  /** Saves the shown values; resolves with the saved record, or null when nothing was saved. */
-  async function enregistrer(): Promise<{ fiche: Fiche | null; conflit: boolean }> {
+  /** Changes several values computed from the latest ones (scans that follow each other faster than a render). */
+  function changerSelon(calcul: (avant: ValeursFormulaire) => Record<string, Valeur>) {
+    setValeurs((avant) => {
+      let apres = avant;
+      for (const [cle, valeur] of Object.entries(calcul(avant))) apres = changerValeur(module, apres, cle, valeur, o.references);
+      return apres;
+    });
+    setModifie(true);
+  }
+
+  /**
+   * Saves the shown values; resolves with the saved record, or null when
+   * nothing was saved. A sale asking for more boxes than are sellable is
+   * stopped (`vendables` given) unless `malgreManque`.
+   */
+  async function enregistrer(malgreManque = false): Promise<{ fiche: Fiche | null; conflit: boolean; vendables?: number }> {
     if (!o.peutEcrire) {
       o.setMessage('Rôle Lecteur : enregistrement refusé (lecture seule).');
       return { fiche: null, conflit: false };
@@ -105,8 +119,9 @@ export function useFormulaireModule(o: Options) {
     const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
     if (idEdite !== null) record.id = idEdite;
     else delete record.id;
-    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet');
+    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet', !malgreManque);
     setConfirmationQuitter(false);
+    if (resultat.vendables !== undefined) return { fiche: null, conflit: false, vendables: resultat.vendables };
     if (!resultat.ok || !resultat.fiche) {
       o.setMessage(resultat.message || 'Enregistrement non appliqué.');
       if (resultat.conflit) oublier();
@@ -173,6 +188,7 @@ export function useFormulaireModule(o: Options) {
     ouvrirEdition,
     oublier,
     changer,
+    changerSelon,
     enregistrer,
     ouvrirCreation,
     changerCreation,

@@ -2,8 +2,17 @@
 // selection bar, the list (desktop or phone table), the record view and the
 // record form, with their dialogs, view memory and back handling.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
-import { cleAffichage, evaluerIndicateurs, fichesPourIndicateurs, idsAlerte, type Fiche, type ModuleDefinition } from '../../engine';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import {
+  cleAffichage,
+  evaluerIndicateurs,
+  fichesPourIndicateurs,
+  idsAlerte,
+  MESSAGE_LOT_PERIME,
+  messageStockInsuffisant,
+  type Fiche,
+  type ModuleDefinition,
+} from '../../engine';
 import type { FiltreOuverture } from '../contexteShell';
 import { enregistrerOrientation, lireOrientations, type Orientation } from '../../documents/orientations';
 import { ConfirmationQuitter } from '../formulaire/ConfirmationQuitter';
@@ -12,6 +21,8 @@ import { FormulaireFiche } from '../formulaire/FormulaireFiche';
 import { useFormulaireModule } from '../formulaire/useFormulaireModule';
 import { BarreListe } from './BarreListe';
 import { BarreSelection } from './BarreSelection';
+import { BoutonsTicket, MouvementsLot, type ContexteTicket } from './ComptoirFiche';
+import { Dialogue } from '../commun/Dialogue';
 import { DialogueSuppression } from './DialogueSuppression';
 import { supprimerFiches, type CheminEcriture } from '../commun/ecriture';
 import { EnteteModule } from './EnteteModule';
@@ -32,6 +43,8 @@ import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
 import { useSelection } from './useSelection';
+import { actionScan, valeursScanVente } from './scanComptoir';
+import { useScanClavier } from './useScanClavier';
 import { VueFiche } from './VueFiche';
 import './module.css';
 
@@ -89,6 +102,17 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const selection = useSelection(listees);
   const csv = useCsvModule({ module, env, chemin, setMessage, recharger: donnees.charger });
 
+  // The counter: boxes scanned, the receipt offered after a sale, the question when stock is short.
+  const comptoir = module.table === 'stock_medicaments' || module.table === 'ventes_comptoir';
+  const lotsStock = module.table === 'stock_medicaments' ? donnees.fiches : (donnees.references.stock_medicaments ?? []);
+  const [alerteScan, setAlerteScan] = useState('');
+  const [ticketVente, setTicketVente] = useState<Fiche | null>(null);
+  const [manque, setManque] = useState<number | null>(null);
+  // Whether a form is open, known at once (a second scan may come before the next render).
+  const formulaireOuvert = useRef(false);
+  const contexteTicket: ContexteTicket = { structure: env.structure, devise: env.devise, lots: lotsStock, setMessage };
+  useScanClavier(comptoir && !suppression && !formulaire.creation && !formulaire.confirmationQuitter && manque === null, surScan);
+
   // Open record replaced by its fresh copy after every load.
   useEffect(() => envoyer({ type: 'fichesRechargees', fiches: donnees.fiches }), [donnees.fiches]);
 
@@ -112,6 +136,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   }
 
   function revenirListe() {
+    setAlerteScan('');
+    formulaireOuvert.current = false;
     envoyer({ type: 'revenirListe' });
     const y = scrollMemorise.current;
     requestAnimationFrame(() => window.scrollTo(0, y));
@@ -124,6 +150,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     }
     retenirContexte();
     formulaire.ouvrirNouveau();
+    formulaireOuvert.current = true;
     envoyer({ type: 'ouvrirFormulaire' });
     window.scrollTo(0, 0);
   }
@@ -135,6 +162,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     }
     if (vue === 'liste') retenirContexte();
     formulaire.ouvrirEdition(fiche);
+    formulaireOuvert.current = true;
     envoyer({ type: 'ouvrirFormulaire' });
     window.scrollTo(0, 0);
   }
@@ -160,8 +188,43 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     revenirListe();
   }
 
-  async function enregistrer() {
-    const { fiche, conflit } = await formulaire.enregistrer();
+  function surScan(texte: string) {
+    const action = actionScan(texte, { table: module.table, lots: lotsStock });
+    if (!action) return;
+    if (action.type === 'message') {
+      setAlerteScan(action.texte);
+      return;
+    }
+    if (action.type === 'ouvrirLot') {
+      if (formulaireOuvert.current && formulaire.modifie) {
+        setAlerteScan('Enregistrez ou annulez la saisie en cours avant d’ouvrir un autre lot.');
+        return;
+      }
+      formulaire.oublier();
+      formulaireOuvert.current = false;
+      ouvrirFiche(action.lot);
+      setAlerteScan(action.perime ? MESSAGE_LOT_PERIME : '');
+      return;
+    }
+    if (!env.peutEcrire) {
+      setMessage("Rôle Lecteur : la création d'enregistrements n'est pas autorisée.");
+      return;
+    }
+    if (!formulaireOuvert.current) ouvrirNouveau();
+    if (action.type === 'vente') {
+      const lot = action.lot;
+      formulaire.changerSelon((valeurs) => valeursScanVente(valeurs, lot));
+      setAlerteScan('');
+    } else {
+      formulaire.changerSelon(() => action.valeurs);
+      setAlerteScan(action.perime ? MESSAGE_LOT_PERIME : '');
+    }
+  }
+
+  async function enregistrer(malgreManque = false) {
+    const { fiche, conflit, vendables } = await formulaire.enregistrer(malgreManque);
+    setManque(vendables ?? null);
+    if (fiche && module.table === 'ventes_comptoir' && fiche.statut !== 'Annulé') setTicketVente(fiche);
     if (fiche) {
       envoyer({ type: 'ouvrirFiche', fiche });
       revenirListe();
@@ -290,6 +353,21 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
         </div>
       )}
 
+      {alerteScan && (
+        <p className="talmeo-avis talmeo-avis-erreur" role="alert">
+          {alerteScan}
+        </p>
+      )}
+      {ticketVente && (
+        <div className="talmeo-message talmeo-comptoir-fiche" role="status" aria-label="Ticket de la vente">
+          <span>{`Vente ${String(ticketVente.numero_vente ?? '')} enregistrée.`}</span>
+          <BoutonsTicket vente={ticketVente} contexte={contexteTicket} />
+          <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" onClick={() => setTicketVente(null)}>
+            Fermer
+          </button>
+        </div>
+      )}
+
       {vue === 'liste' && (
         <>
           <Indicateurs module={module} valeurs={indicateurs} devise={env.devise} />
@@ -351,6 +429,14 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onOrientation={(o) => changerOrientation('fiche', o)}
         />
       )}
+      {vue === 'fiche' && ficheOuverte && module.table === 'ventes_comptoir' && (
+        <div className="talmeo-comptoir-fiche">
+          <BoutonsTicket vente={ficheOuverte} contexte={contexteTicket} />
+        </div>
+      )}
+      {vue === 'fiche' && ficheOuverte && module.table === 'stock_medicaments' && env.store && !env.formation && (
+        <MouvementsLot store={env.store} lot={ficheOuverte} />
+      )}
 
       {vue === 'formulaire' && (
         <FormulaireFiche
@@ -383,6 +469,20 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onAbandonner={abandonner}
           onEnregistrer={() => void enregistrer()}
         />
+      )}
+      {manque !== null && (
+        <Dialogue nom="Stock insuffisant" onFermer={() => setManque(null)}>
+          <h2>Stock insuffisant</h2>
+          <p>{messageStockInsuffisant(manque)}</p>
+          <div className="talmeo-actions">
+            <button type="button" className="talmeo-bouton" onClick={() => setManque(null)}>
+              Annuler
+            </button>
+            <button type="button" className="talmeo-bouton talmeo-bouton-primaire" onClick={() => void enregistrer(true)}>
+              Vendre quand même
+            </button>
+          </div>
+        </Dialogue>
       )}
       {suppression && (
         <DialogueSuppression libelle={suppression.libelle} onAnnuler={() => envoyer({ type: 'demanderSuppression', demande: null })} onConfirmer={() => void confirmerSuppression()} />

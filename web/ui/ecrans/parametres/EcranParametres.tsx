@@ -5,6 +5,7 @@ import { useCallback, useState } from 'react';
 import { adopterStructure } from '../../../access';
 import { useShell } from '../../contexteShell';
 import { CarteAffichage } from './CarteAffichage';
+import { CarteComptoir } from './CarteComptoir';
 import { CarteConnexionTelephone } from './CarteConnexionTelephone';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
@@ -16,6 +17,7 @@ const RUBRIQUES = [
   { id: 'parametres-identite', libelle: 'Identité' },
   { id: 'parametres-visuels', libelle: 'Visuels A4' },
   { id: 'parametres-orientation', libelle: 'Orientation' },
+  { id: 'parametres-comptoir', libelle: 'Comptoir' },
   { id: 'parametres-affichage', libelle: 'Affichage' },
   { id: 'parametres-telephone', libelle: 'Téléphone' },
 ];
@@ -54,6 +56,7 @@ export function EcranParametres() {
       <CarteIdentite afficherMessage={setMessage} />
       <CarteVisuels afficherMessage={setMessage} />
       <CarteOrientation afficherMessage={setMessage} />
+      <CarteComptoir afficherMessage={setMessage} />
       <CarteAffichage
         afficherMessage={setMessage}
         exporter={() => setDialogue({ mode: 'exporter' })}

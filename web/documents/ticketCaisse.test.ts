@@ -1,0 +1,81 @@
+import { describe, expect, it } from 'vitest';
+import type { Fiche } from '../engine';
+import { capturerPng, rendreEtLire } from './outilsTestPdf';
+import { documentDePage } from './impression';
+import { composerTicket, decrireTicket, largeurPoints, pageTicket } from './ticketCaisse';
+
+const structure = { nomOrganisme: 'Pharmacie du Port', mentionsDroite: 'Avenue de la Paix\nTél. +242 06 555 12 34' };
+
+const vente = {
+  id: 'v1',
+  est_formation: false,
+  cree_le: '2026-11-28T09:15:02.417Z',
+  numero_vente: 'VTE-2026-0042',
+  date_vente: '28/11/2026',
+  code_produit: '3400935955838',
+  nom_client: 'Mme Ngoma',
+  quantite: 2,
+  prix_unitaire: 4500,
+  montant_verse: 1800,
+  statut: 'Partiel / Mutuelle',
+  observations: '1 sachet matin et soir\npendant 7 jours',
+} as unknown as Fiche;
+
+const lots = [
+  { id: 'f', est_formation: true, code_produit: '3400935955838', designation_med: 'Lot de formation' },
+  { id: 'l', est_formation: false, code_produit: ' 3400935955838 ', designation_med: 'Amoxicilline 1 g (Boîte 12 sachets)' },
+] as unknown as Fiche[];
+
+describe('till receipt', () => {
+  it.each([
+    [80, 80],
+    [58, 58],
+  ] as const)('%s mm: a PDF of the paper width, one page as tall as its content, with every part', async (largeur, mm) => {
+    const ticket = decrireTicket(vente, lots, { structure, largeur });
+    const pdf = await rendreEtLire(composerTicket(ticket), `ticket-${largeur}`);
+    capturerPng(pdf.chemin, `ticket-${largeur}`);
+    const [l, h] = pdf.taillePage.split(' x ').map(Number);
+    expect(l).toBeCloseTo((mm * 72) / 25.4, 0);
+    expect(pdf.nombrePages).toBe(1);
+    expect(h).toBeGreaterThan(150);
+    expect(h).toBeLessThan(700);
+    const t = pdf.texte.replace(/\s+/g, ' ');
+    for (const attendu of [
+      'Pharmacie du Port',
+      'Avenue de la Paix',
+      'VTE-2026-0042',
+      '28/11/2026',
+      'Amoxicilline 1 g (Boîte 12 sachets)',
+      '2 × 4 500 FCFA',
+      'Total TTC 9 000 FCFA',
+      'Encaissé client 1 800 FCFA',
+      'Part mutuelle / dû 7 200 FCFA',
+      'Partiel / Mutuelle',
+      '1 sachet matin et soir',
+      'Merci de votre confiance',
+    ]) {
+      expect(t).toContain(attendu);
+    }
+  });
+
+  it('grows with its content and names the medicine by its code when no stock line has it', async () => {
+    const court = await rendreEtLire(composerTicket(decrireTicket({ ...vente, observations: '' } as Fiche, [], { structure })), 'ticket-court');
+    const long = await rendreEtLire(
+      composerTicket(decrireTicket({ ...vente, observations: Array.from({ length: 30 }, (_, i) => `Ligne ${i}`).join('\n') } as Fiche, [], { structure })),
+      'ticket-long',
+    );
+    const hauteur = (p: { taillePage: string }) => Number(p.taillePage.split(' x ')[1]);
+    expect(hauteur(long)).toBeGreaterThan(hauteur(court) + 200);
+    expect(long.nombrePages).toBe(1);
+    expect(court.texte).toContain('3400935955838');
+    expect(court.texte).not.toContain('Conseil pharmacien');
+  });
+
+  it('the printable page has the paper width and escapes record text', () => {
+    const page = documentDePage(pageTicket(decrireTicket({ ...vente, nom_client: '<img src=x onerror=alert(1)>' } as Fiche, lots, { structure, largeur: 58 })));
+    expect(page).toContain('@page{size:58mm auto');
+    expect(page).toContain('&lt;img src=x');
+    expect(page).not.toContain('<img');
+    expect(largeurPoints(80)).toBeCloseTo(226.77, 1);
+  });
+});
