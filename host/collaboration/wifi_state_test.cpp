@@ -295,13 +295,14 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   // the status of that invitation, to be merged field by field.
   auto pull = json::parse(banc.runtime->tirer_mutations());
   const json neo = publication_equipe()["comptes"][1];
-  EXPECT_EQ(pull["comptes_maj"], json::array({{{"id", neo["id"]},
-                                               {"identifiant", "neo"},
-                                               {"premier_acces", false},
-                                               {"acces_modifie_le", horodatage_iso(banc.horloge->load())},
-                                               {"sel_hex", "sel-1"},
-                                               {"pin_hash_hex", "p9"},
-                                               {"mot_de_passe_hash_hex", "m9"}}}));
+  EXPECT_EQ(pull["comptes_maj"],
+            json::array({{{"id", neo["id"]},
+                          {"identifiant", "neo"},
+                          {"premier_acces", false},
+                          {"acces_modifie_le", horodatage_iso(banc.horloge->load())},
+                          {"sel_hex", "sel-1"},
+                          {"pin_hash_hex", "p9"},
+                          {"mot_de_passe_hash_hex", "m9"}}}));
   EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
 
   // Once pulled, a further restart hands nothing over again and the publication rules.
