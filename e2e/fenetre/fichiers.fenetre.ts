@@ -79,7 +79,8 @@ describe('CSV et paquet de synchronisation enregistrés dans Documents par la fe
     const texte = readFileSync(join(documents, nomPaquet), 'utf8');
     const paquet = JSON.parse(texte);
     expect(Object.keys(paquet)).toEqual(['version_format', 'appareil_emetteur', 'genere_le', 'tables', 'tombstones']);
-    expect(paquet.tables.ventes_comptoir).toHaveLength(3);
+    // Examples stay on the device that generated them: the package carries no sale.
+    expect(paquet.tables.ventes_comptoir ?? []).toEqual([]);
 
     // The device's own package, brought back as the picker would, changes nothing.
     await session.executer(
