@@ -7,6 +7,7 @@ import { accepterComptesRecus, adopterStructure, type Compte, type Structure } f
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
 import { estTableModule, type Fiche, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
 import { ajouterConflitsAppareil } from './conflitsAppareil';
+import type { ConflitSynchronisation } from './conflits';
 import {
   aleatoireCrypto,
   ajouterInvitation,
@@ -477,9 +478,12 @@ export class ControleurCollaboration {
         // The record changed here since the collaborator read it (the owner saved it
         // after the last publication): both versions wait in the conflict list,
         // nothing is overwritten.
+        // A record deleted here since then is shown as its bare id, and keeping that side keeps it deleted.
         const id = texte(record.id);
-        const local = issue.stockee ?? {};
-        await ajouterConflitsAppareil(this.store, [{ table, id, local, distant: issue.proposee, source: 'wifi' }]);
+        const conflit: ConflitSynchronisation = issue.stockee
+          ? { table, id, local: issue.stockee, distant: issue.proposee, source: 'wifi' }
+          : { table, id, local: { id }, distant: issue.proposee, source: 'wifi', suppression: 'local' };
+        await ajouterConflitsAppareil(this.store, [conflit]);
         return false;
       }
       return issue.statut === 'ecrite';
@@ -489,8 +493,14 @@ export class ControleurCollaboration {
       const stockee = await this.store.lireFiche<Fiche>(table, id);
       // A change taken back after an interruption may already be applied.
       if (repris && stockee === undefined) return false;
-      // A record the owner changed since the phone read it is not deleted.
-      if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) return false;
+      // A record the owner changed since the phone read it is not deleted: both sides wait in
+      // the conflict list (the phone's side is the deletion), the owner chooses.
+      if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) {
+        await ajouterConflitsAppareil(this.store, [
+          { table, id, local: stockee as Record<string, unknown>, distant: { id }, source: 'wifi', suppression: 'distant' },
+        ]);
+        return false;
+      }
       await this.store.supprimerFiches(table, [id], utilisateur);
       return true;
     }
