@@ -132,6 +132,20 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     expect(liste.liste).toEqual([expect.objectContaining({ id: 'R', local: { id: 'R' }, distant: expect.objectContaining({ montant: 10 }), suppression: 'local' })]);
   });
 
+  it('a stale delete taken back after an interruption is not listed twice', async () => {
+    const { store, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', base('B'), 'Patron');
+    const suppression = { type: 'delete', table: 'ventes_comptoir', op_uuid: 'd1', base_op_uuid: 'A', id: 'R', utilisateur: 'caisse2' };
+    // The conflict was raised, then the page stopped before the batch was stored without the change.
+    const liste = listeConflitsPrincipale(store);
+    await liste.ajouter([{ table: 'ventes_comptoir', id: 'R', local: (await store.lireFiche<Fiche>('ventes_comptoir', 'R'))!, distant: { id: 'R' }, source: 'wifi', suppression: 'distant' }]);
+    await store.ecrireMeta(CLE_LOT_EN_ATTENTE, { mutations: [suppression], comptes_maj: null, invitations_maj: null });
+    await c.cycleCollaboration();
+    expect(liste.liste).toHaveLength(1);
+    expect(await store.lireFiche<Fiche>('ventes_comptoir', 'R')).toMatchObject({ op_uuid: 'B' });
+    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+  });
+
   it('a revocation made while a first access waits to be pulled stays: only the credentials are taken', async () => {
     const { store, pont, c, fabrique } = await preparer({ partage: true });
     await modifierCompte('c1', { actif: false }, fabrique);

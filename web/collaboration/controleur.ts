@@ -7,7 +7,7 @@ import { accepterComptesRecus, adopterStructure, type Compte, type Structure } f
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
 import { estTableModule, type Fiche, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
 import { ajouterConflitsAppareil } from './conflitsAppareil';
-import type { ConflitSynchronisation } from './conflits';
+import { listeConflitsPrincipale, type ConflitSynchronisation } from './conflits';
 import {
   aleatoireCrypto,
   ajouterInvitation,
@@ -461,6 +461,20 @@ export class ControleurCollaboration {
     await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
   }
 
+  /**
+   * Adds a conflict met by a pulled change to the device's list. A change taken back after
+   * an interruption may have raised it already: the same pair is not listed twice.
+   */
+  private async leverConflit(conflit: ConflitSynchronisation, repris: boolean): Promise<void> {
+    if (repris) {
+      const liste = listeConflitsPrincipale(this.store);
+      if (liste.liste.length === 0) await liste.charger();
+      const cle = (c: ConflitSynchronisation) => JSON.stringify([c.table, c.id, c.suppression ?? '', c.local.op_uuid ?? '', c.distant.op_uuid ?? '']);
+      if (liste.liste.some((c) => c.source === 'wifi' && cle(c) === cle(conflit))) return;
+    }
+    await ajouterConflitsAppareil(this.store, [conflit]);
+  }
+
   /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
@@ -483,7 +497,7 @@ export class ControleurCollaboration {
         const conflit: ConflitSynchronisation = issue.stockee
           ? { table, id, local: issue.stockee, distant: issue.proposee, source: 'wifi' }
           : { table, id, local: { id }, distant: issue.proposee, source: 'wifi', suppression: 'local' };
-        await ajouterConflitsAppareil(this.store, [conflit]);
+        await this.leverConflit(conflit, repris);
         return false;
       }
       return issue.statut === 'ecrite';
@@ -496,9 +510,7 @@ export class ControleurCollaboration {
       // A record the owner changed since the phone read it is not deleted: both sides wait in
       // the conflict list (the phone's side is the deletion), the owner chooses.
       if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) {
-        await ajouterConflitsAppareil(this.store, [
-          { table, id, local: stockee as Record<string, unknown>, distant: { id }, source: 'wifi', suppression: 'distant' },
-        ]);
+        await this.leverConflit({ table, id, local: stockee as Record<string, unknown>, distant: { id }, source: 'wifi', suppression: 'distant' }, repris);
         return false;
       }
       await this.store.supprimerFiches(table, [id], utilisateur);
