@@ -154,15 +154,9 @@ export async function inviterCollaborateur(f: Fenetre, c: NouveauCollaborateur, 
     await f.session.saisir(await f.element('champ', champ), valeur);
   }
   await f.session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
-  // The status line may still tell the previous collaborator's creation: wait for a new one.
-  const avant = await f.session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
   await f.cliquer('button', 'Créer le collaborateur');
-  const motif = /^Collaborateur créé \(premier accès protégé\)\. Invitation (\d{6}) valable 15 minutes prête\.$/;
-  const message = await attendre(async () => {
-    const t = await f.session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
-    return t && t !== avant && motif.test(t) ? t : null;
-  }, `message ${motif}`, delaiMessage);
-  return motif.exec(message)![1];
+  await attendreMessageEquipe(f.session, /^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/, delaiMessage);
+  return f.session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
 }
 
 /** `inviterCollaborateur` for "caisse2". */
