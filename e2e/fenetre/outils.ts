@@ -130,26 +130,17 @@ export function attendreMessageEquipe(session: SessionFenetre, motif: RegExp, de
   }, `message ${motif}`, delai);
 }
 
-export interface NouveauCollaborateur {
-  nom: string;
-  identifiant: string;
-  motDePasse: string;
-  pin: string;
-}
-
-/** The collaborator most suites use: "Awa Nkounkou", "caisse2", password "secret1", PIN 123456. */
-export const CAISSE2: NouveauCollaborateur = { nom: 'Awa Nkounkou', identifiant: 'caisse2', motDePasse: 'secret1', pin: '123456' };
-
 /**
- * On the team screen: creates a collaborator (manager) and answers the code of
+ * On the team screen: creates the collaborator "Awa Nkounkou" (identifier
+ * "caisse2", password "secret1", PIN 123456, manager) and answers the code of
  * the invitation made with the account.
  */
-export async function inviterCollaborateur(f: Fenetre, c: NouveauCollaborateur, delaiMessage = DELAI_ECRAN): Promise<string> {
+export async function inviterCaisse2(f: Fenetre, delaiMessage = DELAI_ECRAN): Promise<string> {
   for (const [champ, valeur] of [
-    ['Nom complet *', c.nom],
-    ['Identifiant *', c.identifiant],
-    ['Mot de passe *', c.motDePasse],
-    ['PIN (6 chiffres) *', c.pin],
+    ['Nom complet *', 'Awa Nkounkou'],
+    ['Identifiant *', 'caisse2'],
+    ['Mot de passe *', 'secret1'],
+    ['PIN (6 chiffres) *', '123456'],
   ]) {
     await f.session.saisir(await f.element('champ', champ), valeur);
   }
@@ -157,11 +148,6 @@ export async function inviterCollaborateur(f: Fenetre, c: NouveauCollaborateur, 
   await f.cliquer('button', 'Créer le collaborateur');
   await attendreMessageEquipe(f.session, /^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/, delaiMessage);
   return f.session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
-}
-
-/** `inviterCollaborateur` for "caisse2". */
-export function inviterCaisse2(f: Fenetre, delaiMessage = DELAI_ECRAN): Promise<string> {
-  return inviterCollaborateur(f, CAISSE2, delaiMessage);
 }
 
 /** A PIN or password digest as the application makes it (PBKDF2-SHA-256, 600 000 rounds, 32 bytes, hex). */
@@ -183,20 +169,20 @@ export async function appelerApi(base: string, methode: string, chemin: string, 
 }
 
 /**
- * First access of a collaborator created with `c`'s PIN and password, with the
- * invitation `code`: new salt, PIN 654321 and password "motdepasse2", from the
- * device named `appareil`. Answers the server's reply to the login and the new salt.
+ * First access of the collaborator "caisse2" (created with PIN 123456 and
+ * password "secret1") with the invitation `code`: new salt, PIN 654321 and
+ * password "motdepasse2", from the device named `appareil`. Answers the
+ * server's reply to the login and the new salt.
  */
-export async function premierAcces(base: string, c: NouveauCollaborateur, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
-  const identifiant = c.identifiant;
-  const sel = String((await appelerApi(base, 'GET', `/api/wifi/salt?identifiant=${encodeURIComponent(identifiant)}`)).json.sel_hex);
+export async function premierAccesCaisse2(base: string, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
+  const sel = String((await appelerApi(base, 'GET', '/api/wifi/salt?identifiant=caisse2')).json.sel_hex);
   const nouveauSel = randomBytes(16).toString('hex');
-  const defi = { defi: String((await appelerApi(base, 'POST', '/api/wifi/defi', { identifiant })).json.defi), identifiant };
+  const defi = { defi: String((await appelerApi(base, 'POST', '/api/wifi/defi', { identifiant: 'caisse2' })).json.defi), identifiant: 'caisse2' };
   const reponse = await appelerApi(base, 'POST', '/api/wifi/login', {
-    identifiant,
+    identifiant: 'caisse2',
     defi: defi.defi,
-    preuve_pin: preuveDepuisEmpreinte(empreinte(c.pin, sel), defi),
-    preuve_mot_de_passe: preuveDepuisEmpreinte(empreinte(c.motDePasse, sel), defi),
+    preuve_pin: preuveDepuisEmpreinte(empreinte('123456', sel), defi),
+    preuve_mot_de_passe: preuveDepuisEmpreinte(empreinte('secret1', sel), defi),
     code_invite: code,
     nouveau_sel_hex: nouveauSel,
     nouveau_pin_hash_hex: empreinte('654321', nouveauSel),
@@ -204,9 +190,4 @@ export async function premierAcces(base: string, c: NouveauCollaborateur, code: 
     device_label: appareil,
   });
   return { ...reponse, nouveauSel };
-}
-
-/** `premierAcces` for "caisse2" (created with PIN 123456 and password "secret1"). */
-export function premierAccesCaisse2(base: string, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
-  return premierAcces(base, CAISSE2, code, appareil);
 }
