@@ -229,6 +229,38 @@ describe('envoyerChangement', () => {
     expect(conflits.liste).toEqual(conflit ? [{ id: 'a', table: 'ventes_comptoir', local: envoye, distant: vente('a', { version_enregistrement: 5 }), source: 'wifi', compte_id: 'c1' }] : []);
     expect(client.etat.jeton).toBe(nom.includes('401') ? '' : JETON);
   });
+
+  // A delete the server refuses because the record changed since: the conflict dialog is
+  // offered (the local side is the deletion), whether the delete was sent at once or queued.
+  const ACTUELLE = vente('a', { op_uuid: 'op-b', version_enregistrement: 3, nom_client: 'Changé ailleurs' });
+  const CONFLIT_SUPPRESSION = { id: 'a', table: 'ventes_comptoir', distant: ACTUELLE, source: 'wifi', compte_id: 'c1', suppression: 'local' };
+  it.each<[string, Reponse, boolean]>([
+    ['a 409 on a delete opens the conflict dialog', json(409, { ok: false, conflit: true, erreur: 'Conflit de version.', current: ACTUELLE, revision: 9 }), true],
+    ['a delete accepted deletes', json(200, { ok: true, revision: 9 }), false],
+    ['a 409 whose answer names no record is a refusal, not a conflict', json(409, { ok: false, conflit: true, erreur: 'Conflit de version.' }), false],
+  ])('delete, %s', async (_nom, reponse, conflit) => {
+    const { client, conflits, mutations } = preparer({ tables: { ventes_comptoir: [vente('a', { op_uuid: 'op-a' })] }, mutation: () => reponse });
+    await client.reprendreSession();
+    const r = await client.envoyerChangement({ type: 'delete', table: 'ventes_comptoir', id: 'a' });
+    expect(r.conflit === true).toBe(conflit);
+    if (conflit) expect(r.message).toBe('Conflit de version détecté (HTTP 409) : choisissez la version à conserver.');
+    const op = mutations()[0].corps?.op_uuid;
+    expect(conflits.liste).toEqual(conflit ? [{ ...CONFLIT_SUPPRESSION, local: { id: 'a', op_uuid: op } }] : []);
+  });
+
+  it('a queued delete refused with 409 becomes a conflict, not a refusal, and leaves the queue', async () => {
+    const suppression: ChangementWifi = { op_uuid: 'd1', type: 'delete', table: 'ventes_comptoir', id: 'a', base_op_uuid: 'op-a', compte_id: 'c1', cree_le: '' };
+    const { client, conflits, local } = preparer({
+      tables: { ventes_comptoir: [ACTUELLE] },
+      file: [suppression],
+      mutation: () => json(409, { ok: false, conflit: true, erreur: 'Conflit de version.', current: ACTUELLE }),
+    });
+    await client.reprendreSession();
+    await client.viderFileAttente();
+    expect(conflits.liste).toEqual([{ ...CONFLIT_SUPPRESSION, local: { id: 'a', op_uuid: 'd1' } }]);
+    expect(client.etat.refusFile).toBe('');
+    expect(lireFileAttente(local)).toEqual([]);
+  });
 });
 
 describe('file par compte', () => {

@@ -390,15 +390,27 @@ export class ClientCollaborateur {
   }
 
   /**
-   * A conflict from a refused upsert (an edit of a record deleted since shows the server's
-   * side as the bare id). A delete meeting a record changed since is refused with the
-   * server's message and deletes nothing: the record stays as the other device left it.
+   * A conflict from a refused change (an edit of a record deleted since shows the server's
+   * side as the bare id). A delete meeting a record changed since deletes nothing on the
+   * server: its local side is the deletion (the bare id, with the delete's identity so that
+   * settling it takes that change out of the queue), the distant side the record as it is now.
    */
   private conflitDe(c: ChangementWifi, r: ResultatMutation): ConflitSynchronisation | null {
     if (!r.conflit || !estObjet(r.current)) return null;
     const compte_id = c.compte_id || this.compteId() || undefined;
     if (c.type === 'upsert' && estObjet(c.record)) {
       return { id: String(c.record.id ?? ''), table: c.table, local: c.record, distant: r.current, source: 'wifi', compte_id };
+    }
+    if (c.type === 'delete' && typeof c.id === 'string' && c.id !== '') {
+      return {
+        id: c.id,
+        table: c.table,
+        local: { id: c.id, op_uuid: c.op_uuid },
+        distant: r.current,
+        source: 'wifi',
+        compte_id,
+        suppression: 'local',
+      };
     }
     return null;
   }
@@ -481,14 +493,19 @@ export class ClientCollaborateur {
     const opLocal = typeof conflit.local.op_uuid === 'string' ? conflit.local.op_uuid : '';
     if (choix === 'local') {
       const opDistant = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : '';
-      const changement: ChangementWifi = {
-        // The local record's own identity: later queued edits were based on it.
-        op_uuid: opLocal || (this.options.uuid ?? nouvelUuid)(),
-        type: 'upsert',
-        table: conflit.table,
-        record: conflit.local,
-        cree_le: this.maintenant(),
-      };
+      // Keeping a deletion deletes the distant version the user compared it with; keeping
+      // an edit sends it again with the local record's own identity (later queued edits
+      // were based on it).
+      const changement: ChangementWifi =
+        conflit.suppression === 'local'
+          ? { op_uuid: (this.options.uuid ?? nouvelUuid)(), type: 'delete', table: conflit.table, id: conflit.id, cree_le: this.maintenant() }
+          : {
+              op_uuid: opLocal || (this.options.uuid ?? nouvelUuid)(),
+              type: 'upsert',
+              table: conflit.table,
+              record: conflit.local,
+              cree_le: this.maintenant(),
+            };
       // Based on the version shown: by identity, or by version for a row without one; a
       // deleted record (no version shown) is brought back.
       if (opDistant) changement.base_op_uuid = opDistant;
@@ -510,7 +527,7 @@ export class ClientCollaborateur {
       if (r.ok !== true) return { ok: false, message: erreurOu(r, MESSAGE_REFUS) };
     }
     const remplace = (c: ChangementWifi) =>
-      c.table === conflit.table && estObjet(c.record) && c.record.id === conflit.id && opLocal !== '' && c.op_uuid === opLocal;
+      c.table === conflit.table && (estObjet(c.record) ? c.record.id : c.id) === conflit.id && opLocal !== '' && c.op_uuid === opLocal;
     const file = this.lireFile().filter((c) => !remplace(c));
     ecrireFileAttente(file, this.stockageLocal);
     this.changer(this.compter(file));

@@ -138,6 +138,28 @@ describe('resoudreConflit', () => {
     else expect(conflits.liste).toEqual([c]);
   });
 
+  // A delete that met a record changed since: the local side is the deletion.
+  const suppression: ChangementWifi = { op_uuid: 'd1', type: 'delete', table: 'ventes_comptoir', id: ID, base_op_uuid: 'S4', cree_le: '' };
+  it.each<[string, 'local' | 'distant', Reponse, object | null, boolean, ChangementWifi[]]>([
+    // name, choice, server answer, body sent, conflict kept, queue after
+    ['keep my deletion: a delete based on the distant version shown', 'local', json(200, { ok: true, revision: 9 }),
+      { op_uuid: 'op-neuf', type: 'delete', table: 'ventes_comptoir', id: ID, base_op_uuid: 'S5', cree_le: '2026-11-28T10:00:00.000Z', force: true }, false, [ailleurs]],
+    ['take theirs: nothing sent, the delete leaves the queue', 'distant', json(200, { ok: true }), null, false, [ailleurs]],
+    ['keep my deletion after the distant changed again: the dialog shows the newer one', 'local',
+      json(409, { ok: false, conflit: true, erreur: 'Conflit de version.', current: PLUS_RECENT }), {}, true, [suppression, ailleurs]],
+  ])('Wi-Fi delete, %s', async (_nom, choix, reponse, corps, garde, fileApres) => {
+    const { client, conflits, local, requetes } = telephone(() => reponse, [suppression, ailleurs]);
+    const c: ConflitSynchronisation = { table: 'ventes_comptoir', id: ID, local: { id: ID, op_uuid: 'd1' }, distant: { id: ID, ...SERVEUR }, source: 'wifi', suppression: 'local' };
+    await conflits.ajouter([c]);
+    const r = await resoudreConflit(c, choix, { conflits, client });
+    expect(r.ok).toBe(!garde);
+    const envois = requetes.filter((q) => q.chemin === '/api/wifi/mutate');
+    if (corps === null) expect(envois).toEqual([]);
+    else if (Object.keys(corps).length > 0) expect(envois[0]?.corps).toEqual(corps);
+    expect(lireFileAttente(local)).toEqual(fileApres);
+    expect(conflits.liste).toEqual(garde ? [{ ...c, distant: PLUS_RECENT }] : []);
+  });
+
   it('a conflict met by another person of a shared device waits for its author', async () => {
     const { client, conflits, requetes } = telephone(() => json(200, { ok: true }), [meme]);
     const c = { ...conflitVente(MIEN, SERVEUR), compte_id: 'autre-compte' };
@@ -194,6 +216,41 @@ describe('resoudreConflit', () => {
     const rouverte = new ListeConflits(depotConflitsMeta(t.store));
     await rouverte.charger();
     expect(rouverte.liste).toEqual([]);
+  });
+
+  // On the main device, a side that is a deletion deletes the record when chosen, and
+  // never writes the bare id that stands for it.
+  it.each<[string, 'local' | 'distant', 'local' | 'distant', boolean, string]>([
+    // name, deleting side, choice, record left, journal action
+    ["the phone's delete chosen: the record is deleted", 'distant', 'distant', false, 'CONFLIT_RESOLU_DISTANT'],
+    ["the owner's record kept over the phone's delete", 'distant', 'local', true, 'CONFLIT_RESOLU_LOCAL'],
+    ["the owner's deletion kept over the phone's edit", 'local', 'local', false, 'CONFLIT_RESOLU_LOCAL'],
+    ["the phone's edit chosen over the owner's deletion: brought back", 'local', 'distant', true, 'CONFLIT_RESOLU_DISTANT'],
+  ])('main device, deletion against edit: %s', async (_nom, cote, choix, reste, action) => {
+    const t = await ouvrirStoreDeTest();
+    const ID = 'v-0123456789abcdef';
+    await t.store.enregistrerFiche('ventes_comptoir', { id: ID, nom_client: 'Fiche', op_uuid: 'A' }, 'Patron');
+    const stockee = (await t.store.lireFiche<Record<string, unknown>>('ventes_comptoir', ID)) as Record<string, unknown>;
+    if (cote === 'local') await t.store.supprimerFiches('ventes_comptoir', [ID], 'Patron');
+    const fiche = cote === 'local' ? { ...stockee, nom_client: 'Téléphone', op_uuid: 'P' } : stockee;
+    const c: ConflitSynchronisation = {
+      table: 'ventes_comptoir',
+      id: ID,
+      local: cote === 'local' ? { id: ID } : fiche,
+      distant: cote === 'distant' ? { id: ID } : fiche,
+      source: 'wifi',
+      suppression: cote,
+    };
+    const conflits = new ListeConflits(null);
+    await conflits.ajouter([c]);
+    const r = await resoudreConflit(c, choix, { conflits, store: t.store, identifiant: 'Patron' });
+    expect(r).toMatchObject({ ok: true });
+    const apres = await t.store.lireFiche<Record<string, unknown>>('ventes_comptoir', ID);
+    if (reste) expect(apres).toMatchObject({ nom_client: choix === 'distant' ? 'Téléphone' : 'Fiche' });
+    else expect(apres).toBeUndefined();
+    expect((await t.store.lireTombstones()).some((x) => x.id === ID)).toBe(!reste);
+    expect((await t.store.lireJournalRecent(1))[0]).toMatchObject({ utilisateur: 'Patron', action });
+    expect(conflits.liste).toEqual([]);
   });
 
   it('a Wi-Fi conflict on the main device (no session) is written locally, by "proprietaire" by default', async () => {

@@ -20,6 +20,11 @@ export interface ConflitSynchronisation {
   source: SourceConflit;
   /** Wi-Fi: the account (`id`) whose change met the conflict; only that person settles it. */
   compte_id?: string;
+  /**
+   * The side that is a deletion (its record is then the bare id): keeping that side
+   * deletes the record, it never writes the bare id as a record.
+   */
+  suppression?: 'local' | 'distant';
 }
 
 /** Keys the comparison leaves out: bookkeeping, not content. */
@@ -85,7 +90,8 @@ export function commeListeConflits(valeur: unknown): ConflitSynchronisation[] {
       typeof c.id === 'string' &&
       estObjet(c.local) &&
       estObjet(c.distant) &&
-      (c.source === 'wifi' || c.source === 'paquet'),
+      (c.source === 'wifi' || c.source === 'paquet') &&
+      (c.suppression === undefined || c.suppression === 'local' || c.suppression === 'distant'),
   );
 }
 

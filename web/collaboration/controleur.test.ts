@@ -101,7 +101,7 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     ['an edit based on a version the owner replaced since (unpublished) raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: 'A', record: base('p1', { montant: 10 }) }, 'B', 1500, 1],
     ['a creation meeting a record of the same id raises a conflict', { type: 'upsert', op_uuid: 'p1', base_op_uuid: '', record: base('p1', { montant: 10 }) }, 'A', 1500, 1],
     ['a delete of the version held deletes', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'A', null, 0],
-    ['a delete of a record the owner changed since keeps it', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'B', 1500, 0],
+    ['a delete of a record the owner changed since keeps it and raises a conflict', { type: 'delete', op_uuid: 'd1', base_op_uuid: 'A', id: 'R' }, 'B', 1500, 1],
     ['a change from an older server based on the version held (base version and op_uuid_base)', { type: 'upsert', op_uuid: 'p1', base_version: 1, record: base('p1', { montant: 10, op_uuid_base: 'B' }) }, 'B', 10, 0],
   ])('%s', async (_nom, changement, opAvant, montant, conflits) => {
     const { store, pont, c } = await preparer({ partage: true });
@@ -114,7 +114,35 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     const liste = listeConflitsPrincipale(store);
     await liste.charger();
     expect(liste.liste).toHaveLength(conflits);
-    if (conflits > 0) expect(liste.liste[0]).toMatchObject({ table: 'ventes_comptoir', id: 'R', local: { op_uuid: opAvant, montant: 1500 }, distant: { montant: 10 }, source: 'wifi' });
+    // The phone's side: its record, or the bare id when it is a deletion.
+    const distant = changement.type === 'delete' ? { distant: { id: 'R' }, suppression: 'distant' } : { distant: { montant: 10 } };
+    if (conflits > 0) expect(liste.liste[0]).toMatchObject({ table: 'ventes_comptoir', id: 'R', local: { op_uuid: opAvant, montant: 1500 }, source: 'wifi', ...distant });
+    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+  });
+
+  it('an edit of a record the owner deleted since raises a conflict whose local side is the deletion', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', base('A'), 'Patron');
+    await store.supprimerFiches('ventes_comptoir', ['R'], 'Patron');
+    pont.file = [{ table: 'ventes_comptoir', utilisateur: 'caisse2', type: 'upsert', op_uuid: 'p1', base_op_uuid: 'A', record: base('p1', { montant: 10 }) }];
+    await c.cycleCollaboration();
+    expect(await store.lireFiche('ventes_comptoir', 'R')).toBeUndefined();
+    const liste = listeConflitsPrincipale(store);
+    await liste.charger();
+    expect(liste.liste).toEqual([expect.objectContaining({ id: 'R', local: { id: 'R' }, distant: expect.objectContaining({ montant: 10 }), suppression: 'local' })]);
+  });
+
+  it('a stale delete taken back after an interruption is not listed twice', async () => {
+    const { store, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', base('B'), 'Patron');
+    const suppression = { type: 'delete', table: 'ventes_comptoir', op_uuid: 'd1', base_op_uuid: 'A', id: 'R', utilisateur: 'caisse2' };
+    // The conflict was raised, then the page stopped before the batch was stored without the change.
+    const liste = listeConflitsPrincipale(store);
+    await liste.ajouter([{ table: 'ventes_comptoir', id: 'R', local: (await store.lireFiche<Fiche>('ventes_comptoir', 'R'))!, distant: { id: 'R' }, source: 'wifi', suppression: 'distant' }]);
+    await store.ecrireMeta(CLE_LOT_EN_ATTENTE, { mutations: [suppression], comptes_maj: null, invitations_maj: null });
+    await c.cycleCollaboration();
+    expect(liste.liste).toHaveLength(1);
+    expect(await store.lireFiche<Fiche>('ventes_comptoir', 'R')).toMatchObject({ op_uuid: 'B' });
     expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
   });
 

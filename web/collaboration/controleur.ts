@@ -7,6 +7,7 @@ import { accepterComptesRecus, adopterStructure, type Compte, type Structure } f
 import { HostBridge, statutWifiInactif, PORT_WIFI_DEFAUT, type StatutWifi, type ResultatMajSnapshot, type ResultatTirage, type SessionWifi } from '../bridge/hostBridge';
 import { estTableModule, type Fiche, type LectureFiche, type RecordStore, type Valeurs } from '../engine';
 import { ajouterConflitsAppareil } from './conflitsAppareil';
+import { listeConflitsPrincipale, type ConflitSynchronisation } from './conflits';
 import {
   aleatoireCrypto,
   ajouterInvitation,
@@ -460,6 +461,20 @@ export class ControleurCollaboration {
     await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
   }
 
+  /**
+   * Adds a conflict met by a pulled change to the device's list. A change taken back after
+   * an interruption may have raised it already: the same pair is not listed twice.
+   */
+  private async leverConflit(conflit: ConflitSynchronisation, repris: boolean): Promise<void> {
+    if (repris) {
+      const liste = listeConflitsPrincipale(this.store);
+      if (liste.liste.length === 0) await liste.charger();
+      const cle = (c: ConflitSynchronisation) => JSON.stringify([c.table, c.id, c.suppression ?? '', c.local.op_uuid ?? '', c.distant.op_uuid ?? '']);
+      if (liste.liste.some((c) => c.source === 'wifi' && cle(c) === cle(conflit))) return;
+    }
+    await ajouterConflitsAppareil(this.store, [conflit]);
+  }
+
   /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
@@ -477,9 +492,12 @@ export class ControleurCollaboration {
         // The record changed here since the collaborator read it (the owner saved it
         // after the last publication): both versions wait in the conflict list,
         // nothing is overwritten.
+        // A record deleted here since then is shown as its bare id, and keeping that side keeps it deleted.
         const id = texte(record.id);
-        const local = issue.stockee ?? {};
-        await ajouterConflitsAppareil(this.store, [{ table, id, local, distant: issue.proposee, source: 'wifi' }]);
+        const conflit: ConflitSynchronisation = issue.stockee
+          ? { table, id, local: issue.stockee, distant: issue.proposee, source: 'wifi' }
+          : { table, id, local: { id }, distant: issue.proposee, source: 'wifi', suppression: 'local' };
+        await this.leverConflit(conflit, repris);
         return false;
       }
       return issue.statut === 'ecrite';
@@ -489,8 +507,12 @@ export class ControleurCollaboration {
       const stockee = await this.store.lireFiche<Fiche>(table, id);
       // A change taken back after an interruption may already be applied.
       if (repris && stockee === undefined) return false;
-      // A record the owner changed since the phone read it is not deleted.
-      if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) return false;
+      // A record the owner changed since the phone read it is not deleted: both sides wait in
+      // the conflict list (the phone's side is the deletion), the owner chooses.
+      if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) {
+        await this.leverConflit({ table, id, local: stockee as Record<string, unknown>, distant: { id }, source: 'wifi', suppression: 'distant' }, repris);
+        return false;
+      }
       await this.store.supprimerFiches(table, [id], utilisateur);
       return true;
     }

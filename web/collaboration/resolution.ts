@@ -51,6 +51,24 @@ export async function resoudreConflit(
     // A collaborator device has no local copy to write to: keep the conflict until a session runs again.
     return { ok: false, message: MESSAGE_SESSION_TERMINEE_CONFLIT };
   }
+  const libelle = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  if (conflit.suppression === choix) {
+    // The chosen side is a deletion: the record is deleted (with its tombstone), never
+    // replaced by the bare id that stands for that side.
+    try {
+      await store.supprimerFiches(conflit.table, [conflit.id], contexte.identifiant || 'proprietaire');
+      await store.ajouterJournal(
+        contexte.identifiant || 'proprietaire',
+        choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT',
+        conflit.table,
+        `suppression ${conflit.id.slice(0, 10)}`,
+      );
+    } catch (e) {
+      return { ok: false, message: texteErreur(e) };
+    }
+    await contexte.conflits.retirer(conflit);
+    return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
+  }
   const choisi = choix === 'local' ? conflit.local : conflit.distant;
   const opDistant = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : undefined;
   try {
@@ -69,6 +87,5 @@ export async function resoudreConflit(
     return { ok: false, message: texteErreur(e) };
   }
   await contexte.conflits.retirer(conflit);
-  const libelle = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
   return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
 }

@@ -80,6 +80,12 @@ describe('writing path on a collaborator device', () => {
     expect(r).toEqual({ ok: false, supprimes: ['a', 'b'], message: "Suppression refusée par l'appareil maître." });
     expect(e.recus.map((c) => c.id)).toEqual(['a', 'b', 'c']);
   });
+
+  it('a group delete goes on past a record in conflict (left to the conflict dialog) and says so', async () => {
+    const e = envoyeur([{ statut: 'accepte' }, { statut: 'conflit', message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' }, { statut: 'accepte' }]);
+    const r = await supprimerFiches({ store: null, identifiant: 'x', formation: false, envoyeur: e.envoyer }, 't', ['a', 'b', 'c']);
+    expect(r).toEqual({ ok: false, supprimes: ['a', 'c'], message: 'Conflit de version détecté (HTTP 409) : choisissez la version à conserver.' });
+  });
 });
 
 describe('training on a collaborator device', () => {

@@ -185,9 +185,16 @@ export interface ResultatSuppression {
 export async function supprimerFiches(chemin: CheminEcriture, table: string, ids: readonly string[]): Promise<ResultatSuppression> {
   if (collaborateur(chemin)) {
     const supprimes: string[] = [];
+    // A record changed elsewhere since it was shown waits in the conflict dialog (opened by
+    // the conflict list); the other records of the selection are still deleted.
+    let conflit = '';
     for (const id of ids) {
       try {
         const reponse = await chemin.envoyeur({ type: 'delete', table, id, op_uuid: nouvelUuid(), base_version: 0 });
+        if (reponse.statut === 'conflit') {
+          conflit = reponse.message || MESSAGE_CONFLIT_LOCAL;
+          continue;
+        }
         if (reponse.statut !== 'accepte' && reponse.statut !== 'hors_ligne') {
           return { ok: false, supprimes, message: reponse.message || "Suppression refusée par l'appareil maître." };
         }
@@ -196,7 +203,7 @@ export async function supprimerFiches(chemin: CheminEcriture, table: string, ids
       }
       supprimes.push(id);
     }
-    return { ok: true, supprimes };
+    return conflit ? { ok: false, supprimes, message: conflit } : { ok: true, supprimes };
   }
   if (!chemin.store) return { ok: false, supprimes: [] };
   try {

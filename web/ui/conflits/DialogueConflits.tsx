@@ -25,6 +25,11 @@ export interface ProprietesDialogueConflits {
   info?: string;
 }
 
+/** A side's version ("v3"), or "fiche supprimée" when that side is a deletion. */
+function etiquetteCote(conflit: ConflitSynchronisation, cote: 'local' | 'distant'): string {
+  return conflit.suppression === cote ? 'fiche supprimée' : `v${versionDe(conflit[cote])}`;
+}
+
 export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }: ProprietesDialogueConflits) {
   const [occupe, setOccupe] = useState(false);
   const [erreur, setErreur] = useState('');
@@ -87,8 +92,8 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
           <thead>
             <tr>
               <th scope="col">Champ</th>
-              <th scope="col">Ma version locale (v{versionDe(conflit.local)})</th>
-              <th scope="col">Version distante / Maître (v{versionDe(conflit.distant)})</th>
+              <th scope="col">Ma version locale ({etiquetteCote(conflit, 'local')})</th>
+              <th scope="col">Version distante / Maître ({etiquetteCote(conflit, 'distant')})</th>
             </tr>
           </thead>
           <tbody>

@@ -109,6 +109,10 @@ describe('dialogue de conflit', () => {
     expect(dialogue()?.querySelector('.talmeo-badge')?.textContent).toBe('Conflit paquet local (.json)');
     expect(document.querySelector('thead th:nth-child(2)')?.textContent).toBe('Ma version locale (v1)');
 
+    // A side that is a deletion says so rather than showing a version.
+    await dessiner(<DialogueConflits conflits={[{ ...premier, local: { id: premier.id }, suppression: 'local' }]} resoudre={vi.fn()} fermer={vi.fn()} />);
+    expect(document.querySelector('thead th:nth-child(2)')?.textContent).toBe('Ma version locale (fiche supprimée)');
+
     await dessiner(<DialogueConflits conflits={[]} resoudre={vi.fn()} fermer={vi.fn()} />);
     expect(dialogue()).toBeNull();
   });
