@@ -5,7 +5,7 @@ SHELL := /bin/bash
 .SHELLFLAGS := -eu -o pipefail -c
 .DEFAULT_GOAL := run
 
-PAQUETS := build-essential cmake pkg-config clang libgtk-3-dev libwebkit2gtk-4.1-dev \
+PAQUETS := build-essential cmake pkg-config clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev \
 	nlohmann-json3-dev zlib1g-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
 	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format
 # Only for the Windows build of the host core and its tests under Wine (make test).
