@@ -28,8 +28,6 @@ import {
 } from './etatFormulaire';
 import type { ActionSurcouche, EtatCreationRapide } from './surcouche';
 
-export type { EtatCreationRapide };
-
 interface Options {
   module: ModuleDefinition;
   chemin: CheminEcriture;
