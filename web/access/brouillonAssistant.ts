@@ -1,6 +1,8 @@
 // Draft of the first-run assistant, so an interrupted set-up resumes at the
 // same step with the same values. The PIN is never part of it.
 
+import { effacer, ecrireJson, lireJson, stockageNavigateur, type Stockage } from '../preferences/stockageLocal';
+
 export const CLE_BROUILLON = 'talmeo-assistant-draft-v1';
 
 export interface BrouillonAssistant {
@@ -33,41 +35,25 @@ const CLES_TEXTE = [
 ] as const;
 
 /** The stored draft over the initial values; each key is taken only with the expected type. */
-export function lireBrouillon(stockage: Storage | undefined = globalThis.localStorage): BrouillonAssistant {
+export function lireBrouillon(stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): BrouillonAssistant {
   const brouillon: BrouillonAssistant = { ...BROUILLON_INITIAL };
-  try {
-    const brut = stockage?.getItem(CLE_BROUILLON);
-    if (!brut) return brouillon;
-    const lu: unknown = JSON.parse(brut);
-    if (typeof lu !== 'object' || lu === null) return brouillon;
-    const valeurs = lu as Record<string, unknown>;
-    if (typeof valeurs.etape === 'number' && (valeurs.etape === 1 || valeurs.etape === 2)) brouillon.etape = valeurs.etape;
-    for (const cle of CLES_TEXTE) {
-      const v = valeurs[cle];
-      if (typeof v === 'string') brouillon[cle] = v;
-    }
-  } catch {
-    // Unreadable draft: start afresh.
+  const lu = lireJson(CLE_BROUILLON, stockage);
+  if (typeof lu !== 'object' || lu === null) return brouillon;
+  const valeurs = lu as Record<string, unknown>;
+  if (valeurs.etape === 1 || valeurs.etape === 2) brouillon.etape = valeurs.etape;
+  for (const cle of CLES_TEXTE) {
+    const v = valeurs[cle];
+    if (typeof v === 'string') brouillon[cle] = v;
   }
   return brouillon;
 }
 
-export function ecrireBrouillon(brouillon: BrouillonAssistant, stockage: Storage | undefined = globalThis.localStorage): void {
-  try {
-    const { etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction } = brouillon;
-    stockage?.setItem(
-      CLE_BROUILLON,
-      JSON.stringify({ etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction }),
-    );
-  } catch {
-    // Storage refused: the draft is simply not kept.
-  }
+/** Keeps the draft; a refused storage simply does not keep it. */
+export function ecrireBrouillon(brouillon: BrouillonAssistant, stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): void {
+  const { etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction } = brouillon;
+  ecrireJson(CLE_BROUILLON, { etape, identifiant, nomOrganisme, paysCode, villeSignature, signataireNom, signataireFonction }, stockage);
 }
 
-export function effacerBrouillon(stockage: Storage | undefined = globalThis.localStorage): void {
-  try {
-    stockage?.removeItem(CLE_BROUILLON);
-  } catch {
-    // Nothing stored.
-  }
+export function effacerBrouillon(stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): void {
+  effacer(CLE_BROUILLON, stockage);
 }

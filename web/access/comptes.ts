@@ -1,7 +1,10 @@
 // Reading and writing the `comptes` table. Writes go through a connection of
-// their own on the same database: the RecordStore only reads accounts.
+// their own on the same database (the RecordStore only reads accounts): one
+// per database factory, opened at the first write and kept, dropped as soon
+// as another page upgrades or deletes the database so that the next write
+// opens a fresh one.
 
-import { ouvrirBase } from '../engine/base';
+import { ouvrirBase, type Base } from '../engine/base';
 import type { RecordStore } from '../engine';
 import type { Compte } from './compte';
 
@@ -12,14 +15,35 @@ export function lireComptes(store: RecordStore): Promise<Compte[]> {
   return store.lireComptes<Compte>();
 }
 
+const connexions = new WeakMap<IDBFactory, Promise<Base>>();
+
+function connexionComptes(fabrique: IDBFactory | undefined): Promise<Base> {
+  const f = fabrique ?? globalThis.indexedDB;
+  if (!f) return ouvrirBase(f);
+  const existante = connexions.get(f);
+  if (existante) return existante;
+  const ouverture = ouvrirBase(f).then((db) => {
+    const oublier = () => {
+      if (connexions.get(f) === ouverture) connexions.delete(f);
+    };
+    // ouvrirBase closes the connection on a version change; the browser may
+    // also close it on its own (storage cleared): either way it is not reused.
+    db.addEventListener('versionchange', oublier);
+    db.addEventListener('close', oublier);
+    return db;
+  });
+  connexions.set(f, ouverture);
+  // A failed opening is not kept: the next write tries again.
+  ouverture.catch(() => {
+    if (connexions.get(f) === ouverture) connexions.delete(f);
+  });
+  return ouverture;
+}
+
 /** Stores (creates or replaces) one account. */
 export async function ecrireCompte(compte: Compte, fabrique?: IDBFactory): Promise<void> {
-  const db = await ouvrirBase(fabrique);
-  try {
-    await db.put('comptes', compte);
-  } finally {
-    db.close();
-  }
+  const db = await connexionComptes(fabrique);
+  await db.put('comptes', compte);
 }
 
 /**
@@ -29,22 +53,18 @@ export async function ecrireCompte(compte: Compte, fabrique?: IDBFactory): Promi
  * undefined when there is none with this id (nothing is written then).
  */
 export async function modifierCompte(id: string, champs: Partial<Compte>, fabrique?: IDBFactory): Promise<Compte | undefined> {
-  const db = await ouvrirBase(fabrique);
-  try {
-    const tx = db.transaction('comptes', 'readwrite');
-    const table = tx.objectStore('comptes');
-    const stocke = (await table.get(id)) as Compte | undefined;
-    if (!stocke) {
-      await tx.done;
-      return undefined;
-    }
-    const modifie: Compte = { ...stocke, ...champs, id: stocke.id };
-    await table.put(modifie);
+  const db = await connexionComptes(fabrique);
+  const tx = db.transaction('comptes', 'readwrite');
+  const table = tx.objectStore('comptes');
+  const stocke = (await table.get(id)) as Compte | undefined;
+  if (!stocke) {
     await tx.done;
-    return modifie;
-  } finally {
-    db.close();
+    return undefined;
   }
+  const modifie: Compte = { ...stocke, ...champs, id: stocke.id };
+  await table.put(modifie);
+  await tx.done;
+  return modifie;
 }
 
 /** The accounts that may sign in. */

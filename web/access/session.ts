@@ -1,28 +1,19 @@
 // The browser-session value that keeps the main device signed in across a
-// reload of the page (cleared when the program closes).
+// reload of the page (cleared when the program closes). A refused storage
+// only means signing in again after a reload.
+
+import { effacer, ecrireTexte, lireTexte, stockageNavigateur } from '../preferences/stockageLocal';
 
 export const CLE_SESSION = 'talmeo-session-uid';
 
 export function lireSessionUid(): string | null {
-  try {
-    return globalThis.sessionStorage?.getItem(CLE_SESSION) ?? null;
-  } catch {
-    return null;
-  }
+  return lireTexte(CLE_SESSION, stockageNavigateur('sessionStorage'));
 }
 
 export function ecrireSessionUid(id: string): void {
-  try {
-    globalThis.sessionStorage?.setItem(CLE_SESSION, id);
-  } catch {
-    // Storage refused: the user signs in again after a reload.
-  }
+  ecrireTexte(CLE_SESSION, id, stockageNavigateur('sessionStorage'));
 }
 
 export function effacerSessionUid(): void {
-  try {
-    globalThis.sessionStorage?.removeItem(CLE_SESSION);
-  } catch {
-    // Nothing stored.
-  }
+  effacer(CLE_SESSION, stockageNavigateur('sessionStorage'));
 }

@@ -6,6 +6,7 @@
 // never announced as saved when it was not.
 
 import { estObjet } from '../engine/objets';
+import { effacer, ecrireTexte, lireJson, lireTexte, stockageNavigateur, type Stockage } from '../preferences/stockageLocal';
 
 /** Session storage key of the collaborator's session token. */
 export const CLE_JETON = 'talmeo-wifi-secondary-token';
@@ -27,61 +28,26 @@ export interface ChangementWifi {
   compte_id?: string;
 }
 
-/** The part of the Web Storage interface used here (tests pass their own). */
-export type Stockage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
-
-/** The browser's storage of that name, or null where reaching it throws (private modes, sandboxes). */
-export function stockageNavigateur(nom: 'localStorage' | 'sessionStorage'): Stockage | null {
-  try {
-    return (globalThis as unknown as Record<string, Stockage | undefined>)[nom] ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function lire(stockage: Stockage | null, cle: string): string | null {
-  try {
-    return stockage ? stockage.getItem(cle) : null;
-  } catch {
-    return null;
-  }
-}
-
-/** True when the value was stored (or removed, for null). */
-function ecrire(stockage: Stockage | null, cle: string, valeur: string | null): boolean {
-  if (!stockage) return false;
-  try {
-    if (valeur === null) stockage.removeItem(cle);
-    else stockage.setItem(cle, valeur);
-    return true;
-  } catch {
-    return false;
-  }
-}
+export type { Stockage };
+export { stockageNavigateur };
 
 // ---- Token ------------------------------------------------------------------------
 
 export function lireJeton(stockage: Stockage | null = stockageNavigateur('sessionStorage')): string {
-  return lire(stockage, CLE_JETON) ?? '';
+  return lireTexte(CLE_JETON, stockage) ?? '';
 }
 
 /** Stores the token; an empty or missing one erases it. */
 export function ecrireJeton(jeton: string | null | undefined, stockage: Stockage | null = stockageNavigateur('sessionStorage')): boolean {
-  return ecrire(stockage, CLE_JETON, jeton ? jeton : null);
+  return jeton ? ecrireTexte(CLE_JETON, jeton, stockage) : effacer(CLE_JETON, stockage);
 }
 
 // ---- Offline queue ----------------------------------------------------------------------
 
 /** The queue, oldest first; missing, not JSON or not a list reads as empty. Non-objects are skipped. */
 export function lireFileAttente(stockage: Stockage | null = stockageNavigateur('localStorage')): ChangementWifi[] {
-  const brut = lire(stockage, CLE_FILE_ATTENTE);
-  if (brut === null) return [];
-  try {
-    const valeur: unknown = JSON.parse(brut);
-    return Array.isArray(valeur) ? (valeur.filter(estObjet) as unknown as ChangementWifi[]) : [];
-  } catch {
-    return [];
-  }
+  const valeur = lireJson(CLE_FILE_ATTENTE, stockage);
+  return Array.isArray(valeur) ? (valeur.filter(estObjet) as unknown as ChangementWifi[]) : [];
 }
 
 /** Stores the whole queue; false when the storage refused it (quota, private browsing). */
@@ -89,7 +55,7 @@ export function ecrireFileAttente(
   file: readonly ChangementWifi[],
   stockage: Stockage | null = stockageNavigateur('localStorage'),
 ): boolean {
-  return ecrire(stockage, CLE_FILE_ATTENTE, JSON.stringify(file));
+  return ecrireTexte(CLE_FILE_ATTENTE, JSON.stringify(file), stockage);
 }
 
 export interface ResultatAjoutFile {

@@ -14,6 +14,7 @@ import {
   reinitialiserReglagesTableau,
   resoudreAlignement,
 } from './tableau';
+import { effacer, ecrireJson, ecrireTexte, lireJson, lireTexte, stockageNavigateur, type Stockage } from './stockageLocal';
 import { appliquerTheme, CLE_THEME, lireTheme } from './theme';
 
 beforeEach(() => {
@@ -147,5 +148,41 @@ describe('form display settings', () => {
     // Without a flag given, the stored one is kept.
     appliquerAffichageFormulaire({ hauteurChampPx: 48, espacementLibellePx: 6 }, 'a', false);
     expect(JSON.parse(localStorage.getItem(`${CLE_FORMULAIRE}-a`)!)).toMatchObject({ hauteurChampPx: 48, personnaliseParUtilisateur: true, versionSchema: 2 });
+  });
+});
+
+describe('storage wrapper', () => {
+  const refuse: Stockage = {
+    getItem: () => {
+      throw new Error('refusé');
+    },
+    setItem: () => {
+      throw new DOMException('plein', 'QuotaExceededError');
+    },
+    removeItem: () => {
+      throw new Error('refusé');
+    },
+  };
+
+  it.each([
+    ['absent', null],
+    ['refusing', refuse],
+  ])('a %s storage reads as empty and reports every write as lost', (_nom, stockage) => {
+    expect(lireTexte('k', stockage)).toBeNull();
+    expect(lireJson('k', stockage)).toBeUndefined();
+    expect(ecrireTexte('k', 'v', stockage)).toBe(false);
+    expect(ecrireJson('k', { a: 1 }, stockage)).toBe(false);
+    expect(effacer('k', stockage)).toBe(false);
+  });
+
+  it("uses the page's local storage by default and the one given otherwise", () => {
+    expect(ecrireJson('k', { a: 1 })).toBe(true);
+    expect(lireJson('k')).toEqual({ a: 1 });
+    expect(lireJson('k', stockageNavigateur('sessionStorage'))).toBeUndefined();
+    localStorage.setItem('k', '{pas du json');
+    expect(lireTexte('k')).toBe('{pas du json');
+    expect(lireJson('k')).toBeUndefined();
+    expect(effacer('k')).toBe(true);
+    expect(lireTexte('k')).toBeNull();
   });
 });

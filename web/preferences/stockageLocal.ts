@@ -1,25 +1,45 @@
-// The one local-storage access of the page's preferences and drafts; it never
-// throws: a read failure gives null and a write failure is ignored, so
-// preferences fall back to their defaults and a form works without a draft.
+// The one access to the browser's storages (preferences, drafts, the
+// collaborator's token and offline queue). It never throws: a read failure
+// gives null, a write failure gives false, so preferences fall back to their
+// defaults, a form works without a draft, and a caller that must know (the
+// offline queue) can tell a stored value from a lost one. The storage is
+// injectable for tests; by default the page's local storage.
 
-export function lireTexte(cle: string): string | null {
+/** The part of the Web Storage interface used here (tests pass their own). */
+export type Stockage = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
+
+/** The browser's storage of that name, or null where reaching it throws (private modes, sandboxes). */
+export function stockageNavigateur(nom: 'localStorage' | 'sessionStorage'): Stockage | null {
   try {
-    return globalThis.localStorage?.getItem(cle) ?? null;
+    return (globalThis as unknown as Record<string, Stockage | undefined>)[nom] ?? null;
   } catch {
     return null;
   }
 }
 
-export function ecrireTexte(cle: string, valeur: string): void {
+export function lireTexte(cle: string, stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): string | null {
   try {
-    globalThis.localStorage?.setItem(cle, valeur);
+    return stockage?.getItem(cle) ?? null;
   } catch {
-    // Storage full or refused: the value stays in memory only.
+    return null;
   }
 }
 
-export function lireJson(cle: string): unknown {
-  const brut = lireTexte(cle);
+/** True when the value was stored. */
+export function ecrireTexte(cle: string, valeur: string, stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): boolean {
+  if (!stockage) return false;
+  try {
+    stockage.setItem(cle, valeur);
+    return true;
+  } catch {
+    // Storage full or refused: the value stays in memory only.
+    return false;
+  }
+}
+
+/** The stored JSON value, or undefined when absent or unreadable. */
+export function lireJson(cle: string, stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): unknown {
+  const brut = lireTexte(cle, stockage);
   if (brut === null) return undefined;
   try {
     return JSON.parse(brut) as unknown;
@@ -28,14 +48,18 @@ export function lireJson(cle: string): unknown {
   }
 }
 
-export function ecrireJson(cle: string, valeur: unknown): void {
-  ecrireTexte(cle, JSON.stringify(valeur));
+export function ecrireJson(cle: string, valeur: unknown, stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): boolean {
+  return ecrireTexte(cle, JSON.stringify(valeur), stockage);
 }
 
-export function effacer(cle: string): void {
+/** True when the key is gone (or was never there). */
+export function effacer(cle: string, stockage: Stockage | null | undefined = stockageNavigateur('localStorage')): boolean {
+  if (!stockage) return false;
   try {
-    globalThis.localStorage?.removeItem(cle);
+    stockage.removeItem(cle);
+    return true;
   } catch {
-    // Storage refused: nothing to remove.
+    // Storage refused: nothing removed.
+    return false;
   }
 }

@@ -1,6 +1,7 @@
 // Form state held by the workspace: values, edited id and read version,
-// field errors, unsaved changes, the leave confirmation and the quick
-// creation, with opening, changing, saving and quick creating.
+// field errors and unsaved changes, with opening, changing, saving and quick
+// creating. The leave confirmation and the quick creation float over the
+// form as the workspace's one overlay, kept in the workspace's state.
 
 import { useEffect, useMemo, useState } from 'react';
 import {
@@ -25,14 +26,7 @@ import {
   valeursNouvelles,
   type ValeursFormulaire,
 } from './etatFormulaire';
-
-export interface EtatCreationRapide {
-  cle: string;
-  cible: ModuleDefinition;
-  valeurs: ValeursFormulaire;
-  erreur: string;
-  enCours: boolean;
-}
+import type { ActionSurcouche, EtatCreationRapide } from './surcouche';
 
 interface Options {
   module: ModuleDefinition;
@@ -43,6 +37,10 @@ interface Options {
   /** Reloads the list and reference data; resolves with the fresh reference data. */
   recharger(): Promise<Record<string, Fiche[]>>;
   signalerChangementDonnees(): void;
+  /** The quick creation open over the form, from the workspace's state. */
+  creation: EtatCreationRapide | null;
+  /** Changes the overlay kept by the workspace. */
+  envoyer(action: ActionSurcouche): void;
 }
 
 export function useFormulaireModule(o: Options) {
@@ -52,8 +50,7 @@ export function useFormulaireModule(o: Options) {
   const [lu, setLu] = useState<LectureFiche | null>(null);
   const [erreurs, setErreurs] = useState<Record<string, string>>({});
   const [modifie, setModifie] = useState(false);
-  const [confirmationQuitter, setConfirmationQuitter] = useState(false);
-  const [creation, setCreation] = useState<EtatCreationRapide | null>(null);
+  const { creation, envoyer } = o;
   const affichees = useMemo(() => valeursAffichees(module, valeurs), [module, valeurs]);
 
   function ouvrirNouveau() {
@@ -113,14 +110,14 @@ export function useFormulaireModule(o: Options) {
     const trouvees = validerChamps(module, affichees);
     if (Object.keys(trouvees).length > 0) {
       setErreurs(trouvees);
-      setConfirmationQuitter(false);
+      envoyer({ type: 'fermerSurcouche', genre: 'quitter' });
       return { fiche: null, conflit: false };
     }
     const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
     if (idEdite !== null) record.id = idEdite;
     else delete record.id;
     const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet', !malgreManque);
-    setConfirmationQuitter(false);
+    envoyer({ type: 'fermerSurcouche', genre: 'quitter' });
     if (resultat.vendables !== undefined) return { fiche: null, conflit: false, vendables: resultat.vendables };
     if (!resultat.ok || !resultat.fiche) {
       o.setMessage(resultat.message || 'Enregistrement non appliqué.');
@@ -140,37 +137,37 @@ export function useFormulaireModule(o: Options) {
     const champ = module.champs.find((c) => c.cle === cle);
     const cible = moduleCible(champ?.reference);
     if (!cible) return;
-    setCreation({ cle, cible, valeurs: valeursParDefaut(cible), erreur: '', enCours: false });
+    envoyer({ type: 'ouvrirCreation', creation: { cle, cible, valeurs: valeursParDefaut(cible), erreur: '', enCours: false } });
   }
 
   function changerCreation(cle: string, valeur: Valeur) {
-    setCreation((c) => (c ? { ...c, valeurs: { ...c.valeurs, [cle]: valeur } } : c));
+    envoyer({ type: 'valeurCreation', cle, valeur });
   }
 
   async function creer() {
     if (!creation) return;
     if (!o.peutEcrire) {
-      setCreation({ ...creation, erreur: 'Rôle Lecteur : création refusée.' });
+      envoyer({ type: 'modifierCreation', champs: { erreur: 'Rôle Lecteur : création refusée.' } });
       return;
     }
     const { cible } = creation;
     const vals = calculerChamps(cible, creation.valeurs) as ValeursFormulaire;
     const erreur = premiereErreurCreationRapide(cible, vals);
     if (erreur) {
-      setCreation({ ...creation, erreur });
+      envoyer({ type: 'modifierCreation', champs: { erreur } });
       return;
     }
-    setCreation({ ...creation, erreur: '', enCours: true });
+    envoyer({ type: 'modifierCreation', champs: { erreur: '', enCours: true } });
     // The engine's write command computes the computed fields itself.
     const resultat = await ecrireFiche(chemin, cible.table, { ...creation.valeurs, est_exemple: false });
     if (!resultat.ok) {
-      setCreation({ ...creation, enCours: false, erreur: resultat.message || 'Création rapide refusée.' });
+      envoyer({ type: 'modifierCreation', champs: { enCours: false, erreur: resultat.message || 'Création rapide refusée.' } });
       return;
     }
     const cleCreee = cleAffichage(resultat.fiche ?? vals);
     const refs = await o.recharger();
     changer(creation.cle, cleCreee, refs);
-    setCreation(null);
+    envoyer({ type: 'fermerSurcouche', genre: 'creation' });
     o.signalerChangementDonnees();
     o.setMessage(resultat.message || `${cible.objetCentral} « ${cleCreee} » créé et sélectionné.`);
   }
@@ -180,10 +177,6 @@ export function useFormulaireModule(o: Options) {
     idEdite,
     erreurs,
     modifie,
-    confirmationQuitter,
-    setConfirmationQuitter,
-    creation,
-    setCreation,
     ouvrirNouveau,
     ouvrirEdition,
     oublier,

@@ -29,7 +29,7 @@ import { EnteteModule } from './EnteteModule';
 import type { EnvironnementModule } from './environnement';
 import { actionsDuLieu, creerActionsFiche } from './actionsFiche';
 import { FeuilleActions } from './FeuilleActions';
-import { etatInitialEspace, reduireEspace, type DocumentEspace } from './etatEspace';
+import { etatInitialEspace, reduireEspace, retourEspace, type DocumentEspace } from './etatEspace';
 import { FiltreAlerte } from './FiltreAlerte';
 import { Indicateurs } from './Indicateurs';
 import { ListeVide } from './ListeVide';
@@ -61,7 +61,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const [etat, envoyer] = useReducer(reduireEspace, { module, filtre: filtreInitial, memoire: null, orientations: lireOrientations() }, (o) =>
     etatInitialEspace({ ...o, memoire: o.filtre ? null : relireVue(module.id) }),
   );
-  const { recherche, filtreStatut, alerte, tri, vue, ficheOuverte, message, orientations, suppression, tiroir, actionsPour } = etat;
+  const { recherche, filtreStatut, alerte, tri, vue, ficheOuverte, message, orientations, suppression, tiroir, actionsPour, surcouche } = etat;
+  const creation = surcouche?.genre === 'creation' ? surcouche.creation : null;
   const scrollMemorise = useRef(relireVue(module.id)?.scrollY ?? 0);
   const setMessage = useCallback((texte: string) => envoyer({ type: 'message', texte }), []);
   const appliquerOrientation = useCallback(
@@ -80,6 +81,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     setMessage,
     recharger: donnees.charger,
     signalerChangementDonnees: env.signalerChangementDonnees,
+    creation,
+    envoyer,
   });
 
   const idsDeLAlerte = useMemo(() => (alerte ? idsAlerte(alerte, donnees.fiches) : null), [alerte, donnees.fiches]);
@@ -111,7 +114,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   // Whether a form is open, known at once (a second scan may come before the next render).
   const formulaireOuvert = useRef(false);
   const contexteTicket: ContexteTicket = { structure: env.structure, devise: env.devise, lots: lotsStock, setMessage };
-  useScanClavier(comptoir && !suppression && !formulaire.creation && !formulaire.confirmationQuitter && manque === null, surScan);
+  useScanClavier(comptoir && !suppression && !surcouche && manque === null, surScan);
 
   // Open record replaced by its fresh copy after every load.
   useEffect(() => envoyer({ type: 'fichesRechargees', fiches: donnees.fiches }), [donnees.fiches]);
@@ -175,7 +178,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
   function fermerVue() {
     if (vue === 'formulaire' && formulaire.modifie) {
-      formulaire.setConfirmationQuitter(true);
+      envoyer({ type: 'demanderQuitter' });
       return;
     }
     formulaire.oublier();
@@ -183,7 +186,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   }
 
   function abandonner() {
-    formulaire.setConfirmationQuitter(false);
+    envoyer({ type: 'fermerSurcouche', genre: 'quitter' });
     formulaire.oublier();
     revenirListe();
   }
@@ -259,17 +262,19 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     appliquerOrientation(type, o);
   }
 
-  // Back request inside the module: the drawer, else the open view. Registered
-  // only while one is open, so that the shell knows when the back gesture has
-  // something to close here.
-  // Its dialogs (sheet, confirmations, quick creation) take their own back
-  // requests before it, as every dialog does.
+  // Back request inside the module: the form's overlay, else the drawer, else
+  // the open view. Registered only while one is open, so that the shell knows
+  // when the back gesture has something to close here. The dialogs showing
+  // the overlay, the sheet and the deletion take their own back requests
+  // before it, as every dialog does.
+  const retour = retourEspace(etat);
   useRetour(
     'vue',
-    tiroir || vue !== 'liste'
+    retour
       ? () => {
-          if (tiroir) envoyer({ type: 'tiroir', ouvert: false });
-          else fermerVue();
+          const r = retourEspace(etat);
+          if (r === 'fermerVue') fermerVue();
+          else if (r && r !== 'attendre') envoyer(r);
           return true;
         }
       : null,
@@ -463,9 +468,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onFermer={() => envoyer({ type: 'fermerActions' })}
         />
       )}
-      {formulaire.confirmationQuitter && (
+      {surcouche?.genre === 'quitter' && (
         <ConfirmationQuitter
-          onContinuer={() => formulaire.setConfirmationQuitter(false)}
+          onContinuer={() => envoyer({ type: 'fermerSurcouche', genre: 'quitter' })}
           onAbandonner={abandonner}
           onEnregistrer={() => void enregistrer()}
         />
@@ -487,16 +492,16 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       {suppression && (
         <DialogueSuppression libelle={suppression.libelle} onAnnuler={() => envoyer({ type: 'demanderSuppression', demande: null })} onConfirmer={() => void confirmerSuppression()} />
       )}
-      {formulaire.creation && (
+      {creation && (
         <CreationRapide
-          cible={formulaire.creation.cible}
+          cible={creation.cible}
           devise={env.devise}
-          valeurs={formulaire.creation.valeurs}
-          erreur={formulaire.creation.erreur}
-          enCours={formulaire.creation.enCours}
+          valeurs={creation.valeurs}
+          erreur={creation.erreur}
+          enCours={creation.enCours}
           onChange={formulaire.changerCreation}
           onCreer={() => void formulaire.creer()}
-          onFermer={() => formulaire.setCreation(null)}
+          onFermer={() => envoyer({ type: 'fermerSurcouche', genre: 'creation' })}
         />
       )}
       <env.actionsDocuments.ZoneApercu />

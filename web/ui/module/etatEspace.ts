@@ -1,16 +1,19 @@
 // The module workspace's own state as a reducer: what the list shows (search,
 // status filter, dashboard alert, sort), which view is open and on which
 // record, the message line, the document orientations of this visit and the
-// drawer, sheet and confirmation that float over the list. Side effects
-// (scrolling, storage, the shell's reports) stay in the component.
+// drawer, sheet and confirmation that float over the list, and the one
+// overlay of the form (the leave confirmation or a quick creation). Side
+// effects (scrolling, storage, the shell's reports) stay in the component.
 
 import { TABLE_ALERTE, type Fiche, type GenreAlerte, type ModuleDefinition, type SensTri } from '../../engine';
 import type { Orientation } from '../../documents/orientations';
 import type { FiltreOuverture, VueEspace } from '../contexteShell';
 import type { ContexteVue } from '../navigation/memoireVue';
+import type { ActionSurcouche, Surcouche } from '../formulaire/surcouche';
 import { triApresClic } from './liste';
 
 export type Vue = VueEspace;
+export type { EtatCreationRapide, Surcouche } from '../formulaire/surcouche';
 /** The workspace's own document types (list and record sheet). */
 export type DocumentEspace = 'liste' | 'fiche';
 
@@ -36,6 +39,7 @@ export interface EtatEspace {
   tiroir: boolean;
   /** The record whose action sheet is open (phone layout). */
   actionsPour: Fiche | null;
+  surcouche: Surcouche | null;
 }
 
 export type ActionEspace =
@@ -54,7 +58,8 @@ export type ActionEspace =
   | { type: 'basculerActions'; fiche: Fiche }
   | { type: 'fermerActions' }
   | { type: 'fichesRechargees'; fiches: readonly Fiche[] }
-  | { type: 'fichesSupprimees'; ids: ReadonlySet<string> };
+  | { type: 'fichesSupprimees'; ids: ReadonlySet<string> }
+  | ActionSurcouche;
 
 export interface OuvertureEspace {
   module: ModuleDefinition;
@@ -82,7 +87,23 @@ export function etatInitialEspace({ module, filtre, memoire, orientations }: Ouv
     suppression: null,
     tiroir: false,
     actionsPour: null,
+    surcouche: null,
   };
+}
+
+/**
+ * What a back request does in the workspace: close the overlay, else the
+ * drawer, else the open view (`fermerVue`, which asks before leaving a changed
+ * form). A quick creation being saved stays (`attendre`); on the bare list
+ * there is nothing to close here (null).
+ */
+export function retourEspace(etat: EtatEspace): ActionEspace | 'fermerVue' | 'attendre' | null {
+  if (etat.surcouche) {
+    if (etat.surcouche.genre === 'creation' && etat.surcouche.creation.enCours) return 'attendre';
+    return { type: 'fermerSurcouche' };
+  }
+  if (etat.tiroir) return { type: 'tiroir', ouvert: false };
+  return etat.vue !== 'liste' ? 'fermerVue' : null;
 }
 
 export function reduireEspace(etat: EtatEspace, action: ActionEspace): EtatEspace {
@@ -102,7 +123,8 @@ export function reduireEspace(etat: EtatEspace, action: ActionEspace): EtatEspac
     case 'ouvrirFiche':
       return { ...etat, vue: 'fiche', ficheOuverte: action.fiche };
     case 'revenirListe':
-      return { ...etat, vue: 'liste' };
+      // the form's overlay leaves with the form
+      return { ...etat, vue: 'liste', surcouche: null };
     case 'message':
       return etat.message === action.texte ? etat : { ...etat, message: action.texte };
     case 'orientation':
@@ -130,5 +152,20 @@ export function reduireEspace(etat: EtatEspace, action: ActionEspace): EtatEspac
       if (!f || !action.ids.has(f.id)) return etat;
       return { ...etat, ficheOuverte: null, vue: etat.vue === 'fiche' ? 'liste' : etat.vue };
     }
+    case 'demanderQuitter':
+      return etat.surcouche?.genre === 'quitter' ? etat : { ...etat, surcouche: { genre: 'quitter' } };
+    case 'ouvrirCreation':
+      return { ...etat, surcouche: { genre: 'creation', creation: action.creation } };
+    case 'modifierCreation':
+      if (etat.surcouche?.genre !== 'creation') return etat;
+      return { ...etat, surcouche: { genre: 'creation', creation: { ...etat.surcouche.creation, ...action.champs } } };
+    case 'valeurCreation': {
+      if (etat.surcouche?.genre !== 'creation') return etat;
+      const c = etat.surcouche.creation;
+      return { ...etat, surcouche: { genre: 'creation', creation: { ...c, valeurs: { ...c.valeurs, [action.cle]: action.valeur } } } };
+    }
+    case 'fermerSurcouche':
+      if (!etat.surcouche || (action.genre && etat.surcouche.genre !== action.genre)) return etat;
+      return { ...etat, surcouche: null };
   }
 }
