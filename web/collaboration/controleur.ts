@@ -65,6 +65,20 @@ export interface EtatCollaboration {
 }
 
 /** Cycles failed in a row from which the team screen says so. */
+/** The state before any sharing: also what a screen shows when there is no controller. */
+export function etatCollaborationInitial(): EtatCollaboration {
+  return {
+    partage: statutWifiInactif(),
+    invitations: [],
+    invitationAffichee: null,
+    changementsEnAttente: 0,
+    versionComptes: 0,
+    echecsCycle: 0,
+    erreurCycle: '',
+    repriseAuto: true,
+  };
+}
+
 export const ECHECS_CYCLE_SIGNALES = 3;
 /** `meta` keys: the automatic restart setting, and whether sharing was on when last changed. */
 export const CLE_REPRISE_AUTO = 'partage_wifi_reprise_auto';
@@ -139,16 +153,7 @@ function erreurTexte(e: unknown): string {
 }
 
 export class ControleurCollaboration {
-  private etat: EtatCollaboration = {
-    partage: statutWifiInactif(),
-    invitations: [],
-    invitationAffichee: null,
-    changementsEnAttente: 0,
-    versionComptes: 0,
-    echecsCycle: 0,
-    erreurCycle: '',
-    repriseAuto: true,
-  };
+  private etat: EtatCollaboration = etatCollaborationInitial();
   /** The cycle running, for a stop that must wait for it. */
   private cycleEnCours: Promise<void> | null = null;
   /** A cycle came due while one ran: run one more right after. */

@@ -10,6 +10,7 @@ export { CacheTables, construireSnapshot, invitationsPubliees, type IdentiteAppl
 export {
   CLE_LOT_EN_ATTENTE,
   ControleurCollaboration,
+  etatCollaborationInitial,
   ECHECS_CYCLE_SIGNALES,
   texteEchecsCycle,
   type Abonnes,

@@ -4,8 +4,7 @@
 
 import { useEffect, useRef, useSyncExternalStore } from 'react';
 import type { Compte, Structure } from '../../access/index';
-import { statutWifiInactif } from '../../bridge/hostBridge';
-import type { ControleurCollaboration, EtatCollaboration, IdentiteApplication } from '../../collaboration/index';
+import { etatCollaborationInitial, type ControleurCollaboration, type EtatCollaboration, type IdentiteApplication } from '../../collaboration/index';
 import { IDENTITE_APPLICATION } from '../../identite';
 
 export const PERIODE_CYCLE_MS = 2000;
@@ -18,16 +17,7 @@ export function identiteCollaboration(): IdentiteApplication {
   };
 }
 
-const ETAT_VIDE: EtatCollaboration = {
-  partage: statutWifiInactif(),
-  invitations: [],
-  invitationAffichee: null,
-  changementsEnAttente: 0,
-  versionComptes: 0,
-  echecsCycle: 0,
-  erreurCycle: '',
-  repriseAuto: true,
-};
+const ETAT_VIDE: EtatCollaboration = etatCollaborationInitial();
 const sansAbonnement = () => () => undefined;
 
 /** The controller's state, redrawn on every change (the idle state without controller). */
