@@ -215,6 +215,8 @@ describe('useConflits (appareil principal, liste gardée dans meta)', () => {
     expect(dialogue()?.querySelector('h2')?.textContent).toBe('Conflit de synchronisation (2 restants)');
     await cliquer('Garder ma version locale');
     await attendre(() => dialogue()?.querySelector('h2')?.textContent === 'Conflit de synchronisation (1 restant)');
+    // The list drops the settled conflict before it is stored; the report follows the stored list.
+    await attendre(() => dialogue()?.querySelector('.talmeo-avis-info')?.textContent === 'Conflit résolu sur v-aaaaaaaa (version locale conservée).');
     expect(await t.store.lireFiche('ventes_comptoir', a.id)).toMatchObject({ nom_client: 'Mien', version_enregistrement: 5 });
     expect((await t.store.lireJournalRecent(1))[0]).toMatchObject({
       utilisateur: 'Patron',
@@ -223,7 +225,6 @@ describe('useConflits (appareil principal, liste gardée dans meta)', () => {
       details: 'version=5',
     });
     expect(apresResolution).toHaveBeenCalledTimes(1);
-    expect(dialogue()?.querySelector('.talmeo-avis-info')?.textContent).toBe('Conflit résolu sur v-aaaaaaaa (version locale conservée).');
 
     await cliquer('Reporter');
     expect(dialogue()).toBeNull();
