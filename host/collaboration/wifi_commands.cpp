@@ -25,6 +25,13 @@ void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtim
                        [&runtime](const nlohmann::json& a) {
                          return runtime.reconduire_snapshot(a.at("jeton").get<std::string>());
                        });
+  registre.enregistrer("publier_changements_wifi",
+                       {{"jeton", TypeArgument::Texte}, {"changementsJson", TypeArgument::Texte}},
+                       [&runtime](const nlohmann::json& a) {
+                         return runtime.publier_changements(
+                             a.at("jeton").get<std::string>(),
+                             a.at("changementsJson").get<std::string>());
+                       });
   registre.enregistrer("tirer_mutations_wifi", {}, [&runtime](const nlohmann::json&) {
     return Resultat::succes(runtime.tirer_mutations());
   });

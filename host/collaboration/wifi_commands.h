@@ -1,6 +1,6 @@
 // Registers the Wi-Fi host commands (demarrer_serveur_wifi, arreter_serveur_wifi,
-// etat_serveur_wifi, maj_snapshot_wifi, reconduire_snapshot_wifi, tirer_mutations_wifi,
-// revoquer_session_wifi) on
+// etat_serveur_wifi, maj_snapshot_wifi, reconduire_snapshot_wifi, publier_changements_wifi,
+// tirer_mutations_wifi, revoquer_session_wifi) on
 // the process-wide WifiRuntime, which must outlive the registry.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -384,6 +385,99 @@ TEST_F(Copie, LaPublicationReconduiteParSonJetonNeMonteQueLaRevision) {
   banc.demarrer(publication());
   EXPECT_EQ(reconduire(jeton_autre), demande_texte);
   EXPECT_EQ(reconduire(publier_jeton(texte))["ok"], true);
+}
+
+// A publication of changes, made on top of the last publication, leaves the server with what
+// the whole text of the same data would give, phones' changes not yet pulled laid over it
+// as well; its name then works as a whole text's does.
+TEST_F(Copie, LesChangementsPubliesDonnentCeQueDonneraitLeTexteEntier) {
+  const json demande_texte{{"ok", false}, {"texte_requis", true}};
+  // Tables with their records in id order: a record created here or by a phone is added at
+  // the end of its table, in the order the server met it.
+  auto etat = [&] {
+    return banc.runtime->avec_etat([](WifiState& e) {
+      json tables = e.tables;
+      for (auto& [nom, lignes] : tables.items()) {
+        std::sort(lignes.begin(), lignes.end(),
+                  [](const json& a, const json& b) { return a["id"].dump() < b["id"].dump(); });
+      }
+      return json{{"tables", tables}, {"comptes", e.comptes}, {"tombstones", e.tombstones}};
+    });
+  };
+  auto changer = [&](const std::string& jeton, const json& changements) {
+    auto r = banc.runtime->publier_changements(jeton, changements.dump());
+    EXPECT_TRUE(r.ok) << r.erreur;
+    return json::parse(r.valeur.value_or("{}"));
+  };
+  auto accepter = [&](const std::string& op, const json& record) {
+    return requete(banc.port, "POST", "/api/wifi/mutate",
+                   json{{"type", "upsert"},
+                        {"table", "ventes_comptoir"},
+                        {"op_uuid", op},
+                        {"record", record}}
+                       .dump(),
+                   gerant)
+        .code;
+  };
+
+  const std::string jeton = publier_jeton(publication().dump());
+  // A phone's change accepted after that publication, not pulled yet.
+  ASSERT_EQ(accepter("op-tel", {{"id", "v-tel"}, {"montant", 7}}), 200);
+
+  // The main device's data now: v1 changed, v2 deleted, a new record, an account revoked.
+  json apres = publication();
+  auto& ventes = apres["tables"]["ventes_comptoir"];
+  ventes[1]["montant"] = 99;
+  ventes.erase(2);
+  ventes.push_back({{"id", "v-neuve"}, {"version_enregistrement", 1}, {"montant", 5}});
+  apres["comptes"][1]["actif"] = false;
+  apres["tombstones"].push_back({{"table", "ventes_comptoir"}, {"id", "v2"}});
+  json changements = apres;
+  changements.erase("tables");
+  changements["changements"] = {
+      {"ventes_comptoir",
+       {{"poser", json::array({ventes[1], ventes.back()})}, {"retirer", json::array({"v2"})}}}};
+  const auto avant = revision();
+  const json r = changer(jeton, changements);
+  ASSERT_EQ(r["ok"], true) << r;
+  EXPECT_GT(r["revision"].get<std::uint64_t>(), avant);
+  const std::string nom = r["jeton_publication"];
+  EXPECT_NE(nom, jeton);
+  const json par_changements = etat();
+
+  // The whole text of the same data gives the same state (the queued change laid over both).
+  publier(apres.dump());
+  EXPECT_EQ(etat(), par_changements);
+  for (const auto& v : par_changements["tables"]["ventes_comptoir"]) {
+    if (v["id"] == "v-tel") EXPECT_EQ(v["montant"], 7);
+  }
+  // The served copy shows it too.
+  auto lue = lire(gerant);
+  ASSERT_EQ(lue.code, 200);
+  EXPECT_EQ(lue.json()["tables"]["ventes_comptoir"].size(),
+            par_changements["tables"]["ventes_comptoir"].size());
+
+  // Names: a publication of changes names the state it gave (sent again by name while the
+  // server changed nothing itself); changes on an older publication are refused.
+  const std::string base = publier_jeton(apres.dump() + " ");
+  const json vide{{"changements", json::object()}};
+  const json r2 = changer(base, vide);
+  ASSERT_EQ(r2["ok"], true) << r2;
+  EXPECT_EQ(reconduire(r2["jeton_publication"])["ok"], true);
+  EXPECT_EQ(changer(base, vide), demande_texte);
+  EXPECT_EQ(changer("", vide), demande_texte);
+  // The server's own change ends the name for "sent again", not for changes on top of it.
+  ASSERT_EQ(accepter("op-tel-2", {{"id", "v-tel-2"}, {"montant", 8}}), 200);
+  EXPECT_EQ(reconduire(r2["jeton_publication"]), demande_texte);
+  EXPECT_EQ(changer(r2["jeton_publication"], vide)["ok"], true);
+  // Not JSON: refused with a French message.
+  EXPECT_FALSE(banc.runtime->publier_changements(base, "{").ok);
+
+  // A restart of the server merges its start-up copy: changes need a whole text first.
+  const std::string dernier = publier_jeton(apres.dump());
+  banc.runtime->arreter();
+  banc.demarrer(publication());
+  EXPECT_EQ(changer(dernier, vide), demande_texte);
 }
 
 }  // namespace

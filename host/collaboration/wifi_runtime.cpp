@@ -14,15 +14,20 @@ constexpr int kFileAttente = 128;
 
 std::string texte_json(const json& v) { return collaboration::json_compact(v); }
 
-// Names the publication kept: its number and its length. Empty when none is kept.
-std::string jeton_publication(const collaboration::WifiState& e) {
-  if (e.publication.empty()) return {};
-  return std::to_string(e.numero_publication) + "-" + std::to_string(e.publication.size());
+// Names a publication merged: its number and its text's length ("c" for changes).
+void nommer_publication(collaboration::WifiState& e, std::string_view longueur) {
+  ++e.numero_publication;
+  e.nom_exact = std::to_string(e.numero_publication) + "-" + std::string(longueur);
+  e.nom_base = e.nom_exact;
 }
 
 std::string reponse_publication(const collaboration::WifiState& e) {
   return texte_json(
-      json{{"ok", true}, {"revision", e.revision}, {"jeton_publication", jeton_publication(e)}});
+      json{{"ok", true}, {"revision", e.revision}, {"jeton_publication", e.nom_exact}});
+}
+
+std::string reponse_texte_requis() {
+  return texte_json(json{{"ok", false}, {"texte_requis", true}});
 }
 
 }  // namespace
@@ -43,6 +48,8 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
   if (snapshot.valide) {
     std::lock_guard verrou(coeur_->mutex);
     collaboration::appliquer_snapshot(coeur_->etat, std::move(snapshot.valeur));
+    // Merged without a name: the next publication is a whole text.
+    coeur_->etat.nom_base.clear();
     if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
       if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
@@ -137,16 +144,31 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
   auto& e = coeur_->etat;
   collaboration::appliquer_snapshot(e, std::move(snapshot.valeur));
   e.publication.assign(snapshot_json);
-  ++e.numero_publication;
+  nommer_publication(e, std::to_string(e.publication.size()));
+  return Resultat::succes(reponse_publication(e));
+}
+
+Resultat WifiRuntime::publier_changements(std::string_view jeton,
+                                          std::string_view changements_json) {
+  JsonLu changements = lire_json_borne(changements_json);
+  if (changements.trop_profond) {
+    return Resultat::echec("Changements JSON invalides : données imbriquées sur plus de " +
+                           std::to_string(kProfondeurJsonMax) + " niveaux.");
+  }
+  if (!changements.valide)
+    return Resultat::echec("Changements JSON invalides : " + changements.erreur);
+  std::lock_guard verrou(coeur_->mutex);
+  auto& e = coeur_->etat;
+  if (e.nom_base.empty() || jeton != e.nom_base) return Resultat::succes(reponse_texte_requis());
+  collaboration::appliquer_changements(e, std::move(changements.valeur));
+  nommer_publication(e, "c");
   return Resultat::succes(reponse_publication(e));
 }
 
 Resultat WifiRuntime::reconduire_snapshot(std::string_view jeton) {
   std::lock_guard verrou(coeur_->mutex);
   auto& e = coeur_->etat;
-  if (e.publication.empty() || jeton != jeton_publication(e)) {
-    return Resultat::succes(texte_json(json{{"ok", false}, {"texte_requis", true}}));
-  }
+  if (e.nom_exact.empty() || jeton != e.nom_exact) return Resultat::succes(reponse_texte_requis());
   ++e.revision;
   return Resultat::succes(reponse_publication(e));
 }

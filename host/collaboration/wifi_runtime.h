@@ -46,6 +46,12 @@ class WifiRuntime {
   // rises, as for the same text: {"ok":true,"revision":n,"jeton_publication":t}. Otherwise
   // nothing changes and the answer {"ok":false,"texte_requis":true} asks for the whole text.
   Resultat reconduire_snapshot(std::string_view jeton);
+  // publier_changements_wifi: what changed since the publication named by `jeton` (the last
+  // one merged, whole text or changes; the server's own accepted changes since then stay laid
+  // over it): the small parts, and per table the records to lay and the ids to remove (see
+  // appliquer_changements). Answers as maj_snapshot, or {"ok":false,"texte_requis":true} when
+  // the server no longer has that publication (the whole text is then needed).
+  Resultat publier_changements(std::string_view jeton, std::string_view changements_json);
   // tirer_mutations_wifi: the queued changes and the server's account/invitation changes.
   std::string tirer_mutations();
   // revoquer_session_wifi.

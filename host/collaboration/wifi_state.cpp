@@ -198,6 +198,7 @@ json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant) {
 void contenu_modifie(WifiState& etat) {
   etat.publication.clear();
   etat.publication.shrink_to_fit();
+  etat.nom_exact.clear();
   etat.copie_servie.reset();
 }
 
@@ -275,6 +276,37 @@ void appliquer_snapshot(WifiState& etat, json s) {
       etat.tombstones = std::move(*it);
   }
   ++etat.revision;
+}
+
+void appliquer_changements(WifiState& etat, json c) {
+  json par_table = json::object();
+  if (c.is_object()) {
+    if (auto it = c.find("changements"); it != c.end() && it->is_object())
+      par_table = std::move(*it);
+    c.erase("changements");
+    c.erase("tables");
+  }
+  appliquer_snapshot(etat, std::move(c));
+  json changements = json::array();
+  for (auto& [table, ch] : par_table.items()) {
+    if (!ch.is_object()) continue;
+    if (auto p = ch.find("poser"); p != ch.end() && p->is_array()) {
+      for (auto& record : *p) {
+        if (!record.is_object() || !record.contains("id")) continue;
+        changements.push_back(
+            json{{"type", "upsert"}, {"table", table}, {"record", std::move(record)}});
+      }
+    }
+    if (auto r = ch.find("retirer"); r != ch.end() && r->is_array()) {
+      for (const auto& id : *r)
+        changements.push_back(json{{"type", "delete"}, {"table", table}, {"id", id}});
+    }
+  }
+  if (!etat.tables.is_object()) etat.tables = json::object();
+  poser_mutations(etat.tables, changements);
+  // What phones sent and the main device has not pulled yet stays on top, as after a whole
+  // publication.
+  poser_mutations(etat.tables, etat.mutations_en_attente);
 }
 
 void noter_compte_modifie(WifiState& etat, const json& compte) {

@@ -66,9 +66,17 @@ struct WifiState {
   // that text is then neither parsed nor merged again. Empty once the server has changed
   // anything itself (see contenu_modifie).
   std::string publication;
-  // Rises at each publication merged: with the text's length it names that publication, so
-  // that the main device can publish it again by name without sending the text.
+  // Rises at each publication merged (whole text or changes): with the text's length it names
+  // that publication, so that the main device can publish it again by name without sending the
+  // text.
   std::uint64_t numero_publication = 0;
+  // The name of the last publication merged while the state is still exactly what merging it
+  // gave (empty once the server changed anything itself, see contenu_modifie).
+  std::string nom_exact;
+  // The name of the last publication merged, kept when the server then changes its copy by
+  // itself (its accepted changes stay laid over it): the main device may send only what
+  // changed since that publication. Empty when the copy was merged in any other way.
+  std::string nom_base;
   // The snapshot route's shared part (structure, tables, tombstones) encoded once; null
   // whenever one of them changed, made again at the next read.
   std::shared_ptr<const CopieServie> copie_servie;
@@ -107,6 +115,12 @@ void poser_mutations(json& tables, const json& mutations);
 // Merges a published snapshot (any JSON value; keys of the wrong type are ignored). Takes
 // the snapshot by value so that a caller done with it can move it in (copies can be large).
 void appliquer_snapshot(WifiState& etat, json snapshot);
+
+// Merges a publication of changes made on top of the last one: the small parts as
+// appliquer_snapshot takes them, and under "changements" per table the records to lay
+// ("poser", whole records) and the ids to remove ("retirer"); the queued changes are laid over
+// them again. Tables not named keep their records.
+void appliquer_changements(WifiState& etat, json changements);
 
 // Records that the server changed this account's credentials (first access) / set this
 // invitation's status: sets the matching flag and keeps the change for the state file.

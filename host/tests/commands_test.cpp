@@ -14,10 +14,11 @@ TEST(RegistreCommandes, LesNeufCommandesSontEnregistrees) {
   WifiRuntime runtime;
   enregistrer_commandes_fichiers(registre);
   enregistrer_commandes_wifi(registre, runtime);
-  std::vector<std::string> attendu{
-      "arreter_serveur_wifi",     "demarrer_serveur_wifi", "enregistrer_fichier_local",
-      "etat_serveur_wifi",        "maj_snapshot_wifi",     "ouvrir_url_externe",
-      "reconduire_snapshot_wifi", "revoquer_session_wifi", "tirer_mutations_wifi"};
+  std::vector<std::string> attendu{"arreter_serveur_wifi",      "demarrer_serveur_wifi",
+                                   "enregistrer_fichier_local", "etat_serveur_wifi",
+                                   "maj_snapshot_wifi",         "ouvrir_url_externe",
+                                   "publier_changements_wifi",  "reconduire_snapshot_wifi",
+                                   "revoquer_session_wifi",     "tirer_mutations_wifi"};
   EXPECT_EQ(registre.noms(), attendu);
   EXPECT_THROW(enregistrer_commandes_fichiers(registre), std::logic_error);
 }

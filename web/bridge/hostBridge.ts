@@ -316,6 +316,12 @@ export const HostBridge = {
     return lireResultatMaj(await invoquer('reconduire_snapshot_wifi', { jeton }));
   },
 
+  /** What changed since the publication named by `jeton` (the records to lay and the ids to remove). */
+  async publierChangementsWifi(jeton: string, changementsJson: string): Promise<ResultatMajSnapshot> {
+    if (!pointEntreeHote()) return { ok: false, revision: 0, texte_requis: true };
+    return lireResultatMaj(await invoquer('publier_changements_wifi', { jeton, changementsJson }));
+  },
+
   async tirerMutationsWifi(): Promise<ResultatTirage> {
     if (!pointEntreeHote()) return { mutations: [], sessions: [], revision: 0 };
     return lireTirage(await invoquer('tirer_mutations_wifi', {}));

@@ -6,6 +6,7 @@ import { listeConflitsPrincipale } from './conflits';
 import { CLE_LOT_EN_ATTENTE, CLE_PARTAGE_ACTIF, CLE_REPRISE_AUTO, ControleurCollaboration, ECHECS_CYCLE_SIGNALES, texteEchecsCycle } from './controleur';
 import { CLE_INVITATIONS, type Invitation } from './invitations';
 import { PontDeTest } from './pontDeTest';
+import type { ResultatMajSnapshot } from '../bridge/hostBridge';
 
 const IDENTITE = { nom: 'TALMEO Verolan', version: '1.0.1', identifiantPaquet: 'com.talmeo.verolan' };
 const T0 = Date.parse('2026-11-28T09:15:02.417Z');
@@ -82,8 +83,9 @@ describe('construireSnapshot', () => {
     await store.enregistrerFiche('caisse_pharmacie', { id: 'k1' }, 'Patron', true);
     await store.ajouterJournal('Patron', 'MAJ_PARAMETRES', 'structure', 'x');
     const s = JSON.parse(await c.construireSnapshot());
-    // Only the deleted-from table and the one with an unjournalled (training) write are read again.
-    expect(lire.mock.calls.map((a) => a[0]).slice(5).sort()).toEqual(['caisse_pharmacie', 'stock_medicaments']);
+    // Only the table with an unjournalled (training) write is read again: the deletion, journalled
+    // by table, was reported with its ids by the engine.
+    expect(lire.mock.calls.map((a) => a[0]).slice(5).sort()).toEqual(['caisse_pharmacie']);
     expect(s.tables.ventes_comptoir.map((f: Fiche) => [f.id, f.montant])).toEqual([['v1', 2000], ['v2', 1500]]);
     expect(s.tables.stock_medicaments).toEqual([]);
     expect(s.tables.caisse_pharmacie).toEqual([]);
@@ -374,9 +376,10 @@ describe('publication of the snapshot', () => {
     expect(ventes.map((f) => f.id)).toEqual(['v1', 'v2', 'v3']);
     expect(await cycle()).toEqual(nom);
 
-    // A change pulled that leaves the text as it was (already stored): refused name, whole text.
+    // A change pulled that leaves the text as it was (already stored, or refused here): it is
+    // stated again, so the whole text goes without asking for the name first.
     pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-3', record: { ...vente('v3'), op_uuid: 'op-3' }, utilisateur: 'caisse2' }];
-    expect(await cycle()).toEqual(nomRefusePuisTexte);
+    expect(await cycle()).toEqual(texte);
 
     // A publication whose answer was lost is sent whole again; so is the first one after a restart.
     const original = pont.majSnapshotWifi.bind(pont);
@@ -412,6 +415,125 @@ describe('publication of the snapshot', () => {
     expect(pont.publies).toHaveLength(6);
     expect(pont.revision).toBe(revision + 1);
     expect(c.lireEtat().partage.revision).toBe(pont.revision);
+  });
+});
+
+/**
+ * A host that merges publications of changes as the real one does: its copy is the last
+ * publication merged with the phones' accepted changes laid over it; a name for "sent again"
+ * while it changed nothing itself, and a base for changes on top of the last publication.
+ */
+class PontAChangements extends PontDeTest {
+  copie: { tables: Record<string, Fiche[]>; comptes: unknown[]; tombstones: unknown[] } | null = null;
+  private n = 0;
+  private exact = '';
+  private base = '';
+  envoisChangements: string[] = [];
+
+  private nommer(): ResultatMajSnapshot {
+    this.n += 1;
+    this.exact = this.base = `${this.n}-c`;
+    this.revision += 1;
+    return { ok: true, revision: this.revision, jeton_publication: this.exact };
+  }
+
+  private poser(table: string, f: Fiche | { id: string; supprime: true }): void {
+    const lignes = (this.copie!.tables[table] ??= []).filter((l) => l.id !== f.id);
+    this.copie!.tables[table] = 'supprime' in f ? lignes : [...lignes, f];
+  }
+
+  async majSnapshotWifi(texte: string): Promise<ResultatMajSnapshot> {
+    this.publies.push(texte);
+    const s = JSON.parse(texte);
+    this.copie = { tables: s.tables, comptes: s.comptes, tombstones: s.tombstones };
+    return this.nommer();
+  }
+
+  async publierChangementsWifi(jeton: string, changementsJson: string): Promise<ResultatMajSnapshot> {
+    if (jeton !== this.base || !this.copie) return { ok: false, revision: 0, texte_requis: true };
+    this.envoisChangements.push(changementsJson);
+    const c = JSON.parse(changementsJson);
+    this.copie.comptes = c.comptes;
+    this.copie.tombstones = c.tombstones;
+    for (const [table, { poser, retirer }] of Object.entries<{ poser: Fiche[]; retirer: string[] }>(c.changements)) {
+      for (const f of poser) this.poser(table, f);
+      for (const id of retirer) this.poser(table, { id, supprime: true });
+    }
+    return this.nommer();
+  }
+
+  async reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot> {
+    if (jeton !== this.exact) {
+      this.refuses.push(jeton);
+      return { ok: false, revision: 0, texte_requis: true };
+    }
+    this.reconduits.push(jeton);
+    this.revision += 1;
+    return { ok: true, revision: this.revision, jeton_publication: jeton };
+  }
+
+  /** A phone's change accepted: laid over the copy and queued for the main device. */
+  accepter(m: { type: 'upsert'; table: string; record: Record<string, unknown> & { id: string } }, extra: Record<string, unknown>): void {
+    this.exact = '';
+    this.poser(m.table, m.record as unknown as Fiche);
+    this.file.push({ ...m, ...extra, utilisateur: 'caisse2' });
+  }
+}
+
+describe('publication of changes', () => {
+  it('sends only the changed records on top of the last publication, and the host then holds what the whole text says', async () => {
+    const t = await ouvrirStoreDeTest();
+    const pont = new PontAChangements();
+    const c = new ControleurCollaboration({ store: t.store, identite: IDENTITE, pont, fabrique: t.fabrique, origine: () => 'talmeo://app' });
+    for (const id of ['v1', 'v2', 'v3']) await t.store.enregistrerFiche('ventes_comptoir', { ...vente(id), op_uuid: `o-${id}` }, 'Patron');
+    await c.basculerPartageWifi();
+    // The host's copy against the whole text of the same data (records in id order).
+    const pareil = async () => {
+      const entier = JSON.parse(await c.construireSnapshot());
+      const trie = (tables: Record<string, Fiche[]>) =>
+        Object.fromEntries(Object.entries(tables).map(([n, l]) => [n, [...l].sort((a, b) => String(a.id).localeCompare(String(b.id)))]));
+      expect(trie(pont.copie!.tables)).toEqual(trie(entier.tables));
+      expect(pont.copie!.comptes).toEqual(entier.comptes);
+      expect(pont.copie!.tombstones).toEqual(entier.tombstones);
+    };
+    const envois = () => ({ textes: pont.publies.length, changements: pont.envoisChangements.length, reconduits: pont.reconduits.length });
+    await c.cycleCollaboration();
+    const depart = envois();
+    await pareil();
+
+    // The owner edits, deletes and creates: one publication of three records, no whole text.
+    await t.store.enregistrerFiche('ventes_comptoir', { ...vente('v1', { montant: 99 }), op_uuid: 'o-v1b' }, 'Patron');
+    await t.store.supprimerFiches('ventes_comptoir', ['v2'], 'Patron');
+    await t.store.enregistrerFiche('ventes_comptoir', { ...vente('v4'), op_uuid: 'o-v4' }, 'Patron');
+    await c.cycleCollaboration();
+    expect(envois()).toEqual({ ...depart, changements: depart.changements + 1 });
+    expect(JSON.parse(pont.envoisChangements.at(-1)!).changements.ventes_comptoir.retirer).toEqual(['v2']);
+    await pareil();
+
+    // Nothing changed: sent again by name.
+    await c.cycleCollaboration();
+    expect(envois()).toEqual({ ...depart, changements: depart.changements + 1, reconduits: depart.reconduits + 1 });
+
+    // A phone's stale edit accepted by the server, refused here (conflict): stated again, the
+    // server's copy holds the owner's record once more. A phone's valid creation is kept.
+    pont.accepter({ type: 'upsert', table: 'ventes_comptoir', record: { ...vente('v1', { montant: 5 }), op_uuid: 'p-1' } }, { op_uuid: 'p-1', base_op_uuid: 'o-v1' });
+    pont.accepter({ type: 'upsert', table: 'ventes_comptoir', record: { ...vente('v5'), op_uuid: 'p-5' } }, { op_uuid: 'p-5', base_op_uuid: '' });
+    await c.cycleCollaboration();
+    expect(pont.copie!.tables.ventes_comptoir.find((f) => f.id === 'v1')).toMatchObject({ montant: 99 });
+    expect(pont.copie!.tables.ventes_comptoir.find((f) => f.id === 'v5')).toMatchObject({ op_uuid: 'p-5' });
+    await pareil();
+    expect(pont.publies.length).toBe(depart.textes);
+
+    // The host lost its base (restarted): the whole text, then changes again.
+    (pont as unknown as { base: string }).base = 'autre';
+    await t.store.enregistrerFiche('ventes_comptoir', { ...vente('v6'), op_uuid: 'o-v6' }, 'Patron');
+    await c.cycleCollaboration();
+    expect(pont.publies.length).toBe(depart.textes + 1);
+    await pareil();
+    await t.store.enregistrerFiche('ventes_comptoir', { ...vente('v7'), op_uuid: 'o-v7' }, 'Patron');
+    await c.cycleCollaboration();
+    expect(pont.publies.length).toBe(depart.textes + 1);
+    await pareil();
   });
 });
 

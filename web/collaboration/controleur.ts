@@ -31,6 +31,8 @@ export interface PontCollaboration {
   etatServeurWifi(): Promise<StatutWifi>;
   majSnapshotWifi(snapshotJson: string): Promise<ResultatMajSnapshot>;
   reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot>;
+  /** What changed since the publication named `jeton`; absent from hosts that only take whole texts. */
+  publierChangementsWifi?(jeton: string, changementsJson: string): Promise<ResultatMajSnapshot>;
   tirerMutationsWifi(): Promise<ResultatTirage>;
   revoquerSessionWifi(token: string): Promise<unknown>;
 }
@@ -145,6 +147,15 @@ function fusionnerComptes(a: unknown[] | null, b: unknown[] | null): unknown[] |
   return [...parId.values()];
 }
 
+/** Beyond this many changed records the whole text is published (the host lays each change by a search). */
+const ECARTS_MAX = 200;
+
+function nombreEcarts(ecarts: ReadonlyMap<string, ReadonlySet<string>>): number {
+  let n = 0;
+  for (const ids of ecarts.values()) n += ids.size;
+  return n;
+}
+
 /** Account fields a first access sets on the server (the only ones it hands back). */
 const STATUTS_INVITATION = new Set(['active', 'reservee', 'consommee', 'expiree', 'annulee']);
 
@@ -167,6 +178,11 @@ export class ControleurCollaboration {
    * would otherwise be encoded, copied and compared for nothing.
    */
   private publie: { texte: string; jeton: string } | null = null;
+  /**
+   * The host's name of the last publication it merged (whole or changes): what changed since
+   * then can be sent alone. Null when unknown (never published, or an outcome not known).
+   */
+  private base: string | null = null;
   private readonly cache: CacheTables;
   private readonly pont: PontCollaboration;
   private readonly maintenant: () => number;
@@ -281,12 +297,14 @@ export class ControleurCollaboration {
    */
   private async publier(texte: string): Promise<void> {
     const dernier = this.publie;
-    if (dernier !== null && dernier.texte === texte) {
+    const ecarts = this.cache.prendreEcarts();
+    const aRestater = ecarts !== null && [...ecarts.values()].some((ids) => ids.size > 0);
+    if (dernier !== null && dernier.texte === texte && !aRestater) {
       let r: ResultatMajSnapshot | undefined;
       try {
         r = await this.pont.reconduireSnapshotWifi(dernier.jeton);
       } catch {
-        // A host that cannot take the name is sent the text.
+        // A host that cannot take the name is sent the changes or the text.
       }
       if (r?.ok === true) {
         this.noterRevision(r);
@@ -294,10 +312,35 @@ export class ControleurCollaboration {
       }
     }
     // Forgotten before sending: a publication whose outcome is unknown is never named.
+    const base = this.base;
     this.publie = null;
+    this.base = null;
+    // With a base known, only the records changed since (a few, usually) cross the bridge and
+    // are merged by the host, instead of the whole copy of every table.
+    if (base !== null && ecarts !== null && this.pont.publierChangementsWifi && nombreEcarts(ecarts) <= ECARTS_MAX) {
+      const changements = this.cache.changementsJson(ecarts);
+      if (changements !== null) {
+        let r: ResultatMajSnapshot | undefined;
+        try {
+          r = await this.pont.publierChangementsWifi(base, changements);
+        } catch {
+          // Whatever the host did with them, the whole text below states everything again.
+        }
+        if (r?.ok === true) {
+          this.nommer(texte, r);
+          return;
+        }
+      }
+    }
     const r = await this.pont.majSnapshotWifi(texte);
-    if (r?.ok === true && typeof r.jeton_publication === 'string' && r.jeton_publication !== '') {
+    if (r?.ok === true) this.nommer(texte, r);
+    else this.noterRevision(r);
+  }
+
+  private nommer(texte: string, r: ResultatMajSnapshot): void {
+    if (typeof r.jeton_publication === 'string' && r.jeton_publication !== '') {
       this.publie = { texte, jeton: r.jeton_publication };
+      this.base = r.jeton_publication;
     }
     this.noterRevision(r);
   }
@@ -340,6 +383,7 @@ export class ControleurCollaboration {
       }
       // The start merges its own copy: the host keeps no named publication after it.
       this.publie = null;
+      this.base = null;
       const etat = await this.pont.demarrerServeurWifi(await this.construireSnapshot(), PORT_WIFI_DEFAUT);
       await this.noterPartage(true);
       const affichee = this.etat.invitationAffichee;
@@ -564,6 +608,14 @@ export class ControleurCollaboration {
       const recues = Array.isArray(tirage?.mutations) ? tirage.mutations : [];
       const comptesMaj = Array.isArray(tirage?.comptes_maj) && tirage.comptes_maj.length > 0 ? tirage.comptes_maj : null;
       const invitationsMaj = Array.isArray(tirage?.invitations_maj) ? tirage.invitations_maj : null;
+      // Every pulled change is stated again at the next publication, applied or not: one
+      // refused here (conflict) is still laid over the server's copy until then.
+      for (const m of recues) {
+        if (!estObjet(m)) continue;
+        const table = texte(m.table);
+        const id = estObjet(m.record) ? texte(m.record.id) : texte(m.id);
+        if (estTableModule(table) && id !== '') this.cache.restater(table, id);
+      }
       if (recues.length > 0 || comptesMaj || invitationsMaj) {
         lot = {
           mutations: [...lot.mutations, ...recues],

@@ -64,6 +64,11 @@ class TableEnMemoire {
     return this.position.has(id);
   }
 
+  fiche(id: string): Fiche | undefined {
+    const i = this.position.get(id);
+    return i === undefined ? undefined : (this.lignes[i] ?? undefined);
+  }
+
   private salir(i: number): void {
     this.tranches[Math.floor(i / TAILLE_TRANCHE)] = null;
     this.texte = null;
@@ -139,7 +144,12 @@ export class CacheTables {
   /** Number of full table reads done (for measurements and tests). */
   lecturesCompletes = 0;
   /** The last whole snapshot text and what it was made of, reused when nothing changed. */
-  dernier: { tables: string; reste: string; texte: string } | null = null;
+  dernier: { tables: string; reste: string; texte: string; debut: string; fin: string } | null = null;
+  /**
+   * Records changed since the last publication (taken by `prendreEcarts`), per table; null
+   * when a table was read whole since: only the whole text says what changed then.
+   */
+  private ecarts: Map<string, Set<string>> | null = null;
 
   /** Records the engine reported changed since the last build (null: the whole table). */
   private readonly signales = new Map<string, Set<string> | null>();
@@ -158,12 +168,62 @@ export class CacheTables {
     this.tables.clear();
     this.texte = null;
     this.dernier = null;
+    this.ecarts = null;
   }
 
   private async lireTableComplete(table: string, nombre: number): Promise<void> {
     const fiches = (await this.store.lireTable<Fiche>(table)).filter((f) => f.est_formation !== true);
     this.tables.set(table, new TableEnMemoire(fiches, nombre));
     this.lecturesCompletes += 1;
+    this.ecarts = null;
+  }
+
+  private noterEcart(table: string, id: string): void {
+    if (this.ecarts === null) return;
+    const ids = this.ecarts.get(table) ?? new Set<string>();
+    ids.add(id);
+    this.ecarts.set(table, ids);
+  }
+
+  /**
+   * A record to state again at the next publication even when it did not change here: a
+   * phone's change pulled and refused (conflict) is still laid over the server's copy.
+   */
+  restater(table: string, id: string): void {
+    this.noterEcart(table, id);
+  }
+
+  /**
+   * The records changed since the last call, and a fresh count from now on; null when only
+   * the whole text can tell (first build, a table read whole).
+   */
+  prendreEcarts(): Map<string, Set<string>> | null {
+    const pris = this.ecarts;
+    this.ecarts = new Map();
+    return pris;
+  }
+
+  /**
+   * The changes of `ecarts` as the host's publication of changes takes them: per table the
+   * records held now ("poser") and the ids no longer held ("retirer"), with the last build's
+   * small parts. Null without a build yet.
+   */
+  changementsJson(ecarts: ReadonlyMap<string, ReadonlySet<string>>): string | null {
+    const d = this.dernier;
+    if (!d) return null;
+    const parties: string[] = [];
+    for (const [table, ids] of ecarts) {
+      const t = this.tables.get(table);
+      const poser: string[] = [];
+      const retirer: string[] = [];
+      for (const id of ids) {
+        const f = t?.fiche(id);
+        if (f) poser.push(JSON.stringify(f));
+        else retirer.push(JSON.stringify(id));
+      }
+      parties.push(`${JSON.stringify(table)}:{"poser":[${poser.join(',')}],"retirer":[${retirer.join(',')}]}`);
+    }
+    return `${d.debut},"changements":{${parties.join(',')}}${d.fin}`;
   }
 
   private async changementsDepuis(ancien: string): Promise<Changements | null> {
@@ -210,7 +270,12 @@ export class CacheTables {
     if (changements !== null) {
       for (const [table, ids] of signales) {
         if (ids === null) changements.tables.add(table);
-        else changements.fiches.set(table, new Set([...(changements.fiches.get(table) ?? []), ...ids]));
+        else {
+          changements.fiches.set(table, new Set([...(changements.fiches.get(table) ?? []), ...ids]));
+          // A deletion journalled by table only was reported with its ids: those are read again
+          // (and the count below still catches anything else).
+          changements.tables.delete(table);
+        }
       }
     }
 
@@ -225,6 +290,7 @@ export class CacheTables {
       let ecartAttendu = 0;
       if (ids) {
         for (const id of ids) {
+          this.noterEcart(m.table, id);
           const avant = connue.a(id);
           const f = await this.store.lireFiche<Fiche>(m.table, id);
           if (f && f.est_formation !== true) connue.poser(id, f);
@@ -278,13 +344,13 @@ export async function construireSnapshot(s: SourcesSnapshot): Promise<string> {
   const debut =
     `{"app_nom":${JSON.stringify(s.identite.nom)},"app_version":${JSON.stringify(s.identite.version)},` +
     `"identifiant_paquet":${JSON.stringify(s.identite.identifiantPaquet)},"structure":${JSON.stringify(structure)},` +
-    `"comptes":${JSON.stringify(comptes)},"invitations":${JSON.stringify(invitations)},"tables":`;
+    `"comptes":${JSON.stringify(comptes)},"invitations":${JSON.stringify(invitations)}`;
   const fin = `,"tombstones":${JSON.stringify(tombstones)}}`;
   const reste = debut + '\u0000' + fin;
   const d = s.cache.dernier;
   // The same text object when nothing changed: no new 20-50 MB string every 2 s.
   if (d && d.tables === tables && d.reste === reste) return d.texte;
-  const texte = debut + tables + fin;
-  s.cache.dernier = { tables, reste, texte };
+  const texte = `${debut},"tables":${tables}${fin}`;
+  s.cache.dernier = { tables, reste, texte, debut, fin };
   return texte;
 }
