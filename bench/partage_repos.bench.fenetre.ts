@@ -5,7 +5,9 @@
  * processes over that minute is printed, as a share of one core. The page's own building
  * of the copy is left out (the page keeps it in memory while nothing changes): this is
  * what the bridge, the host and the server cost per idle cycle, with the copy sent whole at
- * each cycle and with the copy named by its token once the host holds it.
+ * each cycle and with the copy named by its token once the host holds it. Then the whole
+ * main device as it runs: the owner shares 50 000 sales from the team screen and the page's
+ * own cycle runs for 60 s (its snapshot build included).
  * TALMEO_BENCH=1 xvfb-run -a npx vitest run --config vitest.fenetre.config.ts bench/partage_repos.bench.fenetre.ts
  */
 import { afterAll, beforeAll, describe, it } from 'vitest';
@@ -13,6 +15,8 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PiloteWebKit, portLibre, PROGRAMME_TEST, type SessionFenetre } from '../e2e/fenetre/webdriver';
+import { DELAI_TRAVAIL } from '../e2e/support/delais';
+import { attendreMessageEquipe, creerProprietaire, ouvrirEquipe, ouvrirFenetre, type Fenetre } from '../e2e/fenetre/outils';
 
 const DUREE_MS = 60_000;
 const TICKS_PAR_SECONDE = 100;
@@ -34,18 +38,20 @@ function processus(): Map<number, [number, number]> {
   return tous;
 }
 
-/** The program this worktree built, started by the driver (its command line names it). */
+/** The program this worktree built, started by the driver (its command line names it); the last started when several run. */
 function pidProgramme(): number {
+  let trouve = -1;
   for (const nom of readdirSync('/proc')) {
     const pid = Number(nom);
     if (!Number.isInteger(pid)) continue;
     try {
-      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === PROGRAMME_TEST) return pid;
+      if (readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === PROGRAMME_TEST) trouve = Math.max(trouve, pid);
     } catch {
       // gone meanwhile
     }
   }
-  throw new Error('programme introuvable');
+  if (trouve < 0) throw new Error('programme introuvable');
+  return trouve;
 }
 
 /** CPU ticks of the host process and of all its descendants (WebKit's processes). */
@@ -150,4 +156,59 @@ describe('partage Wi-Fi au repos : CPU de l’appareil maître', () => {
       );
     });
   }
+});
+
+// Stores sales [debut, fin) directly in the page's database, in one transaction.
+const REMPLIR = `
+  const [debut, fin, fini] = arguments;
+  const r = indexedDB.open('talmeo_com_talmeo_verolan');
+  r.onsuccess = () => {
+    const db = r.result;
+    const tx = db.transaction('ventes_comptoir', 'readwrite');
+    const s = tx.objectStore('ventes_comptoir');
+    for (let i = debut; i < fin; i++) {
+      s.put({ id: 'v-' + i, numero_vente: 'VTE-' + i, date_vente: '28/11/2026', code_produit: 'P-001', type_delivrance: 'Vente libre',
+        nom_client: 'Client ' + i, prescripteur: 'Dr Mabiala', quantite: 2, prix_unitaire: 1500, montant_verse: 3000,
+        version_enregistrement: 1, op_uuid: 'o-' + i, cree_le: '2026-11-28T08:00:00.000Z', modifie_le: '2026-11-28T08:00:00.000Z',
+        est_exemple: false, est_formation: false });
+    }
+    tx.oncomplete = () => { db.close(); fini(true); };
+    tx.onerror = () => { db.close(); fini(false); };
+  };
+  r.onerror = () => fini(false);`;
+
+// The whole main device as it runs: the owner shares from the team screen and the page's own
+// controller runs its cycle (pull, snapshot build, publication by name while nothing changes).
+describe('partage Wi-Fi au repos par la page : CPU de l’appareil maître', () => {
+  let fenetre: Fenetre;
+
+  beforeAll(async () => {
+    fenetre = await ouvrirFenetre('talmeo-banc-repos-page-', { TALMEO_PORT_WIFI_ESSAI: String(await portLibre()) });
+  });
+  afterAll(async () => fenetre?.fermer());
+
+  it('50 000 ventes, 60 s, cycle de la page', { timeout: 600_000 }, async () => {
+    const { session } = fenetre;
+    await creerProprietaire(fenetre);
+    for (let debut = 0; debut < 50_000; debut += 5000) {
+      if (!(await session.executerAsync<boolean>(REMPLIR, debut, debut + 5000))) throw new Error('remplissage impossible');
+    }
+    await ouvrirEquipe(session, DELAI_TRAVAIL);
+    await fenetre.cliquer('button', 'Activer le partage Wi-Fi local');
+    await attendreMessageEquipe(session, /^Partage Wi-Fi local actif sur /, 120_000);
+    // The first cycles read the tables and publish the whole copy: let them pass.
+    await new Promise((ok) => setTimeout(ok, 15_000));
+    const hote = pidProgramme();
+    const debut = ticks(hote);
+    const t0 = performance.now();
+    await new Promise((ok) => setTimeout(ok, DUREE_MS));
+    const fin = ticks(hote);
+    const ecoule = (performance.now() - t0) / 1000;
+    const part = (t: number) => ((t / TICKS_PAR_SECONDE / ecoule) * 100).toFixed(2);
+    console.log(
+      `[partage au repos 50 000 ventes, cycle de la page] ${ecoule.toFixed(0)} s : ` +
+        `processus hôte ${part(fin.hote - debut.hote)} % d'un cœur · processus WebKit ${part(fin.webkit - debut.webkit)} % d'un cœur · ` +
+        `ensemble ${part(fin.hote - debut.hote + fin.webkit - debut.webkit)} % d'un cœur`,
+    );
+  });
 });

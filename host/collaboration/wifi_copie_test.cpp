@@ -448,9 +448,13 @@ TEST_F(Copie, LesChangementsPubliesDonnentCeQueDonneraitLeTexteEntier) {
   // The whole text of the same data gives the same state (the queued change laid over both).
   publier(apres.dump());
   EXPECT_EQ(etat(), par_changements);
+  int vues = 0;
   for (const auto& v : par_changements["tables"]["ventes_comptoir"]) {
-    if (v["id"] == "v-tel") EXPECT_EQ(v["montant"], 7);
+    if (v["id"] != "v-tel") continue;
+    EXPECT_EQ(v["montant"], 7);
+    ++vues;
   }
+  EXPECT_EQ(vues, 1);
   // The served copy shows it too.
   auto lue = lire(gerant);
   ASSERT_EQ(lue.code, 200);
