@@ -49,6 +49,11 @@ export interface Fenetre {
   element(genre: string, nom: string, motif?: boolean, delai?: number): Promise<Element>;
   /** Clicks, the element centred first so that the sticky header does not cover it. */
   cliquer(genre: string, nom: string, motif?: boolean): Promise<void>;
+  /**
+   * Ends the program at once (a power cut) and starts it again on the same folders;
+   * `session` is the new one afterwards.
+   */
+  couperEtRelancer(): Promise<void>;
   fermer(): Promise<void>;
 }
 
@@ -63,26 +68,30 @@ export async function ouvrirFenetre(prefixe: string, env: Record<string, string>
     LOCALAPPDATA: join(dossier, 'local'),
     ...env,
   });
-  const session = await pilote.ouvrirSession();
-  const element = (genre: string, nom: string, motif = false, delai = DELAI_ECRAN) =>
-    attendre(() => session.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`, delai);
-  return {
+  const f: Fenetre = {
     pilote,
-    session,
+    session: await pilote.ouvrirSession(),
     dossier,
     documents: join(dossier, 'profil', 'Documents', 'TALMEO Verolan'),
-    element,
+    element: (genre: string, nom: string, motif = false, delai = DELAI_ECRAN) =>
+      attendre(() => f.session.executer<Element | null>(TROUVER, genre, nom, motif), `${genre} « ${nom} »`, delai),
     async cliquer(genre, nom, motif = false) {
-      const e = await element(genre, nom, motif);
-      await session.executer("arguments[0].scrollIntoView({ block: 'center' }); return 1", e);
-      await session.cliquer(e);
+      const e = await f.element(genre, nom, motif);
+      await f.session.executer("arguments[0].scrollIntoView({ block: 'center' }); return 1", e);
+      await f.session.cliquer(e);
+    },
+    async couperEtRelancer() {
+      await pilote.couperProgramme();
+      await f.session.fermer();
+      f.session = await pilote.ouvrirSession();
     },
     async fermer() {
-      await session.fermer();
+      await f.session.fermer();
       await pilote.arreter();
       rmSync(dossier, { recursive: true, force: true });
     },
   };
+  return f;
 }
 
 /** First run: creates the owner "Proprietaire" with PIN 482915 and waits for the dashboard. */
@@ -130,24 +139,44 @@ export function attendreMessageEquipe(session: SessionFenetre, motif: RegExp, de
   }, `message ${motif}`, delai);
 }
 
+export interface NouveauCollaborateur {
+  nom: string;
+  identifiant: string;
+  motDePasse: string;
+  pin: string;
+}
+
+/** The collaborator most suites use: "Awa Nkounkou", "caisse2", password "secret1", PIN 123456. */
+export const CAISSE2: NouveauCollaborateur = { nom: 'Awa Nkounkou', identifiant: 'caisse2', motDePasse: 'secret1', pin: '123456' };
+
 /**
- * On the team screen: creates the collaborator "Awa Nkounkou" (identifier
- * "caisse2", password "secret1", PIN 123456, manager) and answers the code of
+ * On the team screen: creates a collaborator (manager) and answers the code of
  * the invitation made with the account.
  */
-export async function inviterCaisse2(f: Fenetre, delaiMessage = DELAI_ECRAN): Promise<string> {
+export async function inviterCollaborateur(f: Fenetre, c: NouveauCollaborateur, delaiMessage = DELAI_ECRAN): Promise<string> {
   for (const [champ, valeur] of [
-    ['Nom complet *', 'Awa Nkounkou'],
-    ['Identifiant *', 'caisse2'],
-    ['Mot de passe *', 'secret1'],
-    ['PIN (6 chiffres) *', '123456'],
+    ['Nom complet *', c.nom],
+    ['Identifiant *', c.identifiant],
+    ['Mot de passe *', c.motDePasse],
+    ['PIN (6 chiffres) *', c.pin],
   ]) {
     await f.session.saisir(await f.element('champ', champ), valeur);
   }
   await f.session.executer("const s = document.getElementById('eq-role'); s.value = 'gestionnaire'; s.dispatchEvent(new Event('change', { bubbles: true })); return 1");
+  // The status line may still tell the previous collaborator's creation: wait for a new one.
+  const avant = await f.session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
   await f.cliquer('button', 'Créer le collaborateur');
-  await attendreMessageEquipe(f.session, /^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/, delaiMessage);
-  return f.session.executer<string>("return document.querySelector('.talmeo-equipe-invitation').dataset.code");
+  const motif = /^Collaborateur créé \(premier accès protégé\)\. Invitation (\d{6}) valable 15 minutes prête\.$/;
+  const message = await attendre(async () => {
+    const t = await f.session.executer<string | null>("return document.querySelector('[data-message-equipe]')?.textContent ?? null");
+    return t && t !== avant && motif.test(t) ? t : null;
+  }, `message ${motif}`, delaiMessage);
+  return motif.exec(message)![1];
+}
+
+/** `inviterCollaborateur` for "caisse2". */
+export function inviterCaisse2(f: Fenetre, delaiMessage = DELAI_ECRAN): Promise<string> {
+  return inviterCollaborateur(f, CAISSE2, delaiMessage);
 }
 
 /** A PIN or password digest as the application makes it (PBKDF2-SHA-256, 600 000 rounds, 32 bytes, hex). */
@@ -169,20 +198,20 @@ export async function appelerApi(base: string, methode: string, chemin: string, 
 }
 
 /**
- * First access of the collaborator "caisse2" (created with PIN 123456 and
- * password "secret1") with the invitation `code`: new salt, PIN 654321 and
- * password "motdepasse2", from the device named `appareil`. Answers the
- * server's reply to the login and the new salt.
+ * First access of a collaborator created with `c`'s PIN and password, with the
+ * invitation `code`: new salt, PIN 654321 and password "motdepasse2", from the
+ * device named `appareil`. Answers the server's reply to the login and the new salt.
  */
-export async function premierAccesCaisse2(base: string, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
-  const sel = String((await appelerApi(base, 'GET', '/api/wifi/salt?identifiant=caisse2')).json.sel_hex);
+export async function premierAcces(base: string, c: NouveauCollaborateur, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
+  const identifiant = c.identifiant;
+  const sel = String((await appelerApi(base, 'GET', `/api/wifi/salt?identifiant=${encodeURIComponent(identifiant)}`)).json.sel_hex);
   const nouveauSel = randomBytes(16).toString('hex');
-  const defi = { defi: String((await appelerApi(base, 'POST', '/api/wifi/defi', { identifiant: 'caisse2' })).json.defi), identifiant: 'caisse2' };
+  const defi = { defi: String((await appelerApi(base, 'POST', '/api/wifi/defi', { identifiant })).json.defi), identifiant };
   const reponse = await appelerApi(base, 'POST', '/api/wifi/login', {
-    identifiant: 'caisse2',
+    identifiant,
     defi: defi.defi,
-    preuve_pin: preuveDepuisEmpreinte(empreinte('123456', sel), defi),
-    preuve_mot_de_passe: preuveDepuisEmpreinte(empreinte('secret1', sel), defi),
+    preuve_pin: preuveDepuisEmpreinte(empreinte(c.pin, sel), defi),
+    preuve_mot_de_passe: preuveDepuisEmpreinte(empreinte(c.motDePasse, sel), defi),
     code_invite: code,
     nouveau_sel_hex: nouveauSel,
     nouveau_pin_hash_hex: empreinte('654321', nouveauSel),
@@ -190,4 +219,9 @@ export async function premierAccesCaisse2(base: string, code: string, appareil: 
     device_label: appareil,
   });
   return { ...reponse, nouveauSel };
+}
+
+/** `premierAcces` for "caisse2" (created with PIN 123456 and password "secret1"). */
+export function premierAccesCaisse2(base: string, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
+  return premierAcces(base, CAISSE2, code, appareil);
 }

@@ -168,6 +168,26 @@ export class PiloteWebKit {
     };
   }
 
+  /**
+   * Ends the program the driver started at once (SIGKILL, as a power cut would), then waits
+   * until WebKit's processes under it (the network process holds the database) are gone.
+   */
+  async couperProgramme(): Promise<void> {
+    const pilote = this.processus.pid;
+    if (pilote === undefined) throw new Error('pilote arrêté');
+    const sous = descendants(pilote);
+    const programme = sous.find((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0] === PROGRAMME_TEST;
+      } catch {
+        return false;
+      }
+    });
+    if (programme === undefined) throw new Error('programme introuvable');
+    process.kill(programme, 'SIGKILL');
+    await attendre(async () => sous.every(termine), DELAI_ECRAN);
+  }
+
   /** Stops the driver and waits for it to exit (killed after 15 s without an answer). */
   async arreter(): Promise<void> {
     const p = this.processus;
