@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-TEST(RegistreCommandes, LesNeufCommandesSontEnregistrees) {
+TEST(RegistreCommandes, LesDixCommandesSontEnregistrees) {
   RegistreCommandes registre;
   WifiRuntime runtime;
   enregistrer_commandes_fichiers(registre);
