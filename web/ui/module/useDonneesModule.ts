@@ -75,5 +75,26 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
     };
   }, [charger, tablesCollaborateur]);
 
+  // On the main device, a write of the module's table or of a referenced one that did not come
+  // from this screen (a phone's change applied by the sharing cycle, a settled conflict) shows
+  // in the open list too; a burst of writes is read once.
+  const surCollaborateur = Boolean(tablesCollaborateur) && !formation;
+  useEffect(() => {
+    if (!store || surCollaborateur) return undefined;
+    const tables = new Set([module.table, ...tablesReferencees(module)]);
+    let minuteur: ReturnType<typeof setTimeout> | null = null;
+    const desabonner = store.abonner(({ table }) => {
+      if (!tables.has(table) || minuteur !== null) return;
+      minuteur = setTimeout(() => {
+        minuteur = null;
+        void charger();
+      }, 250);
+    });
+    return () => {
+      desabonner();
+      if (minuteur !== null) clearTimeout(minuteur);
+    };
+  }, [store, surCollaborateur, module, charger]);
+
   return { fiches, references, chargement, charger };
 }
