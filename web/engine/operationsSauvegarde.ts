@@ -11,13 +11,15 @@ import {
   dechiffrerSauvegarde,
   ITERATIONS_SAUVEGARDE,
   nomFichierSauvegarde,
-  texteConteneur,
+  octetsConteneur,
 } from './sauvegarde';
 
 export interface FichierSauvegarde {
   nomFichier: string;
-  /** The file's text (ASCII). */
-  texte: string;
+  /** The file's bytes (ASCII). */
+  octets: Uint8Array;
+  /** The file's text. */
+  readonly texte: string;
 }
 
 export const MESSAGE_RELECTURE_ECHOUEE = 'La sauvegarde produite ne se relit pas : aucun fichier enregistré.';
@@ -61,33 +63,39 @@ export async function preparerSauvegarde(
   const tables = await store.lireTablesEnsemble(catalogue.map((m) => m.table));
   const document = construireDocumentExport(structure, tables, horodatageIso(maintenant));
   const attendu = apercuDocument(document);
-  const texte = texteConteneur(await chiffrerOctets(document, phrase, iterations));
+  const octets = octetsConteneur(await chiffrerOctets(document, phrase, iterations));
   let relu: ApercuSauvegarde;
   try {
-    relu = apercuDocument(await dechiffrerSauvegarde(texte, phrase));
+    relu = apercuDocument(await dechiffrerSauvegarde(octets, phrase));
   } catch {
     throw new Error(MESSAGE_RELECTURE_ECHOUEE);
   }
   if (relu.tables !== attendu.tables || relu.fiches !== attendu.fiches) throw new Error(MESSAGE_RELECTURE_ECHOUEE);
-  return { nomFichier: nomFichierSauvegarde(maintenant.getTime()), texte };
+  return {
+    nomFichier: nomFichierSauvegarde(maintenant.getTime()),
+    octets,
+    get texte() {
+      return new TextDecoder().decode(octets);
+    },
+  };
 }
 
-/** Decrypts a backup file and says what it holds, writing nothing; any failure rejects. */
-export async function inspecterSauvegarde(texte: string, phrase: string): Promise<ApercuSauvegarde> {
-  return apercuDocument(await dechiffrerSauvegarde(texte, phrase));
+/** Decrypts a backup file (its text or bytes) and says what it holds, writing nothing; any failure rejects. */
+export async function inspecterSauvegarde(fichier: string | Uint8Array, phrase: string): Promise<ApercuSauvegarde> {
+  return apercuDocument(await dechiffrerSauvegarde(fichier, phrase));
 }
 
 /**
- * Parses and decrypts the file, then restores it in one transaction.
+ * Parses and decrypts the file (its text or bytes), then restores it in one transaction.
  * Nothing is written unless decryption succeeded; any failure rejects.
  */
 export async function restaurerSauvegarde(
   store: RecordStore,
-  texte: string,
+  fichier: string | Uint8Array,
   phrase: string,
   utilisateur: string,
 ): Promise<ResultatRestauration> {
-  const document = await dechiffrerSauvegarde(texte, phrase);
+  const document = await dechiffrerSauvegarde(fichier, phrase);
   return store.restaurerTables(document, utilisateur || 'proprietaire');
 }
 

@@ -3,7 +3,8 @@
 // transaction: a failure anywhere leaves the database exactly as it was, so
 // the pharmacy never holds stock of one date beside a till of another.
 
-import { enTransaction, lancerRequetes, type Base } from './base';
+import { unwrap } from 'idb';
+import { enTransaction, lancerRequetesBrutes, type Base } from './base';
 import { catalogue } from './catalogue';
 import { ajouterJournalDans, type ContexteJournal } from './journal';
 import { estObjet } from './objets';
@@ -39,9 +40,9 @@ export async function restaurerDans(
     if (mouvements) await tx.objectStore('mouvements_stock').clear();
     for (const module of presents) {
       const rangees = document[module.table] as unknown[];
-      const store = tx.objectStore(module.table);
-      await store.clear();
-      await lancerRequetes(rangees, (ligne) => store.put(ligne));
+      const store = unwrap(tx.objectStore(module.table));
+      store.clear();
+      await lancerRequetesBrutes(rangees, (ligne) => store.put(ligne));
       lignes += rangees.length;
     }
     if (structure) await tx.objectStore('parametres').put({ cle: cleStructure, valeur: structure });

@@ -4,8 +4,11 @@ import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import {
+  chiffrerOctets,
   chiffrerSauvegarde,
   dechiffrerSauvegarde,
+  octetsConteneur,
+  texteConteneur,
   ERREUR_PHRASE_COURTE,
   nomFichierSauvegarde,
   type ConteneurSauvegarde,
@@ -70,8 +73,26 @@ describe('container', () => {
       const c = await chiffrerSauvegarde({ a: 1 }, PHRASE, RAPIDE);
       const texte = JSON.stringify(c, null, 2).replace(/"donnees": \[[^\]]*\]/, `"donnees": ${liste}`);
       await expect(dechiffrerSauvegarde(texte, PHRASE)).rejects.toThrow();
+      await expect(dechiffrerSauvegarde(new TextEncoder().encode(texte), PHRASE)).rejects.toThrow();
     },
   );
+
+  it('writes every byte value as its decimal number, and reads the file back alike from its text or its bytes', async () => {
+    const brut = { iterations: RAPIDE, sel: Uint8Array.of(0, 9, 10, 99), iv: Uint8Array.of(100, 255), donnees: Uint8Array.from({ length: 256 }, (_, i) => i) };
+    const attendu = ['{', '  "version": 1,', '  "algorithme": "AES-256-GCM",', '  "kdf": "PBKDF2-SHA-256",', `  "iterations": ${RAPIDE},`,
+      '  "sel": [0,9,10,99],', '  "iv": [100,255],', `  "donnees": [${[...brut.donnees].join(',')}]`, '}'].join('\n');
+    expect(texteConteneur(brut)).toBe(attendu);
+    expect(new TextDecoder().decode(octetsConteneur(brut))).toBe(attendu);
+
+    const document = { application: 'com.talmeo.verolan', texte: 'Pharmacie « Élégance »' };
+    const fichier = texteConteneur(await chiffrerOctets(document, PHRASE, RAPIDE));
+    // Blanks that JSON allows around the list and between its numbers.
+    const espace = fichier.replace('"donnees": [', '"donnees" :\n [ ').replace(/,(?=\d)/g, ' ,\t').replace(/\]\n\}$/, ' \r\n]\n}');
+    for (const forme of [fichier, espace]) {
+      expect(await dechiffrerSauvegarde(forme, PHRASE)).toEqual(document);
+      expect(await dechiffrerSauvegarde(new TextEncoder().encode(forme), PHRASE)).toEqual(document);
+    }
+  });
 
   it('names the file with the product code and the time in milliseconds', () => {
     expect(nomFichierSauvegarde(1764321302417)).toBe('xov-sauvegarde-1764321302417.talmeo.json');

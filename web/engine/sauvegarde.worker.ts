@@ -3,10 +3,11 @@
 // would otherwise freeze the interface for seconds. The Worker opens the
 // same local database on its own connection.
 
-import { base64Ascii, inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import { ouvrirRecordStore, type RecordStore } from './recordStore';
 import type { DemandeSauvegarde, ReponseSauvegarde } from './sauvegardeArrierePlan';
 import { texteErreur } from './erreurs';
+import { base64Octets } from './encodage';
 
 let store: Promise<RecordStore> | null = null;
 function base(): Promise<RecordStore> {
@@ -17,11 +18,12 @@ function base(): Promise<RecordStore> {
 async function traiter(d: DemandeSauvegarde): Promise<ReponseSauvegarde> {
   if (d.type === 'exporter') {
     const fichier = await preparerSauvegarde(await base(), d.structure, d.phrase, new Date(d.maintenantMs));
-    return { id: d.id, ok: true, nomFichier: fichier.nomFichier, base64: base64Ascii(fichier.texte) };
+    return { id: d.id, ok: true, nomFichier: fichier.nomFichier, base64: base64Octets(fichier.octets) };
   }
-  const texte = typeof d.fichier === 'string' ? d.fichier : await d.fichier.text();
-  if (d.type === 'inspecter') return { id: d.id, ok: true, apercu: await inspecterSauvegarde(texte, d.phrase) };
-  const resultat = await restaurerSauvegarde(await base(), texte, d.phrase, d.utilisateur);
+  // Read as bytes: tens of megabytes of digits are parsed without being decoded into a text first.
+  const contenu = typeof d.fichier === 'string' ? d.fichier : new Uint8Array(await d.fichier.arrayBuffer());
+  if (d.type === 'inspecter') return { id: d.id, ok: true, apercu: await inspecterSauvegarde(contenu, d.phrase) };
+  const resultat = await restaurerSauvegarde(await base(), contenu, d.phrase, d.utilisateur);
   return { id: d.id, ok: true, resultat };
 }
 

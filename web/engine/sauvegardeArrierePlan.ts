@@ -2,8 +2,9 @@
 // on the page with the given store when Workers are unavailable. The
 // passphrase travels only inside the one request that needs it.
 
-import { base64Ascii, inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde, type ApercuSauvegarde } from './operationsSauvegarde';
+import { inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde, type ApercuSauvegarde } from './operationsSauvegarde';
 import type { RecordStore, ResultatRestauration } from './recordStore';
+import { base64Octets } from './encodage';
 
 export type DemandeSauvegarde =
   | { id: number; type: 'exporter'; structure: unknown; phrase: string; maintenantMs: number }
@@ -65,7 +66,7 @@ export async function exporterSauvegardeArrierePlan(store: RecordStore, structur
   const w = obtenirTravailleur();
   if (!w) {
     const f = await preparerSauvegarde(store, structure, phrase, new Date(maintenantMs));
-    return { nomFichier: f.nomFichier, base64: base64Ascii(f.texte) };
+    return { nomFichier: f.nomFichier, base64: base64Octets(f.octets) };
   }
   const r = await demander(w, { type: 'exporter', structure, phrase, maintenantMs });
   if (!r.ok) throw new Error(r.erreur);
@@ -76,7 +77,7 @@ export async function exporterSauvegardeArrierePlan(store: RecordStore, structur
 /** Decrypts a backup file and says what it holds, writing nothing; rejects on any failure. */
 export async function inspecterSauvegardeArrierePlan(fichier: Blob | string, phrase: string): Promise<ApercuSauvegarde> {
   const w = obtenirTravailleur();
-  if (!w) return inspecterSauvegarde(typeof fichier === 'string' ? fichier : await fichier.text(), phrase);
+  if (!w) return inspecterSauvegarde(typeof fichier === 'string' ? fichier : new Uint8Array(await fichier.arrayBuffer()), phrase);
   const r = await demander(w, { type: 'inspecter', fichier, phrase });
   if (!r.ok) throw new Error(r.erreur);
   if (!('apercu' in r)) throw new Error('Réponse de sauvegarde inattendue.');
@@ -96,8 +97,7 @@ export async function restaurerSauvegardeArrierePlan(
 ): Promise<ResultatRestauration> {
   const w = obtenirTravailleur();
   if (!w) {
-    const texte = typeof fichier === 'string' ? fichier : await fichier.text();
-    return restaurerSauvegarde(store, texte, phrase, utilisateur);
+    return restaurerSauvegarde(store, typeof fichier === 'string' ? fichier : new Uint8Array(await fichier.arrayBuffer()), phrase, utilisateur);
   }
   const r = await demander(w, { type: 'restaurer', fichier, phrase, utilisateur });
   store.annoncerChangements();

@@ -28,6 +28,12 @@ export interface CsvModule {
   importer(fichier: File): void;
 }
 
+/** "Import CSV… 4 200 / 10 000" while a long import is being written. */
+export function texteProgressionCsv(faites: number, total: number): string {
+  const nombre = new Intl.NumberFormat('fr-FR');
+  return `Import CSV… ${nombre.format(faites)} / ${nombre.format(total)}`;
+}
+
 export function useCsvModule({ module, env, chemin, setMessage, recharger }: Options): CsvModule {
   const [importEnCours, setImportEnCours] = useState(false);
   const occupe = useRef(false);
@@ -50,7 +56,7 @@ export function useCsvModule({ module, env, chemin, setMessage, recharger }: Opt
     try {
       const r = await importerCsv(module, fichier, {
         peutEcrire: env.peutEcrire,
-        creer: (lignes) => creerFiches(chemin, module.table, lignes),
+        creer: (lignes) => creerFiches(chemin, module.table, lignes, (faites, total) => setMessage(texteProgressionCsv(faites, total))),
       });
       if (r.lignes > 0 || r.ok) {
         await recharger();
