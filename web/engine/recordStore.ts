@@ -191,9 +191,10 @@ export class RecordStore implements StockageFormation {
         }
         const resultat: IssueEcriture[] = [];
         const aEcrire: Fiche[] = [];
-        const entreesDifferees: NouvelleEntree[] = [];
-        // With "all or nothing" nothing is queued before every demand is decided.
-        const differer = options.toutOuRien === true;
+        // "All or nothing" with a refused demand: the remaining demands are
+        // still decided (each gets its outcome), nothing more is queued, and
+        // the transaction is aborted with what it had queued.
+        let refus = false;
         let precedente: Promise<unknown> = Promise.resolve();
         for (let debut = 0; debut < demandes.length; debut += TRANCHE_LOT) {
           const fiches: Fiche[] = [];
@@ -207,10 +208,12 @@ export class RecordStore implements StockageFormation {
               const plan = await stock.planifier(fiche.id, avant, fiche, options.refuserSiManque === true);
               if (!plan.ok) {
                 resultat.push({ statut: 'refusee', erreurs: { quantite: plan.message }, message: plan.message, vendables: plan.vendables });
+                refus ||= options.toutOuRien === true;
                 continue;
               }
             }
             resultat.push(issue as IssueEcriture);
+            if (issue.statut === 'refusee' || issue.statut === 'conflit') refus ||= options.toutOuRien === true;
             if (!fiche) continue;
             // A later demand for the same id sees this one's result.
             stockees.set(fiche.id, fiche);
@@ -224,11 +227,7 @@ export class RecordStore implements StockageFormation {
               });
             }
           }
-          if (differer) {
-            for (const f of fiches) aEcrire.push(f);
-            for (const e of entrees) entreesDifferees.push(e);
-            continue;
-          }
+          if (refus) continue;
           for (const f of fiches) aEcrire.push(f);
           const tranche = Promise.all([lancerRequetesBrutes(fiches, (f) => brut.put(f)), chaine?.ajouter(entrees)]);
           tranche.catch(() => undefined);
@@ -236,15 +235,9 @@ export class RecordStore implements StockageFormation {
           // the page breathe while this one is being stored.
           await precedente;
           precedente = tranche;
-          options.progression?.(Math.min(debut, demandes.length), demandes.length);
+          options.progression?.(debut, demandes.length);
         }
-        if (differer) {
-          if (resultat.some((i) => i.statut === 'refusee' || i.statut === 'conflit')) throw new RefusLot(resultat);
-          precedente = Promise.all([
-            lancerRequetesBrutes(aEcrire, (f) => brut.put(f)),
-            chaine?.ajouter(entreesDifferees),
-          ]);
-        }
+        if (refus) throw new RefusLot(resultat);
         await precedente;
         options.progression?.(demandes.length, demandes.length);
         for (const f of aEcrire) ecrites.push(f.id);
