@@ -32,7 +32,7 @@ export {
   type ResultatDate,
   type ResultatDateEnCours,
 } from './dates';
-export { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num } from './nombres';
+export { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num, texteAvancement } from './nombres';
 export {
   classeStatut,
   cleAffichage,
