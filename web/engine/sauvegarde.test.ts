@@ -2,7 +2,7 @@ import { createCipheriv, createDecipheriv, pbkdf2Sync } from 'node:crypto';
 import { describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
-import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { base64Ascii, MESSAGE_RELECTURE_ECHOUEE, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import {
   chiffrerOctets,
   chiffrerSauvegarde,
@@ -153,6 +153,18 @@ describe('known answers against an independent AES-GCM and PBKDF2', () => {
     ]);
     expect(fichier.nomFichier).toBe(`xov-sauvegarde-${Date.parse(T0)}.talmeo.json`);
     expect(Buffer.from(base64Ascii(fichier.texte), 'base64').toString('utf8')).toBe(fichier.texte);
+  });
+});
+
+describe('read-back of a new backup', () => {
+  it.each([
+    ['decryption fails', () => Promise.reject(new Error('OperationError'))],
+    ['decryption gives other bytes', () => Promise.resolve(new TextEncoder().encode('{"ventes_comptoir":[]}').buffer)],
+  ])('refuses the file when %s', async (_cas, relecture) => {
+    const s = await ouvrir();
+    await s.store.genererExemples('awa');
+    vi.spyOn(crypto.subtle, 'decrypt').mockImplementationOnce(relecture as typeof crypto.subtle.decrypt);
+    await expect(preparerSauvegarde(s.store, {}, PHRASE, new Date(T0), RAPIDE)).rejects.toThrow(MESSAGE_RELECTURE_ECHOUEE);
   });
 });
 

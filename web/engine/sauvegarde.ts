@@ -99,13 +99,22 @@ export interface ConteneurBrut {
 }
 
 export async function chiffrerOctets(document: unknown, phrase: string, iterations: number = ITERATIONS_SAUVEGARDE): Promise<ConteneurBrut> {
+  return (await chiffrerAvecClair(document, phrase, iterations)).brut;
+}
+
+/** The container and the plain bytes it holds (the compact JSON of the document, UTF-8). */
+export async function chiffrerAvecClair(
+  document: unknown,
+  phrase: string,
+  iterations: number = ITERATIONS_SAUVEGARDE,
+): Promise<{ brut: ConteneurBrut; clair: Uint8Array }> {
   if (!phraseAcceptable(phrase)) throw new Error(ERREUR_PHRASE_COURTE);
   const sel = crypto.getRandomValues(new Uint8Array(LONGUEUR_SEL));
   const iv = crypto.getRandomValues(new Uint8Array(LONGUEUR_IV));
   const cle = await deriverCle(phrase, sel, iterations);
   const clair = new TextEncoder().encode(JSON.stringify(document));
   const chiffre = await sousCrypto().encrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, clair as BufferSource);
-  return { iterations, sel, iv, donnees: new Uint8Array(chiffre) };
+  return { brut: { iterations, sel, iv, donnees: new Uint8Array(chiffre) }, clair };
 }
 
 function versConteneur(brut: ConteneurBrut): ConteneurSauvegarde {
@@ -275,11 +284,11 @@ export function lireOctetsConteneur(octets: Uint8Array): { conteneur: unknown; d
 }
 
 /**
- * Decrypts a container (an object, or the file's text or bytes) and parses
- * the document. Wrong passphrase, altered bytes and malformed containers all
- * reject; `version`, `algorithme` and `kdf` are not checked.
+ * Decrypts a container (an object, or the file's text or bytes) into the
+ * plain bytes it holds. Wrong passphrase, altered bytes and malformed
+ * containers all reject; `version`, `algorithme` and `kdf` are not checked.
  */
-export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): Promise<unknown> {
+export async function dechiffrerOctets(conteneur: unknown, phrase: string): Promise<Uint8Array> {
   const lu =
     typeof conteneur === 'string'
       ? lireTexteConteneur(conteneur)
@@ -295,6 +304,10 @@ export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): 
   if (iv.length === 0) throw new Error(ERREUR_CONTENEUR);
   const donnees = lu.donnees ?? octetsDe(c.donnees);
   const cle = await deriverCle(String(phrase ?? ''), sel, iterations);
-  const clair = await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, donnees as BufferSource);
-  return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(clair));
+  return new Uint8Array(await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, donnees as BufferSource));
+}
+
+/** Decrypts a container (see `dechiffrerOctets`) and parses the document. */
+export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): Promise<unknown> {
+  return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await dechiffrerOctets(conteneur, phrase)));
 }
