@@ -184,7 +184,8 @@ export async function ajouterJournalLotDans(
  * hold a few hundred entries each. The first range is open below and the
  * last open above, so that any other key is read too.
  */
-const BORNES_LECTURE = Array.from({ length: 255 }, (_, i) => (i + 1).toString(16).padStart(2, '0'));
+export const PLAGES_LECTURE = 256;
+const BORNES_LECTURE = Array.from({ length: PLAGES_LECTURE - 1 }, (_, i) => (i + 1).toString(16).padStart(2, '0'));
 
 function plagesLecture(): IDBKeyRange[] {
   const plages = [IDBKeyRange.upperBound(BORNES_LECTURE[0], true)];
@@ -194,7 +195,7 @@ function plagesLecture(): IDBKeyRange[] {
 }
 
 /** What verification keeps of an entry once its own digest has been checked. */
-interface Maillon {
+export interface Maillon {
   horodatage: string;
   ordre: number;
   hashPrecedent: string;
@@ -212,13 +213,13 @@ function ordreChaine(a: Pick<Maillon, 'horodatage' | 'ordre'>, b: Pick<Maillon, 
 }
 
 /**
- * Checks every digest and every link of the journal. The table is read by
- * primary-key ranges all requested at once (much faster than walking the
- * time index, and the database prepares the next ranges while this thread
- * checks the digests of the one that arrived, in small steps that leave
- * the page responsive); the links are then checked in chain order.
+ * Reads the entries of the key ranges `premiere` to `derniere` (excluded,
+ * out of `PLAGES_LECTURE`) and checks each one's own digest. The ranges are
+ * all requested at once: the database prepares the next ones while this
+ * thread checks the one that arrived, in small steps that leave a page
+ * responsive.
  */
-export async function verifierJournalDans(db: Base): Promise<ResultatVerification> {
+export async function lireMaillonsDans(db: Base, premiere = 0, derniere = PLAGES_LECTURE): Promise<Maillon[]> {
   const tx = db.transaction('journal', 'readonly');
   const maillons: Maillon[] = [];
   const controler = (lot: EntreeStockee[]) => {
@@ -232,8 +233,14 @@ export async function verifierJournalDans(db: Base): Promise<ResultatVerificatio
       });
     }
   };
-  await Promise.all(plagesLecture().map(async (plage) => controler((await tx.store.getAll(plage)) as EntreeStockee[])));
+  const plages = plagesLecture().slice(premiere, derniere);
+  await Promise.all(plages.map(async (plage) => controler((await tx.store.getAll(plage)) as EntreeStockee[])));
   await tx.done;
+  return maillons;
+}
+
+/** Checks the links of every entry (whose digests are checked) in chain order. */
+export function verifierMaillons(maillons: Maillon[]): ResultatVerification {
   maillons.sort(ordreChaine);
   let attendu = HASH_INITIAL;
   for (const [position, m] of maillons.entries()) {
@@ -243,6 +250,15 @@ export async function verifierJournalDans(db: Base): Promise<ResultatVerificatio
     attendu = m.hashCourant;
   }
   return { intact: true, total: maillons.length };
+}
+
+/**
+ * Checks every digest and every link of the journal, on this thread. The
+ * table is read by primary-key ranges (much faster than walking the time
+ * index); the links are then checked in chain order.
+ */
+export async function verifierJournalDans(db: Base): Promise<ResultatVerification> {
+  return verifierMaillons(await lireMaillonsDans(db));
 }
 
 /** The `nombre` most recent entries, newest first. */

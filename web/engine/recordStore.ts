@@ -10,6 +10,7 @@ import { effacerExemplesDans, idExemple } from './exemples';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import { estObjet } from './objets';
 import { restaurerDans } from './restauration';
+import { verifierJournalEnParallele } from './verificationJournal';
 import {
   deciderEcriture,
   identifiantValide,
@@ -97,6 +98,8 @@ export class RecordStore implements StockageFormation {
     private readonly db: Base,
     horloge: () => Date,
     uuid: () => string,
+    /** Opened on the browser's IndexedDB, which a Worker can open too. */
+    private readonly baseDuNavigateur: boolean,
   ) {
     this.contexte = { horloge, uuid };
   }
@@ -104,7 +107,7 @@ export class RecordStore implements StockageFormation {
   /** Opens the local database (creating it on first use). */
   static async ouvrir(options: OptionsRecordStore = {}): Promise<RecordStore> {
     const db = await ouvrirBase(options.fabrique);
-    return new RecordStore(db, options.horloge ?? (() => new Date()), options.uuid ?? nouvelUuid);
+    return new RecordStore(db, options.horloge ?? (() => new Date()), options.uuid ?? nouvelUuid, options.fabrique === undefined);
   }
 
   /** Closes the connection; the store must not be used afterwards. */
@@ -491,9 +494,12 @@ export class RecordStore implements StockageFormation {
     );
   }
 
-  /** Checks the whole hash chain. */
+  /**
+   * Checks the whole hash chain: on the browser's own database, half of it
+   * in the journal Worker (see `verificationJournal.ts`).
+   */
   verifierJournal(): Promise<ResultatVerification> {
-    return verifierJournalDans(this.db);
+    return this.baseDuNavigateur ? verifierJournalEnParallele(this.db) : verifierJournalDans(this.db);
   }
 
   /** The latest entries (80 by default), newest first. */
