@@ -1,7 +1,7 @@
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
-import { ajouterJournalDans, HASH_INITIAL } from './journal';
+import { ajouterJournalDans, HASH_INITIAL, lireMaillonsDans, PLAGES_LECTURE, trierMaillons, verifierJournalDans, verifierMaillonsTries } from './journal';
 import { TRANCHE_LOT } from './recordStore';
 import type { DemandeEcriture } from './ecritureFiche';
 
@@ -196,5 +196,26 @@ describe('verification reads every key', () => {
     await db.put('journal', { ...entrees[ids.length - 2], details: 'falsifié' });
     db.close();
     expect(await s.store.verifierJournal()).toEqual({ intact: false, total: ids.length, anomalieIndex: ids.length - 2 });
+  });
+});
+
+describe('verification in two halves', () => {
+  it.each<[string, (e: Record<string, unknown>[]) => Record<string, unknown> | null]>([
+    ['intact', () => null],
+    ['details of entry 17 changed', (e) => ({ ...e[17], details: 'nb=999' })],
+    ['entry 30 dated like entry 29, with the same order', (e) => ({ ...e[30], horodatage: e[29].horodatage, ordre: e[29].ordre })],
+    ['hash_precedent of the first entry changed', (e) => ({ ...e[0], hash_precedent: '1'.repeat(64) })],
+  ])('finds what one pass finds: %s', async (_cas, falsifier) => {
+    const s = await ouvrir();
+    s.prochainsUuid.push(...Array.from({ length: 40 }, () => crypto.randomUUID()));
+    await remplir(s, 40);
+    const { db, entrees } = await entreesBrutes(s);
+    const faux = falsifier(entrees);
+    if (faux) await db.put('journal', faux);
+    const moitie = PLAGES_LECTURE / 2;
+    const parts = [trierMaillons(await lireMaillonsDans(db, 0, moitie)), trierMaillons(await lireMaillonsDans(db, moitie))];
+    expect(parts.every((p) => p.length > 0)).toBe(true);
+    expect(verifierMaillonsTries(parts)).toEqual(await verifierJournalDans(db));
+    db.close();
   });
 });

@@ -239,17 +239,34 @@ export async function lireMaillonsDans(db: Base, premiere = 0, derniere = PLAGES
   return maillons;
 }
 
-/** Checks the links of every entry (whose digests are checked) in chain order. */
-export function verifierMaillons(maillons: Maillon[]): ResultatVerification {
-  maillons.sort(ordreChaine);
+/** Sorts entries in chain order (time of append, then order of append), in place. */
+export function trierMaillons(maillons: Maillon[]): Maillon[] {
+  return maillons.sort(ordreChaine);
+}
+
+/**
+ * Checks the links of every entry (whose digests are checked) in chain
+ * order; `parts` are lists each already in chain order, walked together.
+ */
+export function verifierMaillonsTries(parts: readonly Maillon[][]): ResultatVerification {
+  const positions = parts.map(() => 0);
+  const total = parts.reduce((n, p) => n + p.length, 0);
   let attendu = HASH_INITIAL;
-  for (const [position, m] of maillons.entries()) {
-    if (m.hashPrecedent !== attendu || !m.digestJuste) {
-      return { intact: false, total: maillons.length, anomalieIndex: position };
+  for (let position = 0; position < total; position++) {
+    let k = -1;
+    for (let i = 0; i < parts.length; i++) {
+      if (positions[i] < parts[i].length && (k < 0 || ordreChaine(parts[i][positions[i]], parts[k][positions[k]]) < 0)) k = i;
     }
+    const m = parts[k][positions[k]++];
+    if (m.hashPrecedent !== attendu || !m.digestJuste) return { intact: false, total, anomalieIndex: position };
     attendu = m.hashCourant;
   }
-  return { intact: true, total: maillons.length };
+  return { intact: true, total };
+}
+
+/** Checks the links of every entry (whose digests are checked) in chain order. */
+export function verifierMaillons(maillons: Maillon[]): ResultatVerification {
+  return verifierMaillonsTries([trierMaillons(maillons)]);
 }
 
 /**
