@@ -252,6 +252,34 @@ describe('restore', () => {
     expect(await etat(cible)).toEqual(avant);
   });
 
+  it.each([
+    ['most records the same', 6, 1],
+    ['most records gone', 1, 6],
+  ])('leaves the table exactly as the backup says, %s', async (_cas, gardees, parties) => {
+    const cible = await ouvrir();
+    const fiche = (id: string, nom: string) => ({ id, op_uuid: `op-${id}`, version_enregistrement: 1, designation_med: nom, quantite_stock: 3 });
+    const db = await cible.brut();
+    const actuelles = [...Array.from({ length: gardees }, (_, i) => fiche(`g${i}`, 'Même')), ...Array.from({ length: parties }, (_, i) => fiche(`p${i}`, 'Partie')), fiche('m', 'Avant')];
+    for (const f of actuelles) await db.put('stock_medicaments', f);
+    db.close();
+    const rangees = [
+      ...actuelles.filter((f) => f.id.startsWith('g')),
+      fiche('m', 'Après'),
+      { ...fiche('g0', 'Même'), quantite_stock: 4 }, // a repeated key: its last row wins
+      fiche('n', 'Nouvelle'),
+      { ...fiche('g1', 'Même'), designation_med: undefined },
+    ];
+    const document = await chiffrerSauvegarde({ application: 'com.talmeo.verolan', stock_medicaments: rangees }, PHRASE, RAPIDE);
+    const put = vi.spyOn(FDBObjectStore.prototype, 'put');
+    await restaurerSauvegarde(cible.store, JSON.stringify(document), PHRASE, 'Awa');
+    const ecrites = put.mock.calls.filter((_args, i) => (put.mock.contexts[i] as { name: string }).name === 'stock_medicaments').length;
+    const attendu = new Map(JSON.parse(JSON.stringify(rangees)).map((f: { id: string }) => [f.id, f]));
+    const lues = await cible.store.lireTable('stock_medicaments');
+    expect(new Map(lues.map((f) => [f.id, f]))).toEqual(attendu);
+    // Unchanged records are not written again, unless the table was emptied first.
+    expect(ecrites).toBe(gardees > parties ? 4 : rangees.length);
+  });
+
   it('changes nothing at all when the last table fails to store', async () => {
     const { fichier } = await sauvegardeAvecExemples();
     const cible = await ouvrir();
