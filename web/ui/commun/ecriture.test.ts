@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
 import { lireFichesModule } from './cacheFiches';
-import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
+import { creerFiches, ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
 
 describe('writing path on the main device', () => {
   let store: RecordStore;
@@ -33,6 +33,19 @@ describe('writing path on the main device', () => {
     // A write by another part of the program (not through this path) is seen too.
     await store.enregistrerFiche('stock_medicaments', { code_produit: 'C' }, 'autre');
     expect((await lireFichesModule(store, 'stock_medicaments', false)).map((f) => f.code_produit)).toEqual(['C', 'B2', 'A']);
+  });
+
+  it('creates imported rows in one batch, telling its progress, and reports refused rows by index', async () => {
+    const chemin = { store, identifiant: 'amina', formation: false };
+    const lignes = Array.from({ length: 1203 }, (_, i) => ({ code_produit: `P${i}`, quantite_stock: i === 1000 ? 'beaucoup' : i }));
+    const etapes: number[] = [];
+    const r = await creerFiches(chemin, 'stock_medicaments', lignes, (faites, total) => {
+      expect(total).toBe(lignes.length);
+      etapes.push(faites);
+    });
+    expect(r).toMatchObject({ ok: true, crees: 1202, refusees: [{ index: 1000 }] });
+    expect(etapes).toEqual([0, 500, 1000, 1203]);
+    expect(await store.compterFiches('stock_medicaments')).toBe(1202);
   });
 
   it('deletes all ids at once and reports a failure as a message', async () => {
