@@ -74,6 +74,30 @@ describe('IndexedDB write cost benchmark', () => {
         resultats.journal10000Index4Ms = Math.round(performance.now() - t0);
         db.close();
       }
+      // 10 000 sales (7 indexes) and their 10 000 journal entries (4 indexes) in one
+      // transaction: all sales then all entries, or 500 of each in turn.
+      for (const alterne of [false, true]) {
+        const req = indexedDB.open('banc_lot_' + alterne, 1);
+        req.onupgradeneeded = () => {
+          const v = req.result.createObjectStore('ventes', { keyPath: 'id' }); for (const i of INDEX) v.createIndex(i, i);
+          const j = req.result.createObjectStore('journal', { keyPath: 'id' });
+          for (const i of ['horodatage', 'action', 'cible']) j.createIndex(i, i); j.createIndex('horodatage_ordre', ['horodatage', 'ordre']); };
+        const db = await new Promise((ok) => { req.onsuccess = () => ok(req.result); });
+        const entree = (i) => ({ id: crypto.randomUUID(), horodatage: '2026-11-28T09:15:02.417Z', utilisateur: 'awa', action: 'CREATION',
+          cible: 'ventes:vente-' + i, details: 'version=1', hash_precedent: 'a'.repeat(64), hash_courant: 'b'.repeat(64), ordre: i + 1 });
+        const t0 = performance.now();
+        const tx = db.transaction(['ventes', 'journal'], 'readwrite');
+        const v = tx.objectStore('ventes');
+        const j = tx.objectStore('journal');
+        const pas = alterne ? 500 : 10000;
+        for (let d = 0; d < 10000; d += pas) {
+          for (let i = d; i < d + pas; i++) v.put(fiches[i]);
+          for (let i = d; i < d + pas; i++) j.add(entree(i));
+        }
+        await fin(tx);
+        resultats[alterne ? 'lot10000AlterneParPas500Ms' : 'lot10000VentesPuisJournalMs'] = Math.round(performance.now() - t0);
+        db.close();
+      }
       return resultats;
     })()`);
     console.log('IndexedDB, 50 000 fiches « ventes » dans une transaction :', JSON.stringify(r, null, 2));
