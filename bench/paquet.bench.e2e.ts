@@ -37,7 +37,7 @@ describe('sync package benchmark', () => {
     await serveur?.fermer();
   });
 
-  it('prints the figures', async () => {
+  it('prints the figures', { timeout: 400_000 }, async () => {
     const exporte = (await pageA.evaluate(`(async () => {
       const m = await import('/engine/index.ts');
       const store = await m.ouvrirRecordStore();
