@@ -1,4 +1,5 @@
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -29,6 +30,14 @@ gint64 debut_processus() {
 
 constexpr const char* kGestionnaire = "talmeo";
 
+// From this size on, a message's text and what it was parsed into are handed back to the
+// system once answered (see sur_message).
+constexpr std::size_t kGrandMessage = std::size_t{1} << 20;
+
+// Memory limit of the web process for WebKit's memory pressure handler, in MB: above half of it
+// the handler frees what it can (see executer).
+constexpr guint kLimiteMemoireMo = 400;
+
 // The entry point's transport: WebKit's script message handler with reply, whose promise gives
 // the answer as JSON text.
 constexpr const char* kTransport = R"JS(
@@ -57,14 +66,22 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
                      gpointer donnees) {
   auto* ctx = static_cast<Contexte*>(donnees);
   nlohmann::json corps;
+  bool grand = false;
   if (!jsc_value_is_string(valeur)) {
     corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), std::nullopt);
   } else {
     gchar* texte = jsc_value_to_string(valeur);
-    corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), std::string_view(texte));
+    const std::string_view vue(texte);
+    grand = vue.size() >= kGrandMessage;
+    corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), vue);
     g_free(texte);
   }
   repondre(reponse, jsc_value_get_context(valeur), corps);
+  // A published copy of the data is tens of megabytes of text, parsed into a tree several
+  // times larger; the tree it replaced and the text were freed in pieces too small for the
+  // allocator to hand back on its own. Give those pages back to the system rather than keep
+  // them for the program's lifetime.
+  if (grand) malloc_trim(0);
   return TRUE;
 }
 
@@ -126,8 +143,20 @@ void definir_icone(GtkWindow* fenetre) {
 
 #if TALMEO_AUTOMATION
 // Test build only: with TALMEO_MESURE_DEMARRAGE set, reports on standard output how long the
-// page took to load after the process started (used by the start-up benchmark).
-void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
+// page took to load after the process started, then the page's own navigation and resource
+// timings (used by the start-up benchmark).
+void sur_temps_page(GObject* vue, GAsyncResult* resultat, gpointer) {
+  JSCValue* valeur =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(vue), resultat, nullptr);
+  if (valeur == nullptr) return;
+  gchar* texte = jsc_value_to_string(valeur);
+  std::printf("temps_page=%s\n", texte);
+  std::fflush(stdout);
+  g_free(texte);
+  g_object_unref(valeur);
+}
+
+void sur_chargement(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
   if (evenement != WEBKIT_LOAD_FINISHED || g_getenv("TALMEO_MESURE_DEMARRAGE") == nullptr) return;
   static bool fait = false;
   if (fait) return;
@@ -135,6 +164,12 @@ void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
   std::printf("chargement_ms=%.1f\n",
               static_cast<double>(g_get_monotonic_time() - debut_processus()) / 1000.0);
   std::fflush(stdout);
+  constexpr const char* kTemps = R"JS(JSON.stringify({
+    navigation: performance.getEntriesByType('navigation').map((e) => e.toJSON()),
+    ressources: performance.getEntriesByType('resource').map((e) => [e.name, e.startTime, e.responseEnd, e.duration]),
+  }))JS";
+  webkit_web_view_evaluate_javascript(vue, kTemps, -1, nullptr, nullptr, nullptr, sur_temps_page,
+                                      nullptr);
 }
 
 WebKitWebView* sur_vue_automation(WebKitAutomationSession*, gpointer donnees) {
@@ -170,8 +205,17 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   const std::string cache = platform::texte_chemin(racine / "cache");
   WebKitWebsiteDataManager* gestionnaire_donnees = webkit_website_data_manager_new(
       "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* contexte_web =
-      webkit_web_context_new_with_website_data_manager(gestionnaire_donnees);
+  // WebKit gives memory back (caches dropped, a full garbage collection) only once a web
+  // process passes a share of its memory limit, which is by default the machine's memory up to
+  // 3 GB: the garbage of each publication of the shared copy (tens of megabytes of text) then
+  // stays for long. With this limit the page is cleaned up once it passes 200 MB (checked every
+  // 30 seconds); nothing is ever killed.
+  WebKitMemoryPressureSettings* pression = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pression, kLimiteMemoireMo);
+  auto* contexte_web = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", gestionnaire_donnees,
+                   "memory-pressure-settings", pression, nullptr));
+  webkit_memory_pressure_settings_free(pression);
   if (contexte_web == nullptr) return "moteur web indisponible";
   webkit_web_context_set_cache_model(contexte_web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
@@ -223,6 +267,9 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
 #if TALMEO_AUTOMATION
   g_signal_connect(ctx.vue, "load-changed", G_CALLBACK(sur_chargement), nullptr);
 #endif
+  // The first load starts WebKit's web and network processes: ask for the page before the
+  // window is built, so they start while the window and its icon are made.
+  webkit_web_view_load_uri(ctx.vue, (std::string(kOrigine) + "/index.html").c_str());
 
   ctx.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* fenetre = GTK_WINDOW(ctx.fenetre);
@@ -240,7 +287,6 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   g_signal_connect(ctx.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect_swapped(ctx.vue, "close", G_CALLBACK(gtk_widget_destroy), ctx.fenetre);
 
-  webkit_web_view_load_uri(ctx.vue, (std::string(kOrigine) + "/index.html").c_str());
   gtk_widget_show_all(ctx.fenetre);
   gtk_window_present(fenetre);
   gtk_main();
