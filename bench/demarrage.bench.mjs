@@ -141,11 +141,6 @@ if (pages.length > 0) {
   console.log(`dans la page (médianes, ms depuis le début de la navigation) : document reçu ${champ('responseEnd')}, ` +
     `interactif ${champ('domInteractive')}, DOMContentLoaded fini ${champ('domContentLoadedEventEnd')}, ` +
     `événement load ${champ('loadEventStart')}`);
-  const noms = [...new Set(pages.flatMap((p) => p.ressources.map((r) => r[0])))];
-  for (const nom of noms) {
-    const v = (i) => mediane(pages.map((p) => p.ressources.find((r) => r[0] === nom)?.[i] ?? NaN)).toFixed(0);
-    console.log(`  ressource ${nom.replace(/^.*\/\/[^/]*/, '')} : début ${v(1)}, fin ${v(2)}`);
-  }
 }
 for (const [titre, serie] of [['programme', resultats], ['fenêtre nue', nus]]) {
   const noms = [...new Set(serie.flatMap((r) => Object.keys(r.parProcessus)))];

@@ -3,7 +3,7 @@
  * (test build): the owner stores the sales, shares from the team screen, the 2-second cycle runs
  * for TALMEO_BENCH_ATTENTE_S seconds (30 by default), then the proportional (PSS) and resident
  * (RSS) memory of the host process, of WebKit's web processes and of its network process is
- * printed, in MB.
+ * printed, in MB, with the anonymous part of the PSS (heaps, as opposed to mapped libraries).
  * TALMEO_BENCH=1 xvfb-run -a npx vitest run --config vitest.fenetre.config.ts bench/memoire_partage.bench.fenetre.ts
  */
 import { afterAll, beforeAll, describe, it } from 'vitest';
@@ -59,7 +59,7 @@ function parents(): Map<number, number> {
 }
 
 /** The program this worktree built, started by the driver, and all its descendants by name. */
-function memoireParProcessus(): Map<string, { pss: number; rss: number }> {
+function memoireParProcessus(): Map<string, { pss: number; rss: number; anon: number }> {
   const tous = parents();
   const hote = [...tous.keys()].find((pid) => {
     try {
@@ -69,10 +69,14 @@ function memoireParProcessus(): Map<string, { pss: number; rss: number }> {
     }
   });
   if (hote === undefined) throw new Error('programme introuvable');
-  const resultat = new Map<string, { pss: number; rss: number }>();
+  const resultat = new Map<string, { pss: number; rss: number; anon: number }>();
   const ajouter = (pid: number, nom: string) => {
-    const avant = resultat.get(nom) ?? { pss: 0, rss: 0 };
-    resultat.set(nom, { pss: avant.pss + lireKo(pid, 'smaps_rollup', 'Pss'), rss: avant.rss + lireKo(pid, 'status', 'VmRSS') });
+    const avant = resultat.get(nom) ?? { pss: 0, rss: 0, anon: 0 };
+    resultat.set(nom, {
+      pss: avant.pss + lireKo(pid, 'smaps_rollup', 'Pss'),
+      rss: avant.rss + lireKo(pid, 'status', 'VmRSS'),
+      anon: avant.anon + lireKo(pid, 'smaps_rollup', 'Pss_Anon'),
+    });
   };
   ajouter(hote, 'hôte');
   const aVoir = [hote];
@@ -115,8 +119,8 @@ describe('mémoire de l’appareil maître qui partage', () => {
     const mo = (ko: number) => (ko / 1024).toFixed(0);
     const total = [...mesure.values()].reduce((s, v) => ({ pss: s.pss + v.pss, rss: s.rss + v.rss }), { pss: 0, rss: 0 });
     console.log(
-      `[mémoire, ${FICHES} ventes partagées, après ${ATTENTE_MS / 1000} s de partage] Mo PSS (RSS) : ` +
-        [...mesure].map(([nom, v]) => `${nom} ${mo(v.pss)} (${mo(v.rss)})`).join(' · ') +
+      `[mémoire, ${FICHES} ventes partagées, après ${ATTENTE_MS / 1000} s de partage] Mo PSS (RSS ; PSS anonyme) : ` +
+        [...mesure].map(([nom, v]) => `${nom} ${mo(v.pss)} (${mo(v.rss)} ; ${mo(v.anon)})`).join(' · ') +
         ` · total ${mo(total.pss)} (${mo(total.rss)})`,
     );
   });

@@ -34,10 +34,6 @@ constexpr const char* kGestionnaire = "talmeo";
 // system once answered (see sur_message).
 constexpr std::size_t kGrandMessage = std::size_t{1} << 20;
 
-// Memory limit of the web process for WebKit's memory pressure handler, in MB: above half of it
-// the handler frees what it can (see executer).
-constexpr guint kLimiteMemoireMo = 400;
-
 // The entry point's transport: WebKit's script message handler with reply, whose promise gives
 // the answer as JSON text.
 constexpr const char* kTransport = R"JS(
@@ -143,8 +139,8 @@ void definir_icone(GtkWindow* fenetre) {
 
 #if TALMEO_AUTOMATION
 // Test build only: with TALMEO_MESURE_DEMARRAGE set, reports on standard output how long the
-// page took to load after the process started, then the page's own navigation and resource
-// timings (used by the start-up benchmark).
+// page took to load after the process started, then the page's own navigation timings (used by
+// the start-up benchmark).
 void sur_temps_page(GObject* vue, GAsyncResult* resultat, gpointer) {
   JSCValue* valeur =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(vue), resultat, nullptr);
@@ -164,10 +160,9 @@ void sur_chargement(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
   std::printf("chargement_ms=%.1f\n",
               static_cast<double>(g_get_monotonic_time() - debut_processus()) / 1000.0);
   std::fflush(stdout);
-  constexpr const char* kTemps = R"JS(JSON.stringify({
-    navigation: performance.getEntriesByType('navigation').map((e) => e.toJSON()),
-    ressources: performance.getEntriesByType('resource').map((e) => [e.name, e.startTime, e.responseEnd, e.duration]),
-  }))JS";
+  constexpr const char* kTemps =
+      "JSON.stringify({ navigation: performance.getEntriesByType('navigation').map((e) => "
+      "e.toJSON()) })";
   webkit_web_view_evaluate_javascript(vue, kTemps, -1, nullptr, nullptr, nullptr, sur_temps_page,
                                       nullptr);
 }
@@ -205,17 +200,8 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   const std::string cache = platform::texte_chemin(racine / "cache");
   WebKitWebsiteDataManager* gestionnaire_donnees = webkit_website_data_manager_new(
       "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  // WebKit gives memory back (caches dropped, a full garbage collection) only once a web
-  // process passes a share of its memory limit, which is by default the machine's memory up to
-  // 3 GB: the garbage of each publication of the shared copy (tens of megabytes of text) then
-  // stays for long. With this limit the page is cleaned up once it passes 200 MB (checked every
-  // 30 seconds); nothing is ever killed.
-  WebKitMemoryPressureSettings* pression = webkit_memory_pressure_settings_new();
-  webkit_memory_pressure_settings_set_memory_limit(pression, kLimiteMemoireMo);
-  auto* contexte_web = WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", gestionnaire_donnees,
-                   "memory-pressure-settings", pression, nullptr));
-  webkit_memory_pressure_settings_free(pression);
+  WebKitWebContext* contexte_web =
+      webkit_web_context_new_with_website_data_manager(gestionnaire_donnees);
   if (contexte_web == nullptr) return "moteur web indisponible";
   webkit_web_context_set_cache_model(contexte_web, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
