@@ -23,11 +23,30 @@ async function tipJournal(store: RecordStore): Promise<string> {
   return dernier ? dernier.id : '';
 }
 
+/** Records shown before the whole table is read, and records per read slice. */
+export const PREMIERE_PAGE = 100;
+export const TRANCHE_LECTURE = 2500;
+
+/** What a caller hears while a table is read: the newest records first, then the progress. */
+export interface SuiviLecture {
+  /** The newest created records of the mode, newest change first, as soon as they are read. */
+  premieres(fiches: Fiche[]): void;
+  /** Records read so far out of the table's count (both modes). */
+  progression(lues: number, total: number): void;
+}
+
+/** Newest change first (comparison of the stored texts). */
+export function parModification(fiches: Fiche[]): Fiche[] {
+  return fiches.sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
+}
+
 /**
  * Records of a table whose `est_formation` equals the training flag, newest
- * change first. Reads the table only when it may have changed.
+ * change first. Reads the table only when it may have changed; then, when
+ * `suivi` is given, its newest records come first and the table is read in
+ * slices (the page keeps painting), else in one request.
  */
-export async function lireFichesModule(store: RecordStore, table: string, formation: boolean): Promise<Fiche[]> {
+export async function lireFichesModule(store: RecordStore, table: string, formation: boolean, suivi?: SuiviLecture): Promise<Fiche[]> {
   let carte = caches.get(store);
   if (!carte) {
     carte = new Map();
@@ -38,9 +57,14 @@ export async function lireFichesModule(store: RecordStore, table: string, format
   const k = cle(table, formation);
   const connue = carte.get(k);
   if (connue && connue.nombre === nombre && connue.tipJournal === tip) return connue.fiches;
-  const toutes = await store.lireTable<Fiche>(table);
-  const fiches = toutes.filter((f) => (f.est_formation === true) === formation);
-  fiches.sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
+  let toutes: Fiche[];
+  if (suivi) {
+    suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
+    toutes = await store.lireTableParTranches(table, TRANCHE_LECTURE, (lues, total) => suivi.progression(lues, total));
+  } else {
+    toutes = await store.lireTable<Fiche>(table);
+  }
+  const fiches = parModification(toutes.filter((f) => (f.est_formation === true) === formation));
   carte.set(k, { fiches, nombre, tipJournal: tip });
   return fiches;
 }

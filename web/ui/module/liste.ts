@@ -237,6 +237,12 @@ export function texteCompte(n: number): string {
   return `${n} ${n >= 2 ? 'éléments' : 'élément'}`;
 }
 
+/** The count's place while only the newest records are listed: how much of the table is read. */
+export function texteChargementListe(p: { lues: number; total: number } | null): string {
+  const pourcent = p && p.total > 0 ? Math.min(99, Math.floor((100 * p.lues) / p.total)) : 0;
+  return `Chargement… ${pourcent} %`;
+}
+
 /** Short label of a field for the record view (the form's label model). */
 export function labelFiche(champ: FieldDefinition, devise: string): string {
   return labelCourt(champ, devise);
