@@ -89,7 +89,7 @@ describe('module list in Chromium', () => {
       const [plusAncienne] = await store.creerFiches('ventes_comptoir', ventes.slice(0, 1), 'essai');
       await store.creerFiches('ventes_comptoir', ventes.slice(1), 'essai');
       await new Promise((ok) => setTimeout(ok, 5));
-      await store.enregistrerFiche('ventes_comptoir', { ...plusAncienne, nom_client: 'Cliente modifiée' }, 'essai');
+      await store.enregistrerFiche('ventes_comptoir', { id: plusAncienne.id, nom_client: 'Cliente modifiée' }, 'essai');
       store.fermer();
     })()`);
     await monter(page, { moduleId: 'module2' });

@@ -43,8 +43,9 @@ export function parModification(fiches: Fiche[]): Fiche[] {
 /**
  * Records of a table whose `est_formation` equals the training flag, newest
  * change first. Reads the table only when it may have changed; then, when
- * `suivi` is given, its newest records come first and the table is read in
- * slices (the page keeps painting), else in one request.
+ * `suivi` is given and the table holds more than a first page, its newest
+ * records come first and the table is read in slices (the page keeps
+ * painting), else in one request.
  */
 export async function lireFichesModule(store: RecordStore, table: string, formation: boolean, suivi?: SuiviLecture): Promise<Fiche[]> {
   let carte = caches.get(store);
@@ -58,7 +59,8 @@ export async function lireFichesModule(store: RecordStore, table: string, format
   const connue = carte.get(k);
   if (connue && connue.nombre === nombre && connue.tipJournal === tip) return connue.fiches;
   let toutes: Fiche[];
-  if (suivi) {
+  // A table no larger than the first page is read in one go: there is nothing to show sooner.
+  if (suivi && nombre > PREMIERE_PAGE) {
     suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
     toutes = await store.lireTableParTranches(table, TRANCHE_LECTURE, (lues, total) => suivi.progression(lues, total));
   } else {

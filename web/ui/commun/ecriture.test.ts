@@ -3,7 +3,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
-import { lireFichesModule } from './cacheFiches';
+import { lireFichesModule, PREMIERE_PAGE } from './cacheFiches';
 import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
 
 describe('writing path on the main device', () => {
@@ -33,6 +33,34 @@ describe('writing path on the main device', () => {
     // A write by another part of the program (not through this path) is seen too.
     await store.enregistrerFiche('stock_medicaments', { code_produit: 'C' }, 'autre');
     expect((await lireFichesModule(store, 'stock_medicaments', false)).map((f) => f.code_produit)).toEqual(['C', 'B2', 'A']);
+  });
+
+  it.each([
+    ['a table larger than the first page: its newest records first, then the whole table with progress', PREMIERE_PAGE + 40, true],
+    ['a table that fits in the first page: read in one go', PREMIERE_PAGE, false],
+  ])('%s', async (_cas, nombre, progressive) => {
+    const codes = Array.from({ length: nombre }, (_, i) => ({ code_produit: `P${String(i).padStart(3, '0')}` }));
+    const [premier] = await store.creerFiches('stock_medicaments', codes.slice(0, 1), 'amina');
+    await store.creerFiches('stock_medicaments', codes.slice(1), 'amina');
+    // The oldest record changed last: first of the whole list, absent from the newest created.
+    await store.enregistrerFiche('stock_medicaments', { id: premier.id, code_produit: 'P000b' }, 'amina');
+    const premieres: string[][] = [];
+    const progres: [number, number][] = [];
+    const suivi = { premieres: (f: { code_produit?: unknown }[]) => premieres.push(f.map((x) => String(x.code_produit))), progression: (l: number, t: number) => progres.push([l, t]) };
+    const toutes = await lireFichesModule(store, 'stock_medicaments', false, suivi);
+    expect(toutes).toHaveLength(nombre);
+    expect(toutes[0].code_produit).toBe('P000b');
+    if (progressive) {
+      expect(premieres).toHaveLength(1);
+      expect(premieres[0]).toHaveLength(PREMIERE_PAGE);
+      expect(premieres[0]).not.toContain('P000b');
+      expect(progres.at(-1)).toEqual([nombre, nombre]);
+    } else {
+      expect([premieres, progres]).toEqual([[], []]);
+    }
+    // Kept: the next read takes neither path.
+    expect(await lireFichesModule(store, 'stock_medicaments', false, suivi)).toBe(toutes);
+    expect(premieres).toHaveLength(progressive ? 1 : 0);
   });
 
   it('deletes all ids at once and reports a failure as a message', async () => {
