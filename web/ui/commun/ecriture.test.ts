@@ -3,7 +3,7 @@ import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
-import { lireFichesModule, PREMIERE_PAGE } from './cacheFiches';
+import { lireFichesModule, PREMIERE_PAGE, type SuiviLecture } from './cacheFiches';
 import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
 
 describe('writing path on the main device', () => {
@@ -46,7 +46,10 @@ describe('writing path on the main device', () => {
     await store.enregistrerFiche('stock_medicaments', { id: premier.id, code_produit: 'P000b' }, 'amina');
     const premieres: string[][] = [];
     const progres: [number, number][] = [];
-    const suivi = { premieres: (f: { code_produit?: unknown }[]) => premieres.push(f.map((x) => String(x.code_produit))), progression: (l: number, t: number) => progres.push([l, t]) };
+    const suivi: SuiviLecture = {
+      premieres: (f) => void premieres.push(f.map((x) => String(x.code_produit))),
+      progression: (l, t) => void progres.push([l, t]),
+    };
     const toutes = await lireFichesModule(store, 'stock_medicaments', false, suivi);
     expect(toutes).toHaveLength(nombre);
     expect(toutes[0].code_produit).toBe('P000b');
