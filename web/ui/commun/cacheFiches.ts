@@ -2,7 +2,9 @@
 // back to a list does not read its table again. An entry is trusted while
 // the table's record count and the tip of the audit journal are unchanged
 // and the engine reported no change of its table (every write, import,
-// restore and pulled change is reported, journalled or not).
+// restore and pulled change is reported, journalled or not). A read under
+// way is shared: the dashboard's alerts and the list opened meanwhile wait
+// for the same read instead of reading a large table twice at once.
 
 import type { Fiche, RecordStore } from '../../engine/index';
 
@@ -12,7 +14,20 @@ interface Entree {
   tipJournal: string;
 }
 
-const caches = new WeakMap<RecordStore, Map<string, Entree>>();
+/** A read of a table under way, with whoever follows its progress. */
+interface Lecture {
+  nombre: number;
+  tipJournal: string;
+  promesse: Promise<Fiche[]>;
+  ecouteurs: Set<(lues: number, total: number) => void>;
+}
+
+interface Caches {
+  entrees: Map<string, Entree>;
+  lectures: Map<string, Lecture>;
+}
+
+const caches = new WeakMap<RecordStore, Caches>();
 
 function cle(table: string, formation: boolean): string {
   return `${table}|${formation ? 'formation' : 'reel'}`;
@@ -40,44 +55,85 @@ export function parModification(fiches: Fiche[]): Fiche[] {
   return fiches.sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
 }
 
-/**
- * Records of a table whose `est_formation` equals the training flag, newest
- * change first. Reads the table only when it may have changed; then, when
- * `suivi` is given and the table holds more than a first page, its newest
- * records come first and the table is read in slices (the page keeps
- * painting), else in one request.
- */
-export async function lireFichesModule(store: RecordStore, table: string, formation: boolean, suivi?: SuiviLecture): Promise<Fiche[]> {
-  let carte = caches.get(store);
-  if (!carte) {
-    carte = new Map();
-    caches.set(store, carte);
+function cachesDe(store: RecordStore): Caches {
+  let c = caches.get(store);
+  if (!c) {
+    c = { entrees: new Map(), lectures: new Map() };
+    caches.set(store, c);
     store.abonner(({ table }) => invaliderFiches(store, table));
   }
-  const [nombre, tip] = await Promise.all([store.compterFiches(table), tipJournal(store)]);
-  const k = cle(table, formation);
-  const connue = carte.get(k);
-  if (connue && connue.nombre === nombre && connue.tipJournal === tip) return connue.fiches;
-  let toutes: Fiche[];
-  // A table no larger than the first page is read in one go: there is nothing to show sooner.
-  if (suivi && nombre > PREMIERE_PAGE) {
-    suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
-    toutes = await store.lireTableParTranches(table, TRANCHE_LECTURE, (lues, total) => suivi.progression(lues, total));
-  } else {
-    toutes = await store.lireTable<Fiche>(table);
-  }
-  const fiches = parModification(toutes.filter((f) => (f.est_formation === true) === formation));
-  carte.set(k, { fiches, nombre, tipJournal: tip });
-  return fiches;
+  return c;
 }
 
-/** Forgets the cached records of a table (both modes), or of every table. */
+/**
+ * Starts reading a table for one mode: in slices when it is larger than a
+ * first page (the page keeps painting, the progress is heard), else in one
+ * request. The result is kept unless the table was reported changed meanwhile.
+ */
+function lancerLecture(store: RecordStore, c: Caches, table: string, formation: boolean, nombre: number, tip: string): Lecture {
+  const k = cle(table, formation);
+  const ecouteurs = new Set<(lues: number, total: number) => void>();
+  const lecture: Lecture = { nombre, tipJournal: tip, ecouteurs, promesse: Promise.resolve([]) };
+  lecture.promesse = (async () => {
+    try {
+      const toutes =
+        nombre > PREMIERE_PAGE
+          ? await store.lireTableParTranches(table, TRANCHE_LECTURE, (lues, total) => {
+              for (const e of ecouteurs) e(lues, total);
+            })
+          : await store.lireTable<Fiche>(table);
+      const fiches = parModification(toutes.filter((f) => (f.est_formation === true) === formation));
+      if (c.lectures.get(k) === lecture) c.entrees.set(k, { fiches, nombre, tipJournal: tip });
+      return fiches;
+    } finally {
+      if (c.lectures.get(k) === lecture) c.lectures.delete(k);
+    }
+  })();
+  c.lectures.set(k, lecture);
+  return lecture;
+}
+
+/**
+ * Records of a table whose `est_formation` equals the training flag, newest
+ * change first. Reads the table only when it may have changed, and joins a
+ * read of the same state already under way. When `suivi` is given and the
+ * table holds more than a first page, its newest records come first (read
+ * through the creation-date index before the whole table) and the progress
+ * of the whole read follows.
+ */
+export async function lireFichesModule(store: RecordStore, table: string, formation: boolean, suivi?: SuiviLecture): Promise<Fiche[]> {
+  const c = cachesDe(store);
+  const [nombre, tip] = await Promise.all([store.compterFiches(table), tipJournal(store)]);
+  const k = cle(table, formation);
+  const connue = c.entrees.get(k);
+  if (connue && connue.nombre === nombre && connue.tipJournal === tip) return connue.fiches;
+  const enCours = c.lectures.get(k);
+  const commune = enCours && enCours.nombre === nombre && enCours.tipJournal === tip ? enCours : null;
+  const progressive = suivi !== undefined && nombre > PREMIERE_PAGE;
+  // The newest records before the whole table is asked for: its slices would come first otherwise.
+  if (progressive && !commune) suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
+  const lecture = commune ?? lancerLecture(store, c, table, formation, nombre, tip);
+  if (!progressive) return lecture.promesse;
+  lecture.ecouteurs.add(suivi.progression);
+  try {
+    if (commune) suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
+    return await lecture.promesse;
+  } finally {
+    lecture.ecouteurs.delete(suivi.progression);
+  }
+}
+
+/** Forgets the cached records of a table (both modes), or of every table, and any read of them under way. */
 export function invaliderFiches(store: RecordStore, table?: string): void {
-  const carte = caches.get(store);
-  if (!carte) return;
-  if (table === undefined) carte.clear();
-  else {
-    carte.delete(cle(table, false));
-    carte.delete(cle(table, true));
+  const c = caches.get(store);
+  if (!c) return;
+  if (table === undefined) {
+    c.entrees.clear();
+    c.lectures.clear();
+    return;
+  }
+  for (const k of [cle(table, false), cle(table, true)]) {
+    c.entrees.delete(k);
+    c.lectures.delete(k);
   }
 }

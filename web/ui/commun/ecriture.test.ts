@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
 import { lireFichesModule, PREMIERE_PAGE, type SuiviLecture } from './cacheFiches';
@@ -64,6 +64,30 @@ describe('writing path on the main device', () => {
     // Kept: the next read takes neither path.
     expect(await lireFichesModule(store, 'stock_medicaments', false, suivi)).toBe(toutes);
     expect(premieres).toHaveLength(progressive ? 1 : 0);
+  });
+
+  it('shares a read under way between the lists asking for the same table, and drops it once the table changes', async () => {
+    await store.creerFiches('stock_medicaments', Array.from({ length: PREMIERE_PAGE + 5 }, (_, i) => ({ code_produit: `P${i}` })), 'amina');
+    const lectures = vi.spyOn(store, 'lireTableParTranches');
+    const progres: number[] = [];
+    const suivi: SuiviLecture = { premieres: () => undefined, progression: (l) => void progres.push(l) };
+    const [alertes, liste] = await Promise.all([
+      lireFichesModule(store, 'stock_medicaments', false),
+      lireFichesModule(store, 'stock_medicaments', false, suivi),
+    ]);
+    expect(liste).toBe(alertes);
+    expect(liste).toHaveLength(PREMIERE_PAGE + 5);
+    expect(lectures).toHaveBeenCalledTimes(1);
+    expect(progres.at(-1)).toBe(PREMIERE_PAGE + 5);
+    // A change reported while a read is under way: the next list reads the table again.
+    await store.enregistrerFiche('stock_medicaments', { code_produit: 'AVANT' }, 'amina');
+    const enCours = lireFichesModule(store, 'stock_medicaments', false);
+    await vi.waitFor(() => expect(lectures).toHaveBeenCalledTimes(2), { timeout: 10_000 });
+    await store.enregistrerFiche('stock_medicaments', { code_produit: 'NOUVEAU' }, 'amina');
+    await enCours;
+    const apres = await lireFichesModule(store, 'stock_medicaments', false);
+    expect(apres[0].code_produit).toBe('NOUVEAU');
+    expect(lectures).toHaveBeenCalledTimes(3);
   });
 
   it('deletes all ids at once and reports a failure as a message', async () => {
