@@ -24,6 +24,20 @@ import { PiloteWebKit, portLibre, type SessionFenetre } from '../e2e/fenetre/web
 import { lancerChromium } from '../e2e/support/navigateur';
 import { INTERVALLE_COLLABORATEUR_MS } from '../web/ui/shell/collaborateurShell';
 
+type Profil = { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number } }[]; samples: number[]; timeDeltas: number[] };
+
+/** Self time per function of a CPU profile, the 30 largest. */
+function resumerProfil(profile: Profil): string {
+  const parNoeud = new Map<number, number>();
+  profile.samples.forEach((id, i) => parNoeud.set(id, (parNoeud.get(id) ?? 0) + (profile.timeDeltas[i] ?? 0)));
+  const parFonction = new Map<string, number>();
+  for (const n of profile.nodes) {
+    const cle = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').slice(-1)[0]}:${n.callFrame.lineNumber}`;
+    parFonction.set(cle, (parFonction.get(cle) ?? 0) + (parNoeud.get(n.id) ?? 0));
+  }
+  return [...parFonction].sort((a, b) => b[1] - a[1]).slice(0, 30).map(([k, v]) => `${Math.round(v / 1000)} ms  ${k}`).join('\n');
+}
+
 const centile = (valeurs: number[], p: number) => [...valeurs].sort((x, y) => x - y)[Math.min(valeurs.length - 1, Math.ceil((p / 100) * valeurs.length) - 1)];
 
 const APPEL = `
@@ -57,7 +71,9 @@ describe('collaborateur : banc sur le serveur réel', () => {
     rmSync(dossier, { recursive: true, force: true });
   });
 
-  for (const nombre of [10_000, 50_000]) {
+  // TALMEO_BENCH_TAILLES=50000 runs one size; TALMEO_PROFIL=telephone adds the phone page's script time per function.
+  const tailles = (process.env.TALMEO_BENCH_TAILLES ?? '10000,50000').split(',').map(Number);
+  for (const nombre of tailles) {
     it(`${nombre} ventes`, async () => {
       const compte = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa', role: 'gestionnaire', sel_hex: '00', pin_hash_hex: 'aa', actif: true };
       const snapshot = { comptes: [compte], tables: { ventes_comptoir: Array.from({ length: nombre }, (_, i) => vente(i)) } };
@@ -149,10 +165,17 @@ describe('collaborateur : banc sur le serveur réel', () => {
       const telephone = await lancerChromium({ args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'], viewport: { width: 360, height: 740 } });
       let liste = 0;
       let phases = '';
+      let profil = '';
       try {
         const jetonPage = String((await connexion()).token);
         await telephone.contexte.addInitScript((t) => sessionStorage.setItem('talmeo-wifi-secondary-token', t), jetonPage);
         const page = await telephone.contexte.newPage();
+        const cdp = process.env.TALMEO_PROFIL === 'telephone' ? await page.context().newCDPSession(page) : null;
+        if (cdp) {
+          await cdp.send('Profiler.enable');
+          await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+          await cdp.send('Profiler.start');
+        }
         const p0 = performance.now();
         await page.goto(`http://talmeo.lan:${etat.port}/`);
         const tuile = page.locator('.talmeo-tuile-module', { hasText: 'Ventes' });
@@ -161,6 +184,7 @@ describe('collaborateur : banc sur le serveur réel', () => {
         await tuile.click({ timeout: 60_000 });
         await page.locator('tbody tr:not(.talmeo-espaceur)').first().waitFor({ timeout: 60_000 });
         liste = performance.now() - p0;
+        if (cdp) profil = resumerProfil(((await cdp.send('Profiler.stop')) as { profile: Profil }).profile);
         // Phases in the page's own clock (from the start of navigation).
         phases = await page.evaluate((accueilMs) => {
           const nav = performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming;
@@ -186,6 +210,7 @@ describe('collaborateur : banc sur le serveur réel', () => {
           `vidage de 100 changements en file ${vidage.toFixed(0)} ms (jeton ${jeton.length} car.)\n` +
           `[collaborateur ${nombre}] phases du téléphone (ms depuis la navigation) : ${phases}`,
       );
+      if (profil) console.log(`[collaborateur ${nombre}] temps de script du téléphone par fonction :\n${profil}`);
     });
   }
 });

@@ -128,8 +128,27 @@ describe('module workspace with 50 000 sales', () => {
         r.onerror = () => ko(r.error);
       });
       const t4 = performance.now();
+      // The whole table in slices of 2500: the keys first, then every range queued at once…
+      const tx = db.transaction('ventes_comptoir');
+      const cles = await demande(tx.objectStore('ventes_comptoir').getAllKeys());
+      const t5 = performance.now();
+      const plages = [];
+      for (let i = 0; i < cles.length; i += 2500) plages.push(demande(tx.objectStore('ventes_comptoir').getAll(i + 2500 < cles.length ? IDBKeyRange.bound(cles[i], cles[i + 2500], false, true) : IDBKeyRange.lowerBound(cles[i]))));
+      let lues = 0;
+      for (const p of plages) lues += (await p).length;
+      const t6 = performance.now();
+      // …or one slice after the other, each starting after the last key read.
+      let derniere = null, lues2 = 0;
+      for (;;) {
+        const tranche = await demande(db.transaction('ventes_comptoir').objectStore('ventes_comptoir').getAll(derniere === null ? null : IDBKeyRange.lowerBound(derniere, true), 2500));
+        lues2 += tranche.length;
+        if (tranche.length < 2500) break;
+        derniere = tranche[tranche.length - 1].id;
+      }
+      const t7 = performance.now();
       db.close();
-      return { compte: t1 - t0, getAll: t2 - t1, tri: t3 - t2, curseur100: t4 - t3, n: toutes.length + recentes.length * 0 };
+      if (lues !== toutes.length || lues2 !== toutes.length) throw new Error('tranches incomplètes');
+      return { compte: t1 - t0, getAll: t2 - t1, tri: t3 - t2, curseur100: t4 - t3, cles: t5 - t4, plages: t6 - t5, successives: t7 - t6, n: toutes.length + recentes.length * 0 };
     })()`)) as Record<string, number>;
 
     // Opening: first rows drawn, then the whole list ready (its count shown), and the
@@ -213,7 +232,7 @@ describe('module workspace with 50 000 sales', () => {
     const arrondi = (n: number) => Math.round(n);
     console.log(
       [
-        `Phases (lectures directes) : compte ${arrondi(phases.compte)} ms · getAll ${arrondi(phases.getAll)} ms · filtre + tri par modification ${arrondi(phases.tri)} ms · 100 plus récentes par curseur (index cree_le) ${arrondi(phases.curseur100)} ms`,
+        `Phases (lectures directes) : compte ${arrondi(phases.compte)} ms · getAll ${arrondi(phases.getAll)} ms · filtre + tri par modification ${arrondi(phases.tri)} ms · 100 plus récentes par curseur (index cree_le) ${arrondi(phases.curseur100)} ms · par tranches de 2500 : clés ${arrondi(phases.cles)} ms + plages ${arrondi(phases.plages)} ms, ou successives ${arrondi(phases.successives)} ms`,
         `Première ouverture : premières lignes affichées ${arrondi(ouverture.premieres)} ms · liste entière prête (${NOMBRE} ventes) ${arrondi(premier)} ms · plus long écart entre deux images ${arrondi(ouverture.ecart)} ms`,
         `Retour sur la liste : ${arrondi(retourMs)} ms`,
         `Frappe dans la recherche : ${frappes.map(arrondi).join(', ')} ms (max ${arrondi(Math.max(...frappes))} ms) → ${compteRecherche}`,

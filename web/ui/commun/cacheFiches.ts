@@ -103,20 +103,25 @@ function lancerLecture(store: RecordStore, c: Caches, table: string, formation: 
  */
 export async function lireFichesModule(store: RecordStore, table: string, formation: boolean, suivi?: SuiviLecture): Promise<Fiche[]> {
   const c = cachesDe(store);
-  const [nombre, tip] = await Promise.all([store.compterFiches(table), tipJournal(store)]);
   const k = cle(table, formation);
+  // A list that may have to read the table asks for its newest records at once, beside the
+  // checks (counting tens of thousands of records takes a while); unused when the cache holds.
+  const recentes = suivi && !c.entrees.has(k) ? store.lireFichesRecentes(table, PREMIERE_PAGE, formation) : null;
+  recentes?.catch(() => undefined);
+  const [nombre, tip] = await Promise.all([store.compterFiches(table), tipJournal(store)]);
   const connue = c.entrees.get(k);
   if (connue && connue.nombre === nombre && connue.tipJournal === tip) return connue.fiches;
   const enCours = c.lectures.get(k);
   const commune = enCours && enCours.nombre === nombre && enCours.tipJournal === tip ? enCours : null;
   const progressive = suivi !== undefined && nombre > PREMIERE_PAGE;
+  const premieres = async () => parModification(await (recentes ?? store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
   // The newest records before the whole table is asked for: its slices would come first otherwise.
-  if (progressive && !commune) suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
+  if (progressive && !commune) suivi.premieres(await premieres());
   const lecture = commune ?? lancerLecture(store, c, table, formation, nombre, tip);
   if (!progressive) return lecture.promesse;
   lecture.ecouteurs.add(suivi.progression);
   try {
-    if (commune) suivi.premieres(parModification(await store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
+    if (commune) suivi.premieres(await premieres());
     return await lecture.promesse;
   } finally {
     lecture.ecouteurs.delete(suivi.progression);

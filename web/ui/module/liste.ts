@@ -41,7 +41,7 @@ export function texteRecherche(fiche: Valeurs): string {
  * Computes the search texts of records ahead of the first keystroke, a slice
  * at a time so that the page stays responsive; stops when `annule` says so.
  */
-export function preparerRecherche(fiches: readonly Valeurs[], annule: () => boolean, tranche = 4000): void {
+export function preparerRecherche(fiches: readonly Valeurs[], annule: () => boolean, tranche = 1500): void {
   let debut = 0;
   const suite = () => {
     if (annule()) return;
