@@ -16,7 +16,6 @@ interface Entree {
 
 /** A read of a table under way, with whoever follows its progress. */
 interface Lecture {
-  nombre: number;
   tipJournal: string;
   promesse: Promise<Fiche[]>;
   ecouteurs: Set<(lues: number, total: number) => void>;
@@ -66,24 +65,24 @@ function cachesDe(store: RecordStore): Caches {
 }
 
 /**
- * Starts reading a table for one mode: in slices when it is larger than a
- * first page (the page keeps painting, the progress is heard), else in one
- * request. The result is kept unless the table was reported changed meanwhile.
+ * Starts reading a table for one mode: in slices when it may be larger than
+ * a first page (the page keeps painting, the progress is heard), else in one
+ * request. The result is kept, with the table's count, unless the table was
+ * reported changed meanwhile.
  */
-function lancerLecture(store: RecordStore, c: Caches, table: string, formation: boolean, nombre: number, tip: string): Lecture {
+function lancerLecture(store: RecordStore, c: Caches, table: string, formation: boolean, enTranches: boolean, tip: string): Lecture {
   const k = cle(table, formation);
   const ecouteurs = new Set<(lues: number, total: number) => void>();
-  const lecture: Lecture = { nombre, tipJournal: tip, ecouteurs, promesse: Promise.resolve([]) };
+  const lecture: Lecture = { tipJournal: tip, ecouteurs, promesse: Promise.resolve([]) };
   lecture.promesse = (async () => {
     try {
-      const toutes =
-        nombre > PREMIERE_PAGE
-          ? await store.lireTableParTranches(table, TRANCHE_LECTURE, (lues, total) => {
-              for (const e of ecouteurs) e(lues, total);
-            })
-          : await store.lireTable<Fiche>(table);
+      const toutes = enTranches
+        ? await store.lireTableParTranches(table, TRANCHE_LECTURE, (lues, total) => {
+            for (const e of ecouteurs) e(lues, total);
+          })
+        : await store.lireTable<Fiche>(table);
       const fiches = parModification(toutes.filter((f) => (f.est_formation === true) === formation));
-      if (c.lectures.get(k) === lecture) c.entrees.set(k, { fiches, nombre, tipJournal: tip });
+      if (c.lectures.get(k) === lecture) c.entrees.set(k, { fiches, nombre: toutes.length, tipJournal: tip });
       return fiches;
     } finally {
       if (c.lectures.get(k) === lecture) c.lectures.delete(k);
@@ -97,28 +96,37 @@ function lancerLecture(store: RecordStore, c: Caches, table: string, formation: 
  * Records of a table whose `est_formation` equals the training flag, newest
  * change first. Reads the table only when it may have changed, and joins a
  * read of the same state already under way. When `suivi` is given and the
- * table holds more than a first page, its newest records come first (read
- * through the creation-date index before the whole table) and the progress
- * of the whole read follows.
+ * mode has at least a first page of records, its newest records come first
+ * (read through the creation-date index before the whole table) and the
+ * progress of the whole read follows.
  */
 export async function lireFichesModule(store: RecordStore, table: string, formation: boolean, suivi?: SuiviLecture): Promise<Fiche[]> {
   const c = cachesDe(store);
   const k = cle(table, formation);
   // A list that may have to read the table asks for its newest records at once, beside the
   // checks (counting tens of thousands of records takes a while); unused when the cache holds.
-  const recentes = suivi && !c.entrees.has(k) ? store.lireFichesRecentes(table, PREMIERE_PAGE, formation) : null;
-  recentes?.catch(() => undefined);
-  const [nombre, tip] = await Promise.all([store.compterFiches(table), tipJournal(store)]);
   const connue = c.entrees.get(k);
+  const recentes = suivi && !connue ? store.lireFichesRecentes(table, PREMIERE_PAGE, formation) : null;
+  recentes?.catch(() => undefined);
+  // The count only checks a kept entry: a table read anew gives its count itself.
+  const [nombre, tip] = await Promise.all([connue ? store.compterFiches(table) : -1, tipJournal(store)]);
   if (connue && connue.nombre === nombre && connue.tipJournal === tip) return connue.fiches;
   const enCours = c.lectures.get(k);
-  const commune = enCours && enCours.nombre === nombre && enCours.tipJournal === tip ? enCours : null;
-  const progressive = suivi !== undefined && nombre > PREMIERE_PAGE;
+  const commune = enCours && enCours.tipJournal === tip ? enCours : null;
   const premieres = async () => parModification(await (recentes ?? store.lireFichesRecentes(table, PREMIERE_PAGE, formation)));
-  // The newest records before the whole table is asked for: its slices would come first otherwise.
-  if (progressive && !commune) suivi.premieres(await premieres());
-  const lecture = commune ?? lancerLecture(store, c, table, formation, nombre, tip);
-  if (!progressive) return lecture.promesse;
+  let progressive = false;
+  if (suivi && !commune) {
+    // The newest records before the whole table is asked for: its slices would come first otherwise.
+    // A mode with fewer records than a first page has nothing to show sooner: read in one go.
+    const page = await premieres();
+    progressive = page.length >= PREMIERE_PAGE;
+    if (progressive) suivi.premieres(page);
+  } else if (suivi) {
+    progressive = true;
+  }
+  // In slices unless the table is known to be small (a table read anew has no count yet).
+  const lecture = commune ?? lancerLecture(store, c, table, formation, progressive || nombre < 0 || nombre > PREMIERE_PAGE, tip);
+  if (!progressive || !suivi) return lecture.promesse;
   lecture.ecouteurs.add(suivi.progression);
   try {
     if (commune) suivi.premieres(await premieres());

@@ -37,7 +37,7 @@ describe('writing path on the main device', () => {
 
   it.each([
     ['a table larger than the first page: its newest records first, then the whole table with progress', PREMIERE_PAGE + 40, true],
-    ['a table that fits in the first page: read in one go', PREMIERE_PAGE, false],
+    ['a table smaller than the first page: read in one go', PREMIERE_PAGE - 1, false],
   ])('%s', async (_cas, nombre, progressive) => {
     const codes = Array.from({ length: nombre }, (_, i) => ({ code_produit: `P${String(i).padStart(3, '0')}` }));
     const [premier] = await store.creerFiches('stock_medicaments', codes.slice(0, 1), 'amina');
