@@ -7,6 +7,7 @@ import { unwrap } from 'idb';
 import { enTransaction, lancerRequetes, lancerRequetesBrutes, ouvrirBase, type Base } from './base';
 import { catalogue, estTableModule } from './catalogue';
 import { effacerExemplesDans, idExemple } from './exemples';
+import { lireFichesRecentesDans, lireTableParTranchesDans } from './lecturesTable';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import { estObjet } from './objets';
 import { restaurerDans } from './restauration';
@@ -522,6 +523,25 @@ export class RecordStore implements StockageFormation {
   async lireTable<T = Fiche>(table: string): Promise<T[]> {
     this.verifierTable(table);
     return (await this.db.getAll(table)) as T[];
+  }
+
+  /**
+   * The most recently created records of a module table whose training flag
+   * equals `formation`, newest first: at most `nombre`, found among the
+   * `examen` newest records (creation-date index).
+   */
+  async lireFichesRecentes(table: string, nombre: number, formation = false, examen = 20 * nombre): Promise<Fiche[]> {
+    verifierTableModule(table);
+    return lireFichesRecentesDans(this.db, table, nombre, formation, examen);
+  }
+
+  /**
+   * All records of a table, read in slices of `taille` within one transaction;
+   * `surTranche` hears how many are read after each slice.
+   */
+  async lireTableParTranches(table: string, taille: number, surTranche?: (lues: number, total: number) => void): Promise<Fiche[]> {
+    this.verifierTable(table);
+    return lireTableParTranchesDans(this.db, table, taille, surTranche);
   }
 
   /** Every record of several tables, read in one transaction (one consistent state). */
