@@ -14,16 +14,29 @@ PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-js
 BUILD := build
 HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes
+# Every step of `make test` prints how long it took.
+CHRONO := bash tools/chrono.sh
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
+.PHONY: run test suites constructions-annexes deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
 
-test: deps hote-complet
-	@$(MAKE) --no-print-directory lint test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows
+# The fuzzing and Windows builds (other compilers, their own build folders) are made at the
+# lowest priority while the Linux build and the suites run: they take the cores the suites leave
+# idle while waiting on their browsers and windows, and hardly slow them. Their runs follow.
+test: deps web
+	@$(MAKE) --no-print-directory -j2 suites constructions-annexes
+	@$(MAKE) --no-print-directory test-fuzz test-windows
 	@echo "Toutes les suites de tests sont passées."
+
+suites: hote-complet
+	@$(MAKE) --no-print-directory -j1 lint test-hote test-unitaires test-e2e test-fenetre
+
+constructions-annexes: paquets-windows web
+	@$(CHRONO) "constructions fuzzing et Windows (en arrière-plan)" nice -n 19 \
+		bash -c 'bash tools/fuzz_court.sh --construire && bash tools/test_windows.sh --preparer'
 
 deps: paquets npm
 
@@ -40,36 +53,43 @@ node_modules/.paquets-installes: package.json package-lock.json
 	npm ci --no-audit --no-fund --loglevel=error
 	@touch $@
 
+# The bundle alone: the type check is the first of the checks (`make lint`, run by `make test`),
+# so it is not done a second time here.
 web: dist/index.html
 dist/index.html: node_modules/.paquets-installes $(SOURCES_WEB)
-	npm run --silent build
+	npx vite build
 
 # `make run` builds only the program it opens; the tests build everything (test programs and the
 # window's automation build).
+# Optimised, with line tables only (-g1): stack traces still name functions, files and lines,
+# and the build takes about a third less time than with full debugging information.
+OPTIONS_CMAKE := -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 hote: $(HOTE)/talmeo-verolan
 $(HOTE)/talmeo-verolan: dist/index.html $(shell find host -type f 2>/dev/null)
-	cmake -S host -B $(HOTE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S host -B $(HOTE) $(OPTIONS_CMAKE) >/dev/null
 	cmake --build $(HOTE) -j2 --target talmeo-verolan
 
 hote-complet: hote
 	cmake --build $(HOTE) -j2
 
+# The three checks are independent and each uses one core: side by side.
 lint: npm
-	npx tsc -p tsconfig.json --noEmit
-	clang-format --dry-run -Werror $$(git ls-files 'host/*.cpp' 'host/*.h' 2>/dev/null || find host -name '*.cpp' -o -name '*.h')
-	npx eslint web e2e bench
+	@$(CHRONO) "vérifications (tsc, clang-format, eslint)" bash tools/en_parallele.sh \
+		"npx tsc -p tsconfig.json --noEmit" \
+		"clang-format --dry-run -Werror \$$(git ls-files 'host/*.cpp' 'host/*.h' 2>/dev/null || find host -name '*.cpp' -o -name '*.h')" \
+		"npx eslint web e2e bench"
 
 test-hote: hote-complet
-	ctest --test-dir $(HOTE) --output-on-failure -j2
+	@$(CHRONO) "tests de l'hôte" ctest --test-dir $(HOTE) --output-on-failure -j2
 
 test-unitaires: npm
-	npx vitest run
+	@$(CHRONO) "tests unitaires" npx vitest run
 
 test-e2e: web
-	npx vitest run --config vitest.e2e.config.ts
+	@$(CHRONO) "tests de bout en bout (Chromium)" npx vitest run --config vitest.e2e.config.ts
 
 test-fenetre: hote-complet
-	xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
+	@$(CHRONO) "tests de la fenêtre réelle" xvfb-run -a -s "-screen 0 1280x900x24" npx vitest run --config vitest.fenetre.config.ts
 
 # Screenshots for review only (they check nothing beyond page errors): not part of `make test`.
 # Every screenshot suite, into /tmp/captures-<suite>/; two such folders (before and after a
@@ -78,12 +98,12 @@ captures: web
 	TALMEO_CAPTURES=1 npx vitest run --config vitest.e2e.config.ts captures
 
 test-fuzz:
-	@if [ -f tools/fuzz_court.sh ]; then bash tools/fuzz_court.sh; else echo "Pas de fuzzing."; fi
+	@$(CHRONO) "fuzzing (construction et passes)" bash tools/fuzz_court.sh
 
 # The host core cross-built for Windows (mingw-w64, GoogleTest from Debian's source package)
 # and its whole test suite run under Wine in a throw-away prefix.
 test-windows: paquets-windows web
-	bash tools/test_windows.sh
+	@$(CHRONO) "Windows (construction croisée et Wine)" bash tools/test_windows.sh
 
 # talmeo-verolan.exe and its installer, without the tests: build/windows/TALMEO-Verolan-<version>-installation.exe
 installateur-windows: paquets-windows web

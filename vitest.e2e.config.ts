@@ -1,8 +1,14 @@
 import { defineConfig } from 'vitest/config';
 
-// End-to-end suites in real Chromium. One file at a time: the machine has two cores.
-// No retry: a wait on real work carries its own deadline (e2e/support/delais.ts).
+// End-to-end suites in real Chromium. Two files at a time (TALMEO_E2E_FICHIERS to change it):
+// a suite spends much of its time waiting on its browser (a render, IndexedDB, a worker), time
+// the other suite's browser uses; every suite has its own browsers, profiles and servers on
+// system-chosen ports. No retry: a wait on real work carries its own deadline, sized for a
+// busy machine (e2e/support/delais.ts).
 // Screenshot suites (captures*.e2e.ts) only write PNGs for review: they run with TALMEO_CAPTURES=1.
+// Benchmarks always run alone: a figure taken beside another suite means nothing.
+const fichiers = process.env.TALMEO_BENCH ? 1 : Math.max(1, Number(process.env.TALMEO_E2E_FICHIERS ?? 2) || 1);
+
 export default defineConfig({
   test: {
     include: ['e2e/**/*.e2e.ts', 'bench/**/*.bench.e2e.ts'],
@@ -14,7 +20,8 @@ export default defineConfig({
     environment: 'node',
     testTimeout: 120000,
     hookTimeout: 120000,
-    fileParallelism: false,
+    fileParallelism: fichiers > 1,
+    maxWorkers: fichiers,
     // Every poll here waits on a real browser: a busy machine needs more than the default second.
     expect: { poll: { timeout: 30000 } },
   },

@@ -5,7 +5,7 @@
 //   TALMEO_BENCH=1 npx vitest run --config vitest.e2e.config.ts bench/csv.bench.e2e.ts
 
 import { describe, it } from 'vitest';
-import { pageSurServeurDev } from './outils';
+import { pageSurServeurDev, profiler, suivreImages } from './outils';
 
 const VENTES = 10_000;
 
@@ -14,7 +14,7 @@ describe('CSV benchmark', () => {
 
   it('prints the figures', async () => {
     const { page } = banc;
-    const r = (await page.evaluate(`(async () => {
+    await page.evaluate(`(async () => {
       const m = await import('/engine/index.ts');
       const store = await m.ouvrirRecordStore();
       const module = m.moduleVentes;
@@ -42,31 +42,38 @@ describe('CSV benchmark', () => {
       t0 = performance.now();
       const lecture = m.lireCsv(module, new TextDecoder().decode(octets));
       const tLecture = performance.now() - t0;
-      t0 = performance.now();
+      window.__csv = { m, store, module, octets, r: {
+        amorcageMs: Math.round(amorcage),
+        exportMedianeMs: Math.round(exports.sort((a, b) => a - b)[1]),
+        tailleFichierOctets: octets.length,
+        lectureSeuleMs: Math.round(tLecture),
+        lignesLues: lecture.ok ? lecture.lignes.length : 0,
+      } };
+    })()`);
+    // The import alone, profiled on demand (TALMEO_BENCH_PROFIL=1).
+    const ecartMax = await suivreImages(page);
+    await profiler(page, 'import CSV', () => page.evaluate(`(async () => {
+      const { m, store, module, octets } = window.__csv;
+      const t0 = performance.now();
       const resultat = await m.importerCsv(module, new Blob([octets]), {
         peutEcrire: true,
         creer: async (l) => ({ ok: true, crees: (await store.creerFiches('ventes_comptoir', l, 'awa')).length }),
       });
-      const tImport = performance.now() - t0;
-      t0 = performance.now();
+      window.__csv.r.importMs = Math.round(performance.now() - t0);
+      window.__csv.r.message = resultat.message;
+    })()`));
+    const ecartImportMs = await ecartMax();
+    const r = (await page.evaluate(`(async () => {
+      const { store, r } = window.__csv;
+      const t0 = performance.now();
       const verification = await store.verifierJournal();
-      const tVerif = performance.now() - t0;
-      const total = await store.compterFiches('ventes_comptoir');
+      r.verificationJournalMs = Math.round(performance.now() - t0);
+      r.journal = JSON.stringify(verification);
+      r.fichesApres = await store.compterFiches('ventes_comptoir');
       store.fermer();
-      exports.sort((a, b) => a - b);
-      return {
-        amorcageMs: Math.round(amorcage),
-        exportMedianeMs: Math.round(exports[1]),
-        tailleFichierOctets: octets.length,
-        lectureSeuleMs: Math.round(tLecture),
-        lignesLues: lecture.ok ? lecture.lignes.length : 0,
-        importMs: Math.round(tImport),
-        message: resultat.message,
-        fichesApres: total,
-        journal: JSON.stringify(verification),
-        verificationJournalMs: Math.round(tVerif),
-      };
+      return r;
     })()`)) as Record<string, unknown>;
+    r.ecartMaxImportMs = ecartImportMs;
     console.log(`CSV ${VENTES} ventes :`, JSON.stringify(r, null, 2));
   });
 });

@@ -15,9 +15,10 @@ async function construire(): Promise<string> {
   const entree = join(dossier, 'entree.ts');
   writeFileSync(
     entree,
-    `import { actionsDocuments } from '${join(RACINE_PROJET, 'web/ui/apercu/actionsDocuments')}';
+    `import { actionsDocuments, decrireDemande } from '${join(RACINE_PROJET, 'web/ui/apercu/actionsDocuments')}';
+import { composerPdf } from '${join(RACINE_PROJET, 'web/documents/composerPdf')}';
 import { moduleVentes } from '${join(RACINE_PROJET, 'web/engine')}';
-Object.assign(globalThis, { actionsDocuments, moduleVentes });
+Object.assign(globalThis, { actionsDocuments, decrireDemande, composerPdf, moduleVentes });
 `,
   );
   writeFileSync(join(dossier, 'index.html'), '<!doctype html><html lang="fr"><head><meta charset="utf-8"><script type="module" src="./assets/entree.js"></script></head><body></body></html>');
@@ -66,17 +67,27 @@ describe('export PDF de listes de ventes (paysage), build de production', () => 
             gel = Math.max(gel, t - precedent);
             precedent = t;
           }, 10);
+          const demande = { module: w.moduleVentes, fiches, titre: 'État — Ventes', type: 'liste', orientation: 'landscape', devise: 'FCFA', structure: {} };
           const debut = performance.now();
-          const res = await w.actionsDocuments.exporterPdf({ module: w.moduleVentes, fiches, titre: 'État — Ventes', type: 'liste', orientation: 'landscape', devise: 'FCFA', structure: {} });
+          const res = await w.actionsDocuments.exporterPdf(demande);
           const duree = performance.now() - debut;
           clearInterval(minuterie);
           gel = Math.max(gel, performance.now() - precedent);
-          return { ok: res.ok, duree: Math.round(duree), gel: Math.round(gel), contenu };
+          // Our share of it, measured apart on the page: the description, then the generator's definition.
+          const t0 = performance.now();
+          const description = (w as any).decrireDemande(demande);
+          const t1 = performance.now();
+          (w as any).composerPdf(description);
+          const t2 = performance.now();
+          return { ok: res.ok, duree: Math.round(duree), gel: Math.round(gel), contenu, description: Math.round(t1 - t0), definition: Math.round(t2 - t1) };
         }, n);
         const pdf = relirePdf(Buffer.from(r.contenu, 'base64'), `bench-${n}`);
         expect(r.ok).toBe(true);
         expect(pdf.texte).toContain(`TOTAL (${n})`);
-        resultats.push({ lignes: n, essai: essai + 1, 'durée (ms)': r.duree, 'plus long blocage (ms)': r.gel, pages: pdf.nombrePages, Mo: ((r.contenu.length * 0.75) / 1e6).toFixed(2) });
+        resultats.push({
+          lignes: n, essai: essai + 1, 'durée (ms)': r.duree, 'plus long blocage (ms)': r.gel, 'description (ms)': r.description, 'définition (ms)': r.definition,
+          pages: pdf.nombrePages, Mo: ((r.contenu.length * 0.75) / 1e6).toFixed(2),
+        });
       }
     }
     console.table(resultats);

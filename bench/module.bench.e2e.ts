@@ -51,6 +51,19 @@ describe('module workspace with 50 000 sales', () => {
     if (dossier) rmSync(dossier, { recursive: true, force: true });
   });
 
+  /** Self time per function of a CPU profile taken by `profiler`, the 25 largest. */
+  type Profil = { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number } }[]; samples: number[]; timeDeltas: number[] };
+  function resumerProfil(profile: Profil): string {
+    const parNoeud = new Map<number, number>();
+    profile.samples.forEach((id, i) => parNoeud.set(id, (parNoeud.get(id) ?? 0) + (profile.timeDeltas[i] ?? 0)));
+    const parFonction = new Map<string, number>();
+    for (const n of profile.nodes) {
+      const cle = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').slice(-1)[0]}:${n.callFrame.lineNumber}`;
+      parFonction.set(cle, (parFonction.get(cle) ?? 0) + (parNoeud.get(n.id) ?? 0));
+    }
+    return [...parFonction].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${Math.round(v / 1000)} ms  ${k}`).join('\n');
+  }
+
   it('opens, comes back, searches, sorts and filters', async () => {
     const page = await navigateur.contexte.newPage();
     const erreurs: string[] = [];
@@ -94,13 +107,76 @@ describe('module workspace with 50 000 sales', () => {
       voir();
     })`;
 
-    const premier = Number(
-      await page.evaluate(`(async () => {
-        const t0 = performance.now();
-        window.essai = await window.monterEspace({ moduleId: 'module2' });
-        return ${mesurerAffichage}.then(() => performance.now() - t0);
-      })()`),
-    );
+    // Where the opening's time goes, read straight from the database (the same reads
+    // on every version of the workspace): count, the whole table, its newest-first
+    // ordering, and the newest 100 records through the creation-date index.
+    const phases = (await page.evaluate(`(async () => {
+      const m = await import('/moteur.js');
+      const db = await new Promise((ok, ko) => { const r = indexedDB.open(m.NOM_BASE); r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+      const demande = (r) => new Promise((ok, ko) => { r.onsuccess = () => ok(r.result); r.onerror = () => ko(r.error); });
+      const t0 = performance.now();
+      await demande(db.transaction('ventes_comptoir').objectStore('ventes_comptoir').count());
+      const t1 = performance.now();
+      const toutes = await demande(db.transaction('ventes_comptoir').objectStore('ventes_comptoir').getAll());
+      const t2 = performance.now();
+      toutes.filter((f) => f.est_formation !== true).sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
+      const t3 = performance.now();
+      const recentes = await new Promise((ok, ko) => {
+        const lues = [];
+        const r = db.transaction('ventes_comptoir').objectStore('ventes_comptoir').index('cree_le').openCursor(null, 'prev');
+        r.onsuccess = () => { const c = r.result; if (c && lues.length < 100) { lues.push(c.value); c.continue(); } else ok(lues); };
+        r.onerror = () => ko(r.error);
+      });
+      const t4 = performance.now();
+      // The whole table in slices of 2500: the keys first, then every range queued at once…
+      const tx = db.transaction('ventes_comptoir');
+      const cles = await demande(tx.objectStore('ventes_comptoir').getAllKeys());
+      const t5 = performance.now();
+      const plages = [];
+      for (let i = 0; i < cles.length; i += 2500) plages.push(demande(tx.objectStore('ventes_comptoir').getAll(i + 2500 < cles.length ? IDBKeyRange.bound(cles[i], cles[i + 2500], false, true) : IDBKeyRange.lowerBound(cles[i]))));
+      let lues = 0;
+      for (const p of plages) lues += (await p).length;
+      const t6 = performance.now();
+      // …or one slice after the other, each starting after the last key read.
+      let derniere = null, lues2 = 0;
+      for (;;) {
+        const tranche = await demande(db.transaction('ventes_comptoir').objectStore('ventes_comptoir').getAll(derniere === null ? null : IDBKeyRange.lowerBound(derniere, true), 2500));
+        lues2 += tranche.length;
+        if (tranche.length < 2500) break;
+        derniere = tranche[tranche.length - 1].id;
+      }
+      const t7 = performance.now();
+      db.close();
+      if (lues !== toutes.length || lues2 !== toutes.length) throw new Error('tranches incomplètes');
+      return { compte: t1 - t0, getAll: t2 - t1, tri: t3 - t2, curseur100: t4 - t3, cles: t5 - t4, plages: t6 - t5, successives: t7 - t6, n: toutes.length + recentes.length * 0 };
+    })()`)) as Record<string, number>;
+
+    // Opening: first rows drawn, then the whole list ready (its count shown), and the
+    // longest gap between two frames meanwhile.
+    // TALMEO_PROFIL=ouverture: where the opening's script time goes (self time per function).
+    const cdpOuverture = process.env.TALMEO_PROFIL === 'ouverture' ? await page.context().newCDPSession(page) : null;
+    if (cdpOuverture) {
+      await cdpOuverture.send('Profiler.enable');
+      await cdpOuverture.send('Profiler.start');
+    }
+    const ouverture = (await page.evaluate(`(async () => {
+      let ecart = 0, precedent = performance.now(), fini = false;
+      const image = (t) => { ecart = Math.max(ecart, t - precedent); precedent = t; if (!fini) requestAnimationFrame(image); };
+      requestAnimationFrame(image);
+      const t0 = performance.now();
+      let premieres = 0;
+      const guetter = () => {
+        if (!premieres && document.querySelector('.talmeo-table tbody tr[data-index]')) premieres = performance.now() - t0;
+        if (!premieres) requestAnimationFrame(guetter);
+      };
+      requestAnimationFrame(guetter);
+      window.essai = await window.monterEspace({ moduleId: 'module2' });
+      const entiere = await ${mesurerAffichage}.then(() => performance.now() - t0);
+      fini = true;
+      return { premieres: premieres || entiere, entiere, ecart };
+    })()`)) as { premieres: number; entiere: number; ecart: number };
+    const premier = ouverture.entiere;
+    if (cdpOuverture) console.log(resumerProfil(((await cdpOuverture.send('Profiler.stop')) as { profile: Profil }).profile));
     expect(await page.locator('.talmeo-table tbody tr[data-index]').count()).toBeLessThan(80);
 
     await page.evaluate('window.essai.changer({ moduleId: "module1" })');
@@ -130,7 +206,7 @@ describe('module workspace with 50 000 sales', () => {
     await page.waitForTimeout(1000);
     const frappes: number[] = [];
     let texte = '';
-    const cdp = process.env.TALMEO_PROFIL ? await page.context().newCDPSession(page) : null;
+    const cdp = process.env.TALMEO_PROFIL && process.env.TALMEO_PROFIL !== 'ouverture' ? await page.context().newCDPSession(page) : null;
     if (cdp) {
       await cdp.send('Profiler.enable');
       await cdp.send('Profiler.start');
@@ -142,15 +218,7 @@ describe('module workspace with 50 000 sales', () => {
     if (cdp) {
       await saisir('');
       await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
-      const { profile } = (await cdp.send('Profiler.stop')) as { profile: { nodes: { id: number; callFrame: { functionName: string; url: string; lineNumber: number } }[]; samples: number[]; timeDeltas: number[] } };
-      const parNoeud = new Map<number, number>();
-      profile.samples.forEach((id, i) => parNoeud.set(id, (parNoeud.get(id) ?? 0) + (profile.timeDeltas[i] ?? 0)));
-      const parFonction = new Map<string, number>();
-      for (const n of profile.nodes) {
-        const cle = `${n.callFrame.functionName || '(anon)'} ${n.callFrame.url.split('/').slice(-1)[0]}:${n.callFrame.lineNumber}`;
-        parFonction.set(cle, (parFonction.get(cle) ?? 0) + (parNoeud.get(n.id) ?? 0));
-      }
-      console.log([...parFonction].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([k, v]) => `${Math.round(v / 1000)} ms  ${k}`).join('\n'));
+      console.log(resumerProfil(((await cdp.send('Profiler.stop')) as { profile: Profil }).profile));
     }
     const compteRecherche = await page.locator('.talmeo-compte').textContent();
     frappes.push(await saisir(''));
@@ -164,7 +232,8 @@ describe('module workspace with 50 000 sales', () => {
     const arrondi = (n: number) => Math.round(n);
     console.log(
       [
-        `Première ouverture de la liste (${NOMBRE} ventes) : ${arrondi(premier)} ms`,
+        `Phases (lectures directes) : compte ${arrondi(phases.compte)} ms · getAll ${arrondi(phases.getAll)} ms · filtre + tri par modification ${arrondi(phases.tri)} ms · 100 plus récentes par curseur (index cree_le) ${arrondi(phases.curseur100)} ms · par tranches de 2500 : clés ${arrondi(phases.cles)} ms + plages ${arrondi(phases.plages)} ms, ou successives ${arrondi(phases.successives)} ms`,
+        `Première ouverture : premières lignes affichées ${arrondi(ouverture.premieres)} ms · liste entière prête (${NOMBRE} ventes) ${arrondi(premier)} ms · plus long écart entre deux images ${arrondi(ouverture.ecart)} ms`,
         `Retour sur la liste : ${arrondi(retourMs)} ms`,
         `Frappe dans la recherche : ${frappes.map(arrondi).join(', ')} ms (max ${arrondi(Math.max(...frappes))} ms) → ${compteRecherche}`,
         `Tri Total TTC : ${arrondi(tri)} ms ; inverse : ${arrondi(triInverse)} ms`,

@@ -43,3 +43,42 @@ export async function suivreImages(page: Page): Promise<() => Promise<number>> {
       return Math.round(w.__ecart);
     });
 }
+
+interface NoeudProfil {
+  id: number;
+  callFrame: { functionName: string; url: string; lineNumber: number };
+}
+
+/**
+ * With TALMEO_BENCH_PROFIL=1: samples the page's main thread (CPU profiler)
+ * while `travail` runs and prints the functions with the most self time,
+ * "(idle)" being time spent waiting (IndexedDB's own work happens in the
+ * browser process, a Worker's on its own thread). Otherwise just runs it.
+ */
+export async function profiler<T>(page: Page, titre: string, travail: () => Promise<T>): Promise<T> {
+  if (!process.env.TALMEO_BENCH_PROFIL) return travail();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 500 });
+  await cdp.send('Profiler.start');
+  const resultat = await travail();
+  const { profile } = (await cdp.send('Profiler.stop')) as unknown as {
+    profile: { nodes: NoeudProfil[]; samples: number[]; timeDeltas: number[] };
+  };
+  await cdp.detach();
+  const parNoeud = new Map(profile.nodes.map((n) => [n.id, n]));
+  const propre = new Map<string, number>();
+  let total = 0;
+  profile.samples.forEach((id, i) => {
+    const n = parNoeud.get(id);
+    const dt = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    total += dt;
+    if (!n) return;
+    const fichier = n.callFrame.url.replace(/^.*\/(?=[^/]+$)/, '').replace(/\?.*$/, '');
+    const cle = `${n.callFrame.functionName || '(anonyme)'} ${fichier}${fichier ? `:${n.callFrame.lineNumber + 1}` : ''}`;
+    propre.set(cle, (propre.get(cle) ?? 0) + dt);
+  });
+  const tete = [...propre.entries()].sort((a, b) => b[1] - a[1]).slice(0, 18);
+  console.log(`profil « ${titre} » (${Math.round(total)} ms échantillonnées, temps propre) :\n${tete.map(([k, ms]) => `  ${String(Math.round(ms)).padStart(6)} ms  ${k}`).join('\n')}`);
+  return resultat;
+}

@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { lancerChromium, type Navigateur } from '../e2e/support/navigateur';
 import { demarrerServeurDev, type Serveur } from '../e2e/support/serveurs';
+import { profiler, suivreImages } from './outils';
 
 const VENTES = 40_000;
 const LOTS = 10_000;
@@ -36,7 +37,7 @@ describe('sync package benchmark', () => {
     await serveur?.fermer();
   });
 
-  it('prints the figures', async () => {
+  it('prints the figures', { timeout: 400_000 }, async () => {
     const exporte = (await pageA.evaluate(`(async () => {
       const m = await import('/engine/index.ts');
       const store = await m.ouvrirRecordStore();
@@ -70,24 +71,33 @@ describe('sync package benchmark', () => {
     await pageB.evaluate((t) => {
       (window as unknown as { paquet: string }).paquet = t;
     }, texte);
-    const r = (await pageB.evaluate(
-      `(async (texte) => {
+    // First import on the empty device, its longest frame gap, and its CPU profile on demand.
+    const ecartMax = await suivreImages(pageB);
+    const premier = (await profiler(pageB, 'import du paquet sur appareil vide', () =>
+      pageB.evaluate(`(async () => {
         const m = await import('/engine/index.ts');
         const store = await m.ouvrirRecordStore();
         const conflits = [];
-        const options = { store, utilisateur: 'ines', ajouterConflits: async (c) => { conflits.push(...c); return true; } };
-        let t0 = performance.now();
-        const premier = await m.importerPaquet(new Blob([texte]), options);
-        const importVideMs = performance.now() - t0;
-        t0 = performance.now();
-        const second = await m.importerPaquet(new Blob([texte]), options);
+        window.options = { store, utilisateur: 'ines', ajouterConflits: async (c) => { conflits.push(...c); return true; } };
+        const t0 = performance.now();
+        const premier = await m.importerPaquet(new Blob([window.paquet]), window.options);
+        return { importVideMs: Math.round(performance.now() - t0), message1: premier.message };
+      })()`),
+    )) as Record<string, unknown>;
+    const ecartMaxImportVideMs = await ecartMax();
+    const r = (await pageB.evaluate(
+      `(async () => {
+        const m = await import('/engine/index.ts');
+        const { store } = window.options;
+        const t0 = performance.now();
+        const second = await m.importerPaquet(new Blob([window.paquet]), window.options);
         const importIdentiqueMs = performance.now() - t0;
         const total = (await store.compterFiches('ventes_comptoir')) + (await store.compterFiches('stock_medicaments'));
         store.fermer();
-        return { importVideMs: Math.round(importVideMs), message1: premier.message,
-          importIdentiqueMs: Math.round(importIdentiqueMs), message2: second.message, fichesApres: total, conflits: conflits.length };
-      })(window.paquet)`,
+        return { importIdentiqueMs: Math.round(importIdentiqueMs), message2: second.message, fichesApres: total };
+      })()`,
     )) as Record<string, unknown>;
+    Object.assign(r, premier, { ecartMaxImportVideMs });
 
     console.log(
       `Paquet ${VENTES + LOTS} fiches :`,

@@ -4,7 +4,10 @@
 # non-zero when a harness crashes, leaks or times out; the crashing input is kept in
 # build/fuzz/crashes/. The caller holds the heavy-work lock (make test does).
 #
-#   FUZZ_SECONDES=10  seconds per harness (four harnesses: about 40 s in all)
+# With --construire: builds the harnesses only (make test builds them while the other suites
+# run, then calls this script again to run them).
+#
+#   FUZZ_SECONDES=10  seconds per harness (four harnesses, two at a time: about 20 s in all)
 #   FUZZ_BUILD=build/fuzz
 set -euo pipefail
 
@@ -16,9 +19,12 @@ harnais=(request_reader_fuzz query_fuzz api_fuzz api_corps_fuzz)
 # the logs sit beside the build folder: its parent must exist on a fresh clone
 mkdir -p "$(dirname "$build")"
 
+# Line tables only (-g1): the sanitizers' reports still give files and lines, for a much
+# shorter build than with full debugging information.
 CXX=${FUZZ_CXX:-clang++} cmake -S host -B "$build" -DTALMEO_WINDOW=OFF -DTALMEO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
 cmake --build "$build" -j2 --target "${harnais[@]}" >"$build.build.log" 2>&1 || { tail -40 "$build.build.log"; exit 1; }
+[ "${1:-}" = --construire ] && exit 0
 
 # Seed inputs: a few well-formed requests, queries and bodies, so each run starts from the
 # interesting shapes instead of rediscovering them.
@@ -64,13 +70,16 @@ profond '\x01' '[' ']' 65 "$build/graines/api_corps_fuzz/profond-limite-plus-un"
 } >"$build/graines/api_corps_fuzz/profond-objets"
 
 mkdir -p "$build/crashes"
-echec=0
-for h in "${harnais[@]}"; do
-  corpus="$build/corpus/$h"
+# Each harness runs on one core: two at a time, so the four take twice FUZZ_SECONDES.
+fuzzer() {
+  local h=$1 corpus="$build/corpus/$1" journal="$build/$1.log"
   mkdir -p "$corpus"
-  journal="$build/$h.log"
-  if "$build/$h" "$corpus" "$build/graines/$h" -max_total_time="$secondes" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=70000 -artifact_prefix="$build/crashes/$h-" -print_final_stats=1 >"$journal" 2>&1; then
+  "$build/$h" "$corpus" "$build/graines/$h" -max_total_time="$secondes" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=70000 -artifact_prefix="$build/crashes/$h-" -print_final_stats=1 >"$journal" 2>&1
+}
+rapport() {
+  local h=$1 code=$2 journal="$build/$1.log"
+  if [ "$code" -eq 0 ]; then
     execs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$journal" | grep -Eo '[0-9]+$' || echo '?')
     echo "fuzz $h: ${secondes} s, $execs exécutions, aucun plantage"
   else
@@ -78,5 +87,19 @@ for h in "${harnais[@]}"; do
     tail -40 "$journal"
     echec=1
   fi
+}
+echec=0
+for ((i = 0; i < ${#harnais[@]}; i += 2)); do
+  paire=("${harnais[@]:i:2}")
+  pids=()
+  for h in "${paire[@]}"; do
+    fuzzer "$h" &
+    pids+=($!)
+  done
+  for j in "${!paire[@]}"; do
+    code=0
+    wait "${pids[$j]}" || code=$?
+    rapport "${paire[$j]}" "$code"
+  done
 done
 exit $echec

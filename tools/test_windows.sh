@@ -8,6 +8,8 @@
 # The caller holds the heavy-work lock (make test does).
 #
 # With --construire: builds talmeo-verolan.exe and the installer only (the SDK is then required).
+# With --preparer: builds everything the test run needs, runs nothing (make test builds it
+# while the other suites run, then calls this script again to run the tests).
 #
 #   WINDOWS_BUILD=build/windows    build folder
 #   WINDOWS_DELAI=900              seconds allowed for the test run under Wine
@@ -19,7 +21,9 @@ build=${WINDOWS_BUILD:-build/windows}
 delai=${WINDOWS_DELAI:-900}
 
 construire_seulement=0
+preparer=0
 [ "${1:-}" = --construire ] && construire_seulement=1
+[ "${1:-}" = --preparer ] && preparer=1
 code_sdk=0
 sdk=$(bash tools/webview2/sdk.sh) || code_sdk=$?
 [ "$construire_seulement" = 1 ] && [ "$code_sdk" -ne 0 ] && exit "$code_sdk"
@@ -38,6 +42,7 @@ if [ "$construire_seulement" = 1 ]; then
   ls -l "$build"/talmeo-verolan.exe "$build"/TALMEO-Verolan-*-installation.exe
   exit 0
 fi
+[ "$preparer" = 1 ] && exit 0
 
 prefixe=$(mktemp -d "${TMPDIR:-/tmp}/talmeo-wine.XXXXXX")
 # A home of its own: Wine links the prefix's Desktop and Documents to the home's, and nothing

@@ -79,6 +79,28 @@ describe('module list in Chromium', () => {
     await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('1 élément');
   });
 
+  it('lists a table larger than its first page whole, newest change first, and searches all of it', async () => {
+    // 260 sales (more than the newest ones shown at once), then the oldest edited:
+    // created first, changed last, it heads the whole list though absent from the first page.
+    await page.evaluate(`(async () => {
+      const moteur = await import('/engine/index.ts');
+      const store = await moteur.ouvrirRecordStore();
+      const ventes = Array.from({ length: 260 }, (_, i) => ({ numero_vente: 'VTE-' + String(i).padStart(3, '0'), nom_client: 'Client ' + i, quantite: 1, prix_unitaire: 100 }));
+      const [plusAncienne] = await store.creerFiches('ventes_comptoir', ventes.slice(0, 1), 'essai');
+      await store.creerFiches('ventes_comptoir', ventes.slice(1), 'essai');
+      await new Promise((ok) => setTimeout(ok, 5));
+      await store.enregistrerFiche('ventes_comptoir', { id: plusAncienne.id, nom_client: 'Cliente modifiée' }, 'essai');
+      store.fermer();
+    })()`);
+    await monter(page, { moduleId: 'module2' });
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('260 éléments');
+    expect((await lignes(page))[0].slice(1, 2)).toEqual(['VTE-000']);
+    await expect.poll(() => page.locator('.talmeo-carte-valeur').first().textContent(), { timeout: DELAI_ECRAN }).not.toBe('…');
+    await recherche('Ventes comptoir, ordonnances et conseils').fill('client 7');
+    // Client 7, 70 to 79: the oldest sales, none among the newest read first.
+    await expect.poll(() => page.locator('.talmeo-compte').textContent(), { timeout: DELAI_ECRAN }).toBe('11 éléments');
+  });
+
   it('shows the stock phone columns with a totals row of the sale prices', async () => {
     await page.setViewportSize({ width: 360, height: 740 });
     await semer(page, { exemples: true });

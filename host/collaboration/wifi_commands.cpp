@@ -8,7 +8,7 @@ void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtim
                        [&runtime](const nlohmann::json& a) {
                          return runtime.demarrer(
                              static_cast<std::uint16_t>(a.at("port").get<double>()),
-                             a.at("snapshotJson").get<std::string>());
+                             a.at("snapshotJson").get_ref<const std::string&>());
                        });
   registre.enregistrer("arreter_serveur_wifi", {}, [&runtime](const nlohmann::json&) {
     runtime.arreter();
@@ -17,10 +17,11 @@ void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtim
   registre.enregistrer("etat_serveur_wifi", {}, [&runtime](const nlohmann::json&) {
     return Resultat::succes(runtime.etat());
   });
-  registre.enregistrer("maj_snapshot_wifi", {{"snapshotJson", TypeArgument::Texte}},
-                       [&runtime](const nlohmann::json& a) {
-                         return runtime.maj_snapshot(a.at("snapshotJson").get<std::string>());
-                       });
+  registre.enregistrer(
+      "maj_snapshot_wifi", {{"snapshotJson", TypeArgument::Texte}},
+      [&runtime](const nlohmann::json& a) {
+        return runtime.maj_snapshot(a.at("snapshotJson").get_ref<const std::string&>());
+      });
   registre.enregistrer("reconduire_snapshot_wifi", {{"jeton", TypeArgument::Texte}},
                        [&runtime](const nlohmann::json& a) {
                          return runtime.reconduire_snapshot(a.at("jeton").get<std::string>());

@@ -1,4 +1,5 @@
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -29,6 +30,10 @@ gint64 debut_processus() {
 
 constexpr const char* kGestionnaire = "talmeo";
 
+// From this size on, a message's text and what it was parsed into are handed back to the
+// system once answered (see sur_message).
+constexpr std::size_t kGrandMessage = std::size_t{1} << 20;
+
 // The entry point's transport: WebKit's script message handler with reply, whose promise gives
 // the answer as JSON text.
 constexpr const char* kTransport = R"JS(
@@ -57,14 +62,22 @@ gboolean sur_message(WebKitUserContentManager*, JSCValue* valeur, WebKitScriptMe
                      gpointer donnees) {
   auto* ctx = static_cast<Contexte*>(donnees);
   nlohmann::json corps;
+  bool grand = false;
   if (!jsc_value_is_string(valeur)) {
     corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), std::nullopt);
   } else {
     gchar* texte = jsc_value_to_string(valeur);
-    corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), std::string_view(texte));
+    const std::string_view vue(texte);
+    grand = vue.size() >= kGrandMessage;
+    corps = ctx->noyau->traiter(page_de_confiance(ctx->vue), vue);
     g_free(texte);
   }
   repondre(reponse, jsc_value_get_context(valeur), corps);
+  // A published copy of the data is tens of megabytes of text, parsed into a tree several
+  // times larger; the tree it replaced and the text were freed in pieces too small for the
+  // allocator to hand back on its own. Give those pages back to the system rather than keep
+  // them for the program's lifetime.
+  if (grand) malloc_trim(0);
   return TRUE;
 }
 
@@ -126,8 +139,20 @@ void definir_icone(GtkWindow* fenetre) {
 
 #if TALMEO_AUTOMATION
 // Test build only: with TALMEO_MESURE_DEMARRAGE set, reports on standard output how long the
-// page took to load after the process started (used by the start-up benchmark).
-void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
+// page took to load after the process started, then the page's own navigation timings (used by
+// the start-up benchmark).
+void sur_temps_page(GObject* vue, GAsyncResult* resultat, gpointer) {
+  JSCValue* valeur =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(vue), resultat, nullptr);
+  if (valeur == nullptr) return;
+  gchar* texte = jsc_value_to_string(valeur);
+  std::printf("temps_page=%s\n", texte);
+  std::fflush(stdout);
+  g_free(texte);
+  g_object_unref(valeur);
+}
+
+void sur_chargement(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
   if (evenement != WEBKIT_LOAD_FINISHED || g_getenv("TALMEO_MESURE_DEMARRAGE") == nullptr) return;
   static bool fait = false;
   if (fait) return;
@@ -135,6 +160,11 @@ void sur_chargement(WebKitWebView*, WebKitLoadEvent evenement, gpointer) {
   std::printf("chargement_ms=%.1f\n",
               static_cast<double>(g_get_monotonic_time() - debut_processus()) / 1000.0);
   std::fflush(stdout);
+  constexpr const char* kTemps =
+      "JSON.stringify({ navigation: performance.getEntriesByType('navigation').map((e) => "
+      "e.toJSON()) })";
+  webkit_web_view_evaluate_javascript(vue, kTemps, -1, nullptr, nullptr, nullptr, sur_temps_page,
+                                      nullptr);
 }
 
 WebKitWebView* sur_vue_automation(WebKitAutomationSession*, gpointer donnees) {
@@ -223,6 +253,9 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
 #if TALMEO_AUTOMATION
   g_signal_connect(ctx.vue, "load-changed", G_CALLBACK(sur_chargement), nullptr);
 #endif
+  // The first load starts WebKit's web and network processes: ask for the page before the
+  // window is built, so they start while the window and its icon are made.
+  webkit_web_view_load_uri(ctx.vue, (std::string(kOrigine) + "/index.html").c_str());
 
   ctx.fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* fenetre = GTK_WINDOW(ctx.fenetre);
@@ -240,7 +273,6 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   g_signal_connect(ctx.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect_swapped(ctx.vue, "close", G_CALLBACK(gtk_widget_destroy), ctx.fenetre);
 
-  webkit_web_view_load_uri(ctx.vue, (std::string(kOrigine) + "/index.html").c_str());
   gtk_widget_show_all(ctx.fenetre);
   gtk_window_present(fenetre);
   gtk_main();

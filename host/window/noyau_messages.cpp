@@ -6,9 +6,6 @@
 namespace talmeo::fenetre {
 namespace {
 
-// Messages from this size on are remembered with what they parsed to.
-constexpr std::size_t kTailleMemorisee = std::size_t{1} << 20;
-
 bool commence_par(std::string_view texte, std::string_view debut) {
   return texte.substr(0, debut.size()) == debut;
 }
@@ -96,24 +93,17 @@ nlohmann::json NoyauMessages::traiter(bool page_autorisee, std::optional<std::st
   if (!page_autorisee) return {{"ok", false}, {"erreur", kRefusPage}};
   if (!texte) return invalide;
 
-  const bool grand = texte->size() >= kTailleMemorisee;
-  JsonLu lu;
-  const bool memorise = grand && *texte == dernier_texte_;
-  if (!memorise) {
-    // Bounded nesting: a deeply nested message would overflow the stack when copied.
-    lu = lire_json_borne(*texte);
-    if (grand) {
-      dernier_texte_.assign(lu.valide ? *texte : std::string_view());
-      dernier_message_ = lu.valide ? lu.valeur : nlohmann::json();
-    }
-  }
-  const nlohmann::json& message = memorise ? dernier_message_ : lu.valeur;
-  if ((!memorise && !lu.valide) || !message.is_object()) return invalide;
+  // Bounded nesting: a deeply nested message would overflow the stack when copied.
+  JsonLu lu = lire_json_borne(*texte);
+  if (!lu.valide || !lu.valeur.is_object()) return invalide;
+  nlohmann::json& message = lu.valeur;
   auto commande = message.find("commande");
   if (commande == message.end() || !commande->is_string()) return invalide;
 
+  // The arguments are moved out of the message, never copied: a published copy of the data
+  // is tens of megabytes of text.
   nlohmann::json args = nlohmann::json::object();
-  if (auto it = message.find("args"); it != message.end()) args = *it;
+  if (auto it = message.find("args"); it != message.end()) args = std::move(*it);
   const std::string nom = commande->get<std::string>();
   if (ajuster_) ajuster_(nom, args);
   Resultat r = registre_.executer(nom, args);

@@ -71,11 +71,6 @@ class NoyauMessages {
  private:
   const RegistreCommandes& registre_;
   Ajustement ajuster_;
-  // The last large message and its parsed value. While sharing, the page publishes its copy
-  // every 2 seconds, tens of megabytes that are mostly the same: parsing is a pure function
-  // of the text, so a byte-identical message reuses the value instead of parsing it again.
-  std::string dernier_texte_;
-  nlohmann::json dernier_message_;
 };
 
 }  // namespace talmeo::fenetre

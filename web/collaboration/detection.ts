@@ -2,7 +2,8 @@
 // page address, the marker the collaboration server puts into the page, and
 // the server's "/api/wifi/info" answer. Also the device label sent at sign-in.
 
-import { DELAI_REQUETE_MS, signalDelai, type OptionsRequete } from './requetesCollaborateur';
+import { anticiperSnapshot, DELAI_REQUETE_MS, signalDelai, type OptionsRequete } from './requetesCollaborateur';
+import { lireJeton } from './stockageCollaborateur';
 
 /** Name of the meta element that the main device's server adds to the page it serves. */
 export const MARQUEUR_HOTE_WIFI = 'talmeo-wifi-host';
@@ -38,6 +39,16 @@ export function pageCourante(hotePresent: boolean): PageObservee {
     marqueurPresent: typeof document !== 'undefined' && document.querySelector(`meta[name="${MARQUEUR_HOTE_WIFI}"]`) !== null,
     hotePresent,
   };
+}
+
+/**
+ * At the very start of a page served by the sharing server (marker, no host)
+ * with a session token kept in the tab: starts reading the copy at once, so
+ * that it travels while the page draws itself and detection runs.
+ */
+export function anticiperCopieCollaborateur(page: PageObservee): void {
+  if (!page.marqueurPresent || page.hotePresent) return;
+  anticiperSnapshot(lireJeton());
 }
 
 function texteOuAbsent(v: unknown): string | undefined {

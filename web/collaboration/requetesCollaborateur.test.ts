@@ -8,6 +8,7 @@ import {
   demanderSel,
   envoyerMutation,
   ErreurReseau,
+  anticiperSnapshot,
   lireSnapshot,
   rejoindreEquipe,
   signalDelai,
@@ -202,6 +203,21 @@ describe('lireSnapshot', () => {
     // Another token never reuses the cached copy.
     await lireSnapshot('cd'.repeat(32), { fetch, cache }).catch(() => undefined);
     expect(requetes[2].entetes['if-none-match']).toBeUndefined();
+  });
+
+  it.each([
+    // Handed over once: the next read with its token asks the server again.
+    ['is taken over by the first read with its token, once', JETON, 1, 2],
+    // Left for its own token, whose next read takes it over.
+    ['is left alone by a read with another token, which sends its own', 'cd'.repeat(32), 2, 2],
+  ])('a read started ahead %s', async (_cas, jetonLu, apresPremiere, apresSeconde) => {
+    const { fetch, requetes } = fetchScripte(() => json(200, COPIE, { ETag: '"r4"' }));
+    anticiperSnapshot(JETON, { fetch });
+    expect(requetes).toHaveLength(1);
+    expect(await lireSnapshot(jetonLu, { fetch, cache: new CacheSnapshot() })).toEqual(COPIE);
+    expect(requetes).toHaveLength(apresPremiere);
+    expect(await lireSnapshot(JETON, { fetch, cache: new CacheSnapshot() })).toEqual(COPIE);
+    expect(requetes).toHaveLength(apresSeconde);
   });
 
   it('works against a server without ETag', async () => {

@@ -318,6 +318,31 @@ export interface OptionsSnapshot extends OptionsRequete {
   cache?: CacheSnapshot;
 }
 
+/** A read of the copy started before anyone asked for it, and the token it was made with. */
+let lectureAnticipee: { jeton: string; base: string; reponse: Promise<Response> } | null = null;
+
+/**
+ * Starts reading the copy with this token now, while the rest of the page
+ * starts (script, first render, detection): on a phone the copy is the
+ * longest wait before the first list. The first `lireSnapshot` with the same
+ * token and base and nothing cached takes this read over instead of sending its own.
+ */
+export function anticiperSnapshot(jeton: string, options: OptionsRequete = {}): void {
+  if (!jeton || lectureAnticipee) return;
+  const reponse = appeler('/api/wifi/snapshot', { method: 'GET', headers: bearer(jeton) }, options, DELAI_SNAPSHOT_MS);
+  // A failure is reported to the read that takes it over (or to nobody).
+  reponse.catch(() => undefined);
+  lectureAnticipee = { jeton, base: options.base ?? '', reponse };
+}
+
+/** The read started ahead for this token and base, handed over once; null when there is none. */
+function reprendreLectureAnticipee(jeton: string, options: OptionsRequete): Promise<Response> | null {
+  const lecture = lectureAnticipee;
+  if (!lecture || lecture.jeton !== jeton || lecture.base !== (options.base ?? '')) return null;
+  lectureAnticipee = null;
+  return lecture.reponse;
+}
+
 /** Reads the server's copy with the session token. */
 export async function lireSnapshot(jeton: string, options: OptionsSnapshot = {}): Promise<ResultatSnapshot> {
   const cache = options.cache ?? cacheParDefaut;
@@ -326,7 +351,8 @@ export async function lireSnapshot(jeton: string, options: OptionsSnapshot = {})
   if (cache.etag && cache.corps) entetes['If-None-Match'] = cache.etag;
   let reponse: Response;
   try {
-    reponse = await appeler('/api/wifi/snapshot', { method: 'GET', headers: entetes }, options, DELAI_SNAPSHOT_MS);
+    const anticipee = cache.etag && cache.corps ? null : reprendreLectureAnticipee(jeton, options);
+    reponse = await (anticipee ?? appeler('/api/wifi/snapshot', { method: 'GET', headers: entetes }, options, DELAI_SNAPSHOT_MS));
   } catch {
     return { ok: false, erreur: MESSAGE_RESEAU_SNAPSHOT };
   }

@@ -56,7 +56,8 @@ function tableau(t: TableauA4, orientation: Orientation): Content {
   type Style = { bold?: boolean; color?: string; fillColor?: string };
   const cellule = (c: CelluleA4, style: Style, placer = true): TableCell => {
     const m = placer ? margesVerticales(c.alignement.v, c.alignement.pad) : undefined;
-    return { text: c.texte, fontSize: taille, alignment: c.alignement.h, ...style, ...(m ? { margin: m } : {}) };
+    // The font size is the table's, inherited rather than repeated in each cell.
+    return { text: c.texte, alignment: c.alignement.h, ...style, ...(m ? { margin: m } : {}) };
   };
   const lignes: TableCell[][] = [
     t.entetes.map((c) => cellule(c, { bold: true, color: COULEURS.blanc, fillColor: COULEURS.bleu })),
@@ -64,6 +65,7 @@ function tableau(t: TableauA4, orientation: Orientation): Content {
   ];
   if (t.totaux) lignes.push(t.totaux.map((c) => cellule(c, { bold: true, fillColor: COULEURS.totaux }, false)));
   return {
+    fontSize: taille,
     table: { headerRows: 1, dontBreakRows: true, widths: t.largeurs ?? t.entetes.map(() => '*'), body: lignes },
     layout: dispositionTableau(paddingTableau(t.densite, orientation)),
   };

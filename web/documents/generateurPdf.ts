@@ -17,51 +17,50 @@ export { chargerGenerateurPdf, preparerRenduEnArrierePlan, rendreDefinition };
 export interface ResultatPdf {
   ok: boolean;
   base64: string;
-  definition: TDocumentDefinitions;
 }
 
-/** The description's PDF as base64: in the background worker, else on the page. */
-async function rendreDescription(description: DocumentDescription, definition: TDocumentDefinitions): Promise<string> {
+/**
+ * The description's PDF as base64: composed and rendered in the background
+ * worker, else on the page (composed there only then: a 1 000-row list costs
+ * tens of milliseconds to compose, spent before the worker could start).
+ */
+async function rendreDescription(description: DocumentDescription): Promise<string> {
   // A failure in the worker (an engine that cannot run the generator there) is
   // retried on the page, which then reports its own error if it fails too.
   const enArrierePlan = await rendreEnArrierePlan(description).catch(() => null);
-  return enArrierePlan ?? rendreDefinition(definition);
+  return enArrierePlan ?? rendreDefinition(composerPdf(description));
 }
 
 /** Composes and renders the document described; rejects when the generator fails. */
 export async function genererPdfBase64(source: DocumentDescription): Promise<ResultatPdf> {
   const description = await avecImagesCompatibles(source);
-  const definition = composerPdf(description);
-  const base64 = await rendreDescription(description, definition);
-  return { ok: true, base64, definition };
+  return { ok: true, base64: await rendreDescription(description) };
 }
 
 export interface ResultatExport {
   ok: boolean;
   chemin?: string;
   message: string;
-  definition: TDocumentDefinitions;
 }
 
 export function avecExtensionPdf(nom: string): string {
   return /\.pdf$/i.test(nom) ? nom : `${nom}.pdf`;
 }
 
-async function enregistrer(definition: TDocumentDefinitions, base64: string, nomFichier: string, ouvrirApres: boolean): Promise<ResultatExport> {
+async function enregistrer(base64: string, nomFichier: string, ouvrirApres: boolean): Promise<ResultatExport> {
   const r = await HostBridge.enregistrerFichier(avecExtensionPdf(nomFichier), 'application/pdf', base64, ouvrirApres);
-  return { ok: r.ok, chemin: r.chemin, message: r.message, definition };
+  return { ok: r.ok, chemin: r.chemin, message: r.message };
 }
 
 /** Renders an already composed definition on the page and saves it through the host (or as a download). */
 export async function enregistrerDefinition(definition: TDocumentDefinitions, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
-  return enregistrer(definition, await rendreDefinition(definition), nomFichier, ouvrirApres);
+  return enregistrer(await rendreDefinition(definition), nomFichier, ouvrirApres);
 }
 
 /** Composes, renders and saves a document as "{nom}.pdf". */
 export async function exporterPdf(source: DocumentDescription, nomFichier: string, ouvrirApres = false): Promise<ResultatExport> {
   const description = await avecImagesCompatibles(source);
-  const definition = composerPdf(description);
-  return enregistrer(definition, await rendreDescription(description, definition), nomFichier, ouvrirApres);
+  return enregistrer(await rendreDescription(description), nomFichier, ouvrirApres);
 }
 
 /** The blank entry form of a module: numbered rows to fill in by hand, then type in. */

@@ -130,3 +130,31 @@ export async function lancerRequetes<T>(elements: readonly T[], requete: (elemen
   }
   await Promise.all(enCours);
 }
+
+/**
+ * Queues one request per element on the plain IndexedDB objects, without a
+ * promise per request (for tens of thousands of writes the promises cost
+ * more than the requests), and resolves once the last one has succeeded:
+ * requests of one transaction complete in order. Rejects with the first
+ * failure, synchronous or not (a failed request aborts the transaction).
+ */
+export function lancerRequetesBrutes<T>(elements: readonly T[], requete: (element: T) => IDBRequest): Promise<void> {
+  return new Promise((resoudre, rejeter) => {
+    if (elements.length === 0) {
+      resoudre();
+      return;
+    }
+    const echec = (evenement: Event) => rejeter((evenement.target as IDBRequest).error);
+    let derniere: IDBRequest | null = null;
+    try {
+      for (const e of elements) {
+        derniere = requete(e);
+        derniere.onerror = echec;
+      }
+    } catch (erreur) {
+      rejeter(erreur);
+      return;
+    }
+    if (derniere) derniere.onsuccess = () => resoudre();
+  });
+}

@@ -238,6 +238,33 @@ export type LectureCsv =
  * Computed fields are left to the engine's write command.
  */
 export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Date): LectureCsv {
+  const lecture = commencerLecture(module, texte, maintenant);
+  if (!lecture.ok) return lecture;
+  lecture.lire(lecture.lignes.length);
+  return lecture.resultat;
+}
+
+/** Rows read between two pauses of `lireCsvParTranches` (a few tens of milliseconds). */
+const LIGNES_PAR_TRANCHE = 1000;
+
+/**
+ * `lireCsv` in steps of `LIGNES_PAR_TRANCHE` rows with a pause of the page's
+ * thread between them, so that a file of thousands of rows never holds the
+ * page still for long.
+ */
+export async function lireCsvParTranches(module: ModuleDefinition, texte: string, maintenant?: Date): Promise<LectureCsv> {
+  const lecture = commencerLecture(module, texte, maintenant);
+  if (!lecture.ok) return lecture;
+  while (!lecture.lire(LIGNES_PAR_TRANCHE)) await new Promise((reprendre) => setTimeout(reprendre, 0));
+  return lecture.resultat;
+}
+
+/** A reading under way: `lire(n)` reads up to n more rows and says whether all are read. */
+type LectureEnCours =
+  | { ok: true; lignes: string[]; lire(n: number): boolean; resultat: LectureCsv & { ok: true } }
+  | { ok: false; message: string };
+
+function commencerLecture(module: ModuleDefinition, texte: string, maintenant?: Date): LectureEnCours {
   const lignes = lignesCsv(texte);
   if (lignes.length < 2) return { ok: false, message: MESSAGE_CSV_VIDE };
   const separateur = lignes[0].includes(';') ? ';' : ',';
@@ -246,9 +273,9 @@ export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Da
     return module.champs.find((c) => c.type !== 'calcule' && (c.cle.toLowerCase() === cherche || c.libelle.toLowerCase() === cherche)) ?? null;
   });
   if (!colonnes.some((c) => c !== null)) return { ok: false, message: MESSAGE_CSV_COLONNES };
-  const resultat: Record<string, Valeur>[] = [];
-  const nombresIllisibles: number[] = [];
-  lignes.slice(1).forEach((ligne, rang) => {
+  const resultat = { ok: true as const, lignes: [] as Record<string, Valeur>[], nombresIllisibles: [] as number[] };
+  let suivante = 1;
+  const lireLigne = (ligne: string, rang: number) => {
     const cellules = lireLigneCsv(ligne, separateur);
     const valeurs: Record<string, Valeur> = { est_exemple: false };
     let illisible = false;
@@ -268,10 +295,19 @@ export function lireCsv(module: ModuleDefinition, texte: string, maintenant?: Da
         valeurs[champ.cle] = champ.auto(maintenant ?? new Date());
       }
     }
-    if (illisible) nombresIllisibles.push(rang + 2);
-    resultat.push(valeurs);
-  });
-  return { ok: true, lignes: resultat, nombresIllisibles };
+    if (illisible) resultat.nombresIllisibles.push(rang + 2);
+    resultat.lignes.push(valeurs);
+  };
+  return {
+    ok: true,
+    lignes,
+    lire(n) {
+      const fin = Math.min(lignes.length, suivante + n);
+      for (; suivante < fin; suivante++) lireLigne(lignes[suivante], suivante - 1);
+      return suivante >= lignes.length;
+    },
+    resultat,
+  };
 }
 
 // ---- The two actions ---------------------------------------------------------------
@@ -367,7 +403,7 @@ export async function importerCsv(module: ModuleDefinition, fichier: Blob, optio
   try {
     const lu = await lireTexteCsv(fichier);
     windows1252 = lu.windows1252;
-    lecture = lireCsv(module, lu.texte, options.maintenant);
+    lecture = await lireCsvParTranches(module, lu.texte, options.maintenant);
   } catch {
     return { ok: false, message: MESSAGE_CSV_ILLISIBLE, lignes: 0 };
   }

@@ -94,6 +94,12 @@ export interface OptionsEcriture {
    * written, the sellable boxes taken and the shortfall recorded.
    */
   refuserSiManque?: boolean;
+  /**
+   * Told, during a long batch, how many demands have been decided and
+   * written so far out of how many (the batch yields between its steps so
+   * that the page can show it).
+   */
+  progression?: (faites: number, total: number) => void;
 }
 
 /** Outcome of one write. */

@@ -32,7 +32,7 @@ export {
   type ResultatDate,
   type ResultatDateEnCours,
 } from './dates';
-export { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num } from './nombres';
+export { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num, texteAvancement } from './nombres';
 export {
   classeStatut,
   cleAffichage,
@@ -188,7 +188,13 @@ export {
   TYPE_MIME_SAUVEGARDE,
   type ConteneurSauvegarde,
 } from './sauvegarde';
-export { exporterSauvegardeArrierePlan, inspecterSauvegardeArrierePlan, restaurerSauvegardeArrierePlan, type SauvegardeEncodee } from './sauvegardeArrierePlan';
+export {
+  exporterSauvegardeArrierePlan,
+  inspecterSauvegardeArrierePlan,
+  oublierSauvegardeInspectee,
+  restaurerSauvegardeArrierePlan,
+  type SauvegardeEncodee,
+} from './sauvegardeArrierePlan';
 export { apercuDocument, MESSAGE_RELECTURE_ECHOUEE, type ApercuSauvegarde } from './operationsSauvegarde';
 export {
   ACTION_MOUVEMENT_STOCK,

@@ -1,7 +1,9 @@
 import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
-import { ajouterJournalDans, HASH_INITIAL } from './journal';
+import { ajouterJournalDans, HASH_INITIAL, lireMaillonsDans, PLAGES_LECTURE, trierMaillons, verifierJournalDans, verifierMaillonsTries } from './journal';
+import { TRANCHE_LOT } from './recordStore';
+import type { DemandeEcriture } from './ecritureFiche';
 
 const T0 = '2026-11-28T09:15:02.417Z';
 
@@ -130,5 +132,90 @@ describe('verifierJournal', () => {
     await brut.put('journal', { ...entrees[10500], details: 'falsifié' });
     brut.close();
     expect(await s.store.verifierJournal()).toEqual({ intact: false, total: 12000, anomalieIndex: 10500 });
+  });
+});
+
+describe('journal of batch writes', () => {
+  it('is the very chain that as many single writes append, and it verifies', async () => {
+    // More demands than two steps of a batch and than the single-read limit; one refused on the way.
+    const n = TRANCHE_LOT * 2 + 234;
+    const demandes: DemandeEcriture[] = Array.from({ length: n }, (_, i) => ({
+      valeurs: { id: `v-${i}`, op_uuid: `op-${i}`, numero_vente: `VTE-${i}`, quantite: i === 700 ? 'beaucoup' : (i % 5) + 1 },
+      lu: null,
+    }));
+    const lot = await ouvrir();
+    const un = await ouvrir();
+    for (const s of [lot, un]) await s.store.ajouterJournal('awa', 'INITIALISATION', 'appareil_maitre', 'x');
+    const issues = await lot.store.ecrireLot('ventes_comptoir', demandes, { utilisateur: 'awa', controle: 'types' });
+    for (const d of demandes) await un.store.ecrireFiche('ventes_comptoir', d, { utilisateur: 'awa', controle: 'types' });
+
+    expect(issues.filter((i) => i.statut === 'ecrite')).toHaveLength(n - 1);
+    const sansId = (entrees: Awaited<ReturnType<typeof lot.store.lireJournal>>) => entrees.map(({ id: _id, ...reste }) => reste);
+    const chaine = await lot.store.lireJournal();
+    expect(chaine).toHaveLength(n);
+    expect(sansId(chaine)).toEqual(sansId(await un.store.lireJournal()));
+    // Each digest is the SHA-256 of the six fields, each entry chained to the one before.
+    chaine.forEach((e, i) => {
+      expect(e.hash_courant).toBe(rehacher(e as unknown as Record<string, unknown>));
+      if (i > 0) expect(e.hash_precedent).toBe(chaine[i - 1].hash_courant);
+    });
+    expect(chaine.slice(1, 3).map((e) => [e.action, e.cible, e.details])).toEqual([
+      ['CREATION', 'ventes_comptoir:v-0', 'version=1'],
+      ['CREATION', 'ventes_comptoir:v-1', 'version=1'],
+    ]);
+    expect(await lot.store.verifierJournal()).toEqual({ intact: true, total: n });
+  });
+
+  it('tells the progress of a long batch step by step, and a refused "all or nothing" batch writes nothing', async () => {
+    const s = await ouvrir();
+    const lignes = Array.from({ length: TRANCHE_LOT * 2 + 1 }, (_, i) => ({ valeurs: { numero_vente: `VTE-${i}`, quantite: 1 }, lu: null }));
+    const etapes: [number, number][] = [];
+    await s.store.ecrireLot('ventes_comptoir', lignes, { utilisateur: 'awa', progression: (f, t) => etapes.push([f, t]) });
+    const total = lignes.length;
+    expect(etapes).toEqual([[0, total], [TRANCHE_LOT, total], [TRANCHE_LOT * 2, total], [total, total]]);
+
+    const refuse = [...lignes.slice(0, TRANCHE_LOT + 5), { valeurs: { quantite: 'x' }, lu: null }, ...lignes.slice(0, 3)];
+    const issues = await s.store.ecrireLot('ventes_comptoir', refuse, { utilisateur: 'awa', controle: 'types', toutOuRien: true });
+    expect(issues.map((i) => i.statut).filter((x) => x !== 'ecrite')).toEqual(['refusee']);
+    expect(issues).toHaveLength(refuse.length);
+    expect(await s.store.compterFiches('ventes_comptoir')).toBe(total);
+    expect(await s.store.verifierJournal()).toEqual({ intact: true, total });
+  });
+});
+
+describe('verification reads every key', () => {
+  it.each([
+    ['ids below, inside and above the hexadecimal ranges', ['', '!', '0', '00', '01', '0f', '7g', 'f', 'fe', 'ff', 'fff', 'zz', 'Z', 'é']],
+    ['UUIDs', Array.from({ length: 40 }, () => crypto.randomUUID())],
+  ])('%s', async (_cas, ids) => {
+    const s = await ouvrir();
+    s.prochainsUuid.push(...ids);
+    for (const [n] of ids.entries()) await s.store.ajouterJournal('awa', 'MAJ_PARAMETRES', 'structure', `n=${n}`);
+    expect(await s.store.verifierJournal()).toEqual({ intact: true, total: ids.length });
+    const { db, entrees } = await entreesBrutes(s);
+    await db.put('journal', { ...entrees[ids.length - 2], details: 'falsifié' });
+    db.close();
+    expect(await s.store.verifierJournal()).toEqual({ intact: false, total: ids.length, anomalieIndex: ids.length - 2 });
+  });
+});
+
+describe('verification in two halves', () => {
+  it.each<[string, (e: Record<string, unknown>[]) => Record<string, unknown> | null]>([
+    ['intact', () => null],
+    ['details of entry 17 changed', (e) => ({ ...e[17], details: 'nb=999' })],
+    ['entry 30 dated like entry 29, with the same order', (e) => ({ ...e[30], horodatage: e[29].horodatage, ordre: e[29].ordre })],
+    ['hash_precedent of the first entry changed', (e) => ({ ...e[0], hash_precedent: '1'.repeat(64) })],
+  ])('finds what one pass finds: %s', async (_cas, falsifier) => {
+    const s = await ouvrir();
+    s.prochainsUuid.push(...Array.from({ length: 40 }, () => crypto.randomUUID()));
+    await remplir(s, 40);
+    const { db, entrees } = await entreesBrutes(s);
+    const faux = falsifier(entrees);
+    if (faux) await db.put('journal', faux);
+    const moitie = PLAGES_LECTURE / 2;
+    const parts = [trierMaillons(await lireMaillonsDans(db, 0, moitie)), trierMaillons(await lireMaillonsDans(db, moitie))];
+    expect(parts.every((p) => p.length > 0)).toBe(true);
+    expect(verifierMaillonsTries(parts)).toEqual(await verifierJournalDans(db));
+    db.close();
   });
 });

@@ -5,8 +5,8 @@
 // transaction without letting it commit early.
 
 import { sha256 } from '@noble/hashes/sha2.js';
-import { bytesToHex } from '@noble/hashes/utils.js';
-import { INDEX_CHAINE_JOURNAL, lancerRequetes, type Base, type TransactionEcriture } from './base';
+import { unwrap } from 'idb';
+import { INDEX_CHAINE_JOURNAL, lancerRequetesBrutes, type Base, type TransactionEcriture } from './base';
 import type { EntreeJournal, ResultatVerification } from './types';
 
 /** `hash_precedent` of the first entry. */
@@ -54,6 +54,9 @@ function enTexte(valeur: unknown): string {
 }
 
 const encodeur = new TextEncoder();
+/** Reused input buffer of the digest: a chain of 100 000 entries allocates nothing per entry. */
+let tampon = new Uint8Array(1024);
+const HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, '0'));
 
 /** Lower-case hex SHA-256 of the six chained fields joined by "|". */
 export function empreinteJournal(
@@ -64,8 +67,14 @@ export function empreinteJournal(
   cible: string,
   details: string,
 ): string {
-  const texte = [hashPrecedent, horodatage, utilisateur, action, cible, details].map(enTexte).join('|');
-  return bytesToHex(sha256(encodeur.encode(texte)));
+  const texte = `${enTexte(hashPrecedent)}|${enTexte(horodatage)}|${enTexte(utilisateur)}|${enTexte(action)}|${enTexte(cible)}|${enTexte(details)}`;
+  // UTF-8 takes at most three bytes per UTF-16 unit.
+  if (texte.length * 3 > tampon.length) tampon = new Uint8Array(texte.length * 3);
+  const { written } = encodeur.encodeInto(texte, tampon);
+  const digest = sha256(tampon.subarray(0, written));
+  let hex = '';
+  for (let i = 0; i < digest.length; i++) hex += HEX[digest[i]];
+  return hex;
 }
 
 function sansOrdre(entree: EntreeStockee): EntreeJournal {
@@ -83,11 +92,11 @@ export interface NouvelleEntree {
 
 /**
  * Builds the entries that follow `dernier` in the chain, in the given order.
- * They share one time stamp (never before the predecessor's, so that a clock
- * set back cannot put them earlier in the chain) and take consecutive `ordre`.
+ * They share the time stamp `maintenant` (never before the predecessor's, so
+ * that a clock set back cannot put them earlier in the chain) and take
+ * consecutive `ordre`.
  */
-function chainer(dernier: EntreeStockee | undefined, contexte: ContexteJournal, nouvelles: readonly NouvelleEntree[]): EntreeStockee[] {
-  const maintenant = contexte.horloge().toISOString();
+function chainer(dernier: EntreeStockee | undefined, maintenant: string, uuid: () => string, nouvelles: readonly NouvelleEntree[]): EntreeStockee[] {
   const horodatage = dernier && dernier.horodatage > maintenant ? dernier.horodatage : maintenant;
   let hashPrecedent = dernier ? dernier.hash_courant : HASH_INITIAL;
   let ordre = typeof dernier?.ordre === 'number' ? dernier.ordre : 0;
@@ -100,7 +109,7 @@ function chainer(dernier: EntreeStockee | undefined, contexte: ContexteJournal, 
     };
     const hashCourant = empreinteJournal(hashPrecedent, horodatage, champs.utilisateur, champs.action, champs.cible, champs.details);
     ordre += 1;
-    const entree: EntreeStockee = { id: contexte.uuid(), horodatage, ...champs, hash_precedent: hashPrecedent, hash_courant: hashCourant, ordre };
+    const entree: EntreeStockee = { id: uuid(), horodatage, ...champs, hash_precedent: hashPrecedent, hash_courant: hashCourant, ordre };
     hashPrecedent = hashCourant;
     return entree;
   });
@@ -109,6 +118,32 @@ function chainer(dernier: EntreeStockee | undefined, contexte: ContexteJournal, 
 async function dernierMaillon(tx: TransactionEcriture): Promise<EntreeStockee | undefined> {
   const curseur = await tx.objectStore('journal').index(INDEX_CHAINE_JOURNAL).openCursor(null, 'prev');
   return curseur?.value as EntreeStockee | undefined;
+}
+
+/**
+ * The end of the chain inside one write transaction (which must include the
+ * `journal` table), read once: entries appended through it follow each other
+ * with the time stamp read at opening, exactly as one `ajouterJournalLotDans`
+ * of all of them would chain them, and can be appended in several steps
+ * while records are being written (a batch of thousands hashes and queues
+ * its entries as it goes).
+ */
+export interface ChaineJournal {
+  /** Chains `nouvelles` after the entries appended so far and queues their inserts; resolves once stored. */
+  ajouter(nouvelles: readonly NouvelleEntree[]): Promise<void>;
+}
+
+export async function ouvrirChaineJournal(tx: TransactionEcriture, contexte: ContexteJournal): Promise<ChaineJournal> {
+  let dernier = await dernierMaillon(tx);
+  const maintenant = contexte.horloge().toISOString();
+  const table = unwrap(tx.objectStore('journal'));
+  return {
+    ajouter(nouvelles) {
+      const entrees = chainer(dernier, maintenant, contexte.uuid, nouvelles);
+      if (entrees.length > 0) dernier = entrees[entrees.length - 1];
+      return lancerRequetesBrutes(entrees, (e) => table.add(e));
+    },
+  };
 }
 
 /**
@@ -124,7 +159,7 @@ export async function ajouterJournalDans(
   cible: string,
   details: string,
 ): Promise<EntreeJournal> {
-  const [entree] = chainer(await dernierMaillon(tx), contexte, [{ utilisateur, action, cible, details }]);
+  const [entree] = chainer(await dernierMaillon(tx), contexte.horloge().toISOString(), contexte.uuid, [{ utilisateur, action, cible, details }]);
   await tx.objectStore('journal').add(entree);
   return sansOrdre(entree);
 }
@@ -140,16 +175,27 @@ export async function ajouterJournalLotDans(
   nouvelles: readonly NouvelleEntree[],
 ): Promise<void> {
   if (nouvelles.length === 0) return;
-  const entrees = chainer(await dernierMaillon(tx), contexte, nouvelles);
-  const table = tx.objectStore('journal');
-  await lancerRequetes(entrees, (e) => table.add(e));
+  await (await ouvrirChaineJournal(tx, contexte)).ajouter(nouvelles);
 }
 
-/** Entries read per request while walking the whole chain. */
-const LOT_LECTURE = 10000;
+/**
+ * Bounds of the key ranges read at once while walking the whole chain: the
+ * ids are UUIDs, so 256 ranges split by their first two hexadecimal digits
+ * hold a few hundred entries each. The first range is open below and the
+ * last open above, so that any other key is read too.
+ */
+export const PLAGES_LECTURE = 256;
+const BORNES_LECTURE = Array.from({ length: PLAGES_LECTURE - 1 }, (_, i) => (i + 1).toString(16).padStart(2, '0'));
+
+function plagesLecture(): IDBKeyRange[] {
+  const plages = [IDBKeyRange.upperBound(BORNES_LECTURE[0], true)];
+  for (let i = 1; i < BORNES_LECTURE.length; i++) plages.push(IDBKeyRange.bound(BORNES_LECTURE[i - 1], BORNES_LECTURE[i], false, true));
+  plages.push(IDBKeyRange.lowerBound(BORNES_LECTURE[BORNES_LECTURE.length - 1]));
+  return plages;
+}
 
 /** What verification keeps of an entry once its own digest has been checked. */
-interface Maillon {
+export interface Maillon {
   horodatage: string;
   ordre: number;
   hashPrecedent: string;
@@ -167,19 +213,16 @@ function ordreChaine(a: Pick<Maillon, 'horodatage' | 'ordre'>, b: Pick<Maillon, 
 }
 
 /**
- * Checks every digest and every link of the journal. The table is read in
- * primary-key batches (much faster than walking the time index), each entry's
- * own digest is checked as its batch arrives while the next batch is being
- * fetched, and the links are then checked in chain order.
+ * Reads the entries of the key ranges `premiere` to `derniere` (excluded,
+ * out of `PLAGES_LECTURE`) and checks each one's own digest. The ranges are
+ * all requested at once: the database prepares the next ones while this
+ * thread checks the one that arrived, in small steps that leave a page
+ * responsive.
  */
-export async function verifierJournalDans(db: Base): Promise<ResultatVerification> {
+export async function lireMaillonsDans(db: Base, premiere = 0, derniere = PLAGES_LECTURE): Promise<Maillon[]> {
   const tx = db.transaction('journal', 'readonly');
   const maillons: Maillon[] = [];
-  let requete = tx.store.getAll(null, LOT_LECTURE);
-  for (;;) {
-    const lot = (await requete) as EntreeStockee[];
-    const complet = lot.length === LOT_LECTURE;
-    if (complet) requete = tx.store.getAll(IDBKeyRange.lowerBound(lot[lot.length - 1].id, true), LOT_LECTURE);
+  const controler = (lot: EntreeStockee[]) => {
     for (const e of lot) {
       maillons.push({
         ...cleChaine(e),
@@ -189,18 +232,50 @@ export async function verifierJournalDans(db: Base): Promise<ResultatVerificatio
           empreinteJournal(e.hash_precedent, e.horodatage, e.utilisateur, e.action, e.cible, e.details) === e.hash_courant,
       });
     }
-    if (!complet) break;
-  }
+  };
+  const plages = plagesLecture().slice(premiere, derniere);
+  await Promise.all(plages.map(async (plage) => controler((await tx.store.getAll(plage)) as EntreeStockee[])));
   await tx.done;
-  maillons.sort(ordreChaine);
+  return maillons;
+}
+
+/** Sorts entries in chain order (time of append, then order of append), in place. */
+export function trierMaillons(maillons: Maillon[]): Maillon[] {
+  return maillons.sort(ordreChaine);
+}
+
+/**
+ * Checks the links of every entry (whose digests are checked) in chain
+ * order; `parts` are lists each already in chain order, walked together.
+ */
+export function verifierMaillonsTries(parts: readonly Maillon[][]): ResultatVerification {
+  const positions = parts.map(() => 0);
+  const total = parts.reduce((n, p) => n + p.length, 0);
   let attendu = HASH_INITIAL;
-  for (const [position, m] of maillons.entries()) {
-    if (m.hashPrecedent !== attendu || !m.digestJuste) {
-      return { intact: false, total: maillons.length, anomalieIndex: position };
+  for (let position = 0; position < total; position++) {
+    let k = -1;
+    for (let i = 0; i < parts.length; i++) {
+      if (positions[i] < parts[i].length && (k < 0 || ordreChaine(parts[i][positions[i]], parts[k][positions[k]]) < 0)) k = i;
     }
+    const m = parts[k][positions[k]++];
+    if (m.hashPrecedent !== attendu || !m.digestJuste) return { intact: false, total, anomalieIndex: position };
     attendu = m.hashCourant;
   }
-  return { intact: true, total: maillons.length };
+  return { intact: true, total };
+}
+
+/** Checks the links of every entry (whose digests are checked) in chain order. */
+export function verifierMaillons(maillons: Maillon[]): ResultatVerification {
+  return verifierMaillonsTries([trierMaillons(maillons)]);
+}
+
+/**
+ * Checks every digest and every link of the journal, on this thread. The
+ * table is read by primary-key ranges (much faster than walking the time
+ * index); the links are then checked in chain order.
+ */
+export async function verifierJournalDans(db: Base): Promise<ResultatVerification> {
+  return verifierMaillons(await lireMaillonsDans(db));
 }
 
 /** The `nombre` most recent entries, newest first. */

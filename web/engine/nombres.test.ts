@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num } from './nombres';
+import { formaterMontant, formaterNombreSaisie, lireNombreSaisi, num, texteAvancement } from './nombres';
 
 describe('formaterMontant', () => {
   it.each<[unknown, string]>([
@@ -83,4 +83,13 @@ describe('num', () => {
   ])('%j reads as %j', (valeur, attendu) => {
     expect(num(valeur)).toBe(attendu);
   });
+});
+
+describe('texteAvancement', () => {
+  it.each<[number, number, string]>([
+    [0, 12, '0 / 12'],
+    [4200, 10000, '4 200 / 10 000'],
+    [50000, 1234567, '50 000 / 1 234 567'],
+    [2.6, 3, '3 / 3'],
+  ])('%s of %s', (faites, total, texte) => expect(texteAvancement(faites, total)).toBe(texte));
 });

@@ -35,6 +35,12 @@ export function formaterMontant(valeur: unknown, devise = 'FCFA'): string {
   return `${signe}${grouper(chiffresEntier(arrondi))} ${devise}`;
 }
 
+/** Progress of a long job, "4 200 / 10 000": counts grouped by three with ordinary spaces, as amounts are. */
+export function texteAvancement(faites: number, total: number): string {
+  const entier = (n: number) => grouper(chiffresEntier(Math.max(0, Math.round(Number.isFinite(n) ? n : 0))));
+  return `${entier(faites)} / ${entier(total)}`;
+}
+
 const FORMAT_DECIMAL = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 4, useGrouping: true });
 
 /** Text shown in a number input for a value, its field type and focus state. */

@@ -6,18 +6,21 @@ import { catalogue } from './catalogue';
 import { horodatageIso } from './identifiants';
 import type { RecordStore, ResultatRestauration } from './recordStore';
 import {
-  chiffrerOctets,
+  chiffrerAvecClair,
+  dechiffrerOctets,
   construireDocumentExport,
   dechiffrerSauvegarde,
   ITERATIONS_SAUVEGARDE,
   nomFichierSauvegarde,
-  texteConteneur,
+  octetsConteneur,
 } from './sauvegarde';
 
 export interface FichierSauvegarde {
   nomFichier: string;
-  /** The file's text (ASCII). */
-  texte: string;
+  /** The file's bytes (ASCII). */
+  octets: Uint8Array;
+  /** The file's text. */
+  readonly texte: string;
 }
 
 export const MESSAGE_RELECTURE_ECHOUEE = 'La sauvegarde produite ne se relit pas : aucun fichier enregistré.';
@@ -47,9 +50,9 @@ export function apercuDocument(document: unknown): ApercuSauvegarde {
 /**
  * Reads every module table in one transaction (a change arriving meanwhile
  * cannot make the file inconsistent), encrypts the export document, then
- * decrypts the result with the same passphrase and checks it holds every
- * record before handing the file over: a backup that cannot be read back is
- * never reported as created.
+ * decrypts the file with the same passphrase and checks it gives back
+ * exactly what was encrypted before handing the file over: a backup that
+ * cannot be read back is never reported as created.
  */
 export async function preparerSauvegarde(
   store: RecordStore,
@@ -60,34 +63,48 @@ export async function preparerSauvegarde(
 ): Promise<FichierSauvegarde> {
   const tables = await store.lireTablesEnsemble(catalogue.map((m) => m.table));
   const document = construireDocumentExport(structure, tables, horodatageIso(maintenant));
-  const attendu = apercuDocument(document);
-  const texte = texteConteneur(await chiffrerOctets(document, phrase, iterations));
-  let relu: ApercuSauvegarde;
+  const { brut, clair } = await chiffrerAvecClair(document, phrase, iterations);
+  const octets = octetsConteneur(brut);
+  // Read back: the file, decrypted with the passphrase, gives back the very
+  // bytes that were encrypted (so every record of the document).
+  let relu: Uint8Array;
   try {
-    relu = apercuDocument(await dechiffrerSauvegarde(texte, phrase));
+    relu = await dechiffrerOctets(octets, phrase);
   } catch {
     throw new Error(MESSAGE_RELECTURE_ECHOUEE);
   }
-  if (relu.tables !== attendu.tables || relu.fiches !== attendu.fiches) throw new Error(MESSAGE_RELECTURE_ECHOUEE);
-  return { nomFichier: nomFichierSauvegarde(maintenant.getTime()), texte };
+  if (!memesOctets(relu, clair)) throw new Error(MESSAGE_RELECTURE_ECHOUEE);
+  return {
+    nomFichier: nomFichierSauvegarde(maintenant.getTime()),
+    octets,
+    get texte() {
+      return new TextDecoder().decode(octets);
+    },
+  };
 }
 
-/** Decrypts a backup file and says what it holds, writing nothing; any failure rejects. */
-export async function inspecterSauvegarde(texte: string, phrase: string): Promise<ApercuSauvegarde> {
-  return apercuDocument(await dechiffrerSauvegarde(texte, phrase));
+function memesOctets(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/** Decrypts a backup file (its text or bytes) and says what it holds, writing nothing; any failure rejects. */
+export async function inspecterSauvegarde(fichier: string | Uint8Array, phrase: string): Promise<ApercuSauvegarde> {
+  return apercuDocument(await dechiffrerSauvegarde(fichier, phrase));
 }
 
 /**
- * Parses and decrypts the file, then restores it in one transaction.
+ * Parses and decrypts the file (its text or bytes), then restores it in one transaction.
  * Nothing is written unless decryption succeeded; any failure rejects.
  */
 export async function restaurerSauvegarde(
   store: RecordStore,
-  texte: string,
+  fichier: string | Uint8Array,
   phrase: string,
   utilisateur: string,
 ): Promise<ResultatRestauration> {
-  const document = await dechiffrerSauvegarde(texte, phrase);
+  const document = await dechiffrerSauvegarde(fichier, phrase);
   return store.restaurerTables(document, utilisateur || 'proprietaire');
 }
 

@@ -218,6 +218,8 @@ export interface OptionsImportPaquet {
   utilisateur: string;
   /** Appends the conflicts to the device's conflict list (which opens the dialog). */
   ajouterConflits(conflits: ConflitPaquet[]): Promise<unknown>;
+  /** Told from time to time how many of the package's records have been examined and written. */
+  progression?: (faites: number, total: number) => void;
 }
 
 export interface ResultatImportPaquet {
@@ -286,6 +288,9 @@ export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet
     }
     const supprimes = new Set((await store.lireTombstones()).map(cleTombstone));
     if (Array.isArray(paquet.tombstones)) for (const t of tombstonesValides(paquet.tombstones)) supprimes.add(cleTombstone(t));
+    const total = tables.reduce((n, t) => n + t.fiches.length, 0);
+    let examinees = 0;
+    options.progression?.(0, total);
     for (const { table, fiches } of tables) {
       const locales = await store.lireTable<Fiche>(table);
       const fusion = fusionnerTable(locales, fiches, table, supprimes);
@@ -295,7 +300,18 @@ export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet
         const locale = parId.get(String(f.id));
         return { valeurs: f, lu: locale ? lectureDe(locale) : null };
       });
-      const issues = await store.ecrireLot(table, demandes, { utilisateur: options.utilisateur || 'proprietaire', journal: false, copie: true });
+      const avant = examinees;
+      const progression = options.progression
+        ? (faites: number, sur: number) => options.progression?.(avant + Math.round((faites / Math.max(sur, 1)) * fiches.length), total)
+        : undefined;
+      const issues = await store.ecrireLot(table, demandes, {
+        utilisateur: options.utilisateur || 'proprietaire',
+        journal: false,
+        copie: true,
+        progression,
+      });
+      examinees += fiches.length;
+      options.progression?.(examinees, total);
       issues.forEach((issue, i) => {
         if (issue.statut === 'ecrite') {
           if (issue.creee) bilan.ajoutes += 1;

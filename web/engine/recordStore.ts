@@ -3,12 +3,15 @@
 // `supprimerFiches`), deletion markers, example seeding, restore and the
 // audit journal. Storage errors are thrown to the caller.
 
-import { enTransaction, lancerRequetes, ouvrirBase, type Base } from './base';
+import { unwrap } from 'idb';
+import { enTransaction, lancerRequetes, lancerRequetesBrutes, ouvrirBase, type Base } from './base';
 import { catalogue, estTableModule } from './catalogue';
 import { effacerExemplesDans, idExemple } from './exemples';
+import { lireFichesRecentesDans, lireTableParTranchesDans } from './lecturesTable';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import { estObjet } from './objets';
 import { restaurerDans } from './restauration';
+import { verifierJournalEnParallele } from './verificationJournal';
 import {
   deciderEcriture,
   identifiantValide,
@@ -21,6 +24,7 @@ import {
 import {
   ajouterJournalDans,
   ajouterJournalLotDans,
+  ouvrirChaineJournal,
   ENTREES_AFFICHEES,
   lireJournalDans,
   lireJournalRecentDans,
@@ -73,6 +77,16 @@ export interface ResultatRestauration {
 /** Key of the organisation profile in `parametres`. */
 export const CLE_STRUCTURE = 'structure';
 
+/** Demands decided and queued per step of a long batch (a few tens of milliseconds of work). */
+export const TRANCHE_LOT = 500;
+
+/** An "all or nothing" batch with a refused or conflicting demand: carries every demand's outcome out of the aborted transaction. */
+class RefusLot extends Error {
+  constructor(readonly issues: IssueEcriture[]) {
+    super('Lot refusé : rien n’a été écrit.');
+  }
+}
+
 function verifierTableModule(table: string): void {
   if (!estTableModule(table)) throw new Error(`Table inconnue : ${table}`);
 }
@@ -85,6 +99,8 @@ export class RecordStore implements StockageFormation {
     private readonly db: Base,
     horloge: () => Date,
     uuid: () => string,
+    /** Opened on the browser's IndexedDB, which a Worker can open too. */
+    private readonly baseDuNavigateur: boolean,
   ) {
     this.contexte = { horloge, uuid };
   }
@@ -92,7 +108,7 @@ export class RecordStore implements StockageFormation {
   /** Opens the local database (creating it on first use). */
   static async ouvrir(options: OptionsRecordStore = {}): Promise<RecordStore> {
     const db = await ouvrirBase(options.fabrique);
-    return new RecordStore(db, options.horloge ?? (() => new Date()), options.uuid ?? nouvelUuid);
+    return new RecordStore(db, options.horloge ?? (() => new Date()), options.uuid ?? nouvelUuid, options.fabrique === undefined);
   }
 
   /** Closes the connection; the store must not be used afterwards. */
@@ -140,7 +156,9 @@ export class RecordStore implements StockageFormation {
    * The write command over several records of one table, all in one
    * transaction: the records that pass are written together, the others come
    * back refused or in conflict, each in its demand's place. A storage error
-   * leaves none written.
+   * leaves none written. A long batch is decided, written and journalled
+   * step by step (`TRANCHE_LOT` demands at a time) while the database stores
+   * the previous step, and the subscribers are told once at the end.
    */
   async ecrireLot(table: string, demandes: readonly DemandeEcriture[], options: OptionsEcriture): Promise<IssueEcriture[]> {
     verifierTableModule(table);
@@ -156,69 +174,95 @@ export class RecordStore implements StockageFormation {
     const tables = formation ? [table] : [table, 'journal', 'meta', ...(avecStock ? StockDansTransaction.TABLES : [])];
     const ecrites: string[] = [];
     let lotsEcrits: string[] = [];
-    const issues = await enTransaction(this.db, tables, async (tx) => {
-      const store = tx.objectStore(table);
-      const stock = avecStock ? await StockDansTransaction.ouvrir(tx, horloge) : null;
-      // Many demands: one read of the table beats thousands of single reads.
-      const stockees = new Map<string, Fiche>();
-      if (demandes.length > 200) {
-        for (const f of (await store.getAll()) as Fiche[]) stockees.set(String(f.id), f);
-      } else {
+    let issues: IssueEcriture[];
+    try {
+      issues = await enTransaction(this.db, tables, async (tx) => {
+        const store = tx.objectStore(table);
+        const brut = unwrap(store);
+        const stock = avecStock ? await StockDansTransaction.ouvrir(tx, horloge) : null;
+        const chaine = journal ? await ouvrirChaineJournal(tx, this.contexte) : null;
+        // The stored records the demands name: one read of the table beats
+        // thousands of single reads; new records (no id) need none.
+        const stockees = new Map<string, Fiche>();
         const ids = [...new Set(demandes.map((d) => identifiantValide(d.valeurs.id)).filter((id): id is string => id !== null))];
-        await lancerRequetes(ids, async (id) => {
-          const f = (await store.get(id)) as Fiche | undefined;
-          if (f) stockees.set(id, f);
-        });
-      }
-      const resultat: IssueEcriture[] = [];
-      const aEcrire: Fiche[] = [];
-      const entrees: NouvelleEntree[] = [];
-      for (const demande of demandes) {
-        const id = identifiantValide(demande.valeurs.id);
-        const avant = id === null ? undefined : stockees.get(id);
-        const decision = deciderEcriture(table, avant, demande, options, contexte);
-        const { aEcrire: fiche, ...issue } = decision;
-        if (fiche && stock) {
-          const plan = await stock.planifier(fiche.id, avant, fiche, options.refuserSiManque === true);
-          if (!plan.ok) {
-            resultat.push({ statut: 'refusee', erreurs: { quantite: plan.message }, message: plan.message, vendables: plan.vendables });
-            continue;
-          }
-        }
-        resultat.push(issue as IssueEcriture);
-        if (!fiche) continue;
-        // A later demand for the same id sees this one's result.
-        stockees.set(fiche.id, fiche);
-        aEcrire.push(fiche);
-        ecrites.push(fiche.id);
-        if (journal) {
-          entrees.push({
-            utilisateur: options.utilisateur,
-            action: options.actionJournal ?? (decision.statut === 'ecrite' && decision.creee ? 'CREATION' : 'MODIFICATION'),
-            cible: `${table}:${fiche.id}`,
-            details: `version=${fiche.version_enregistrement}`,
+        if (ids.length > 200) {
+          for (const f of (await store.getAll()) as Fiche[]) stockees.set(String(f.id), f);
+        } else {
+          await lancerRequetes(ids, async (id) => {
+            const f = (await store.get(id)) as Fiche | undefined;
+            if (f) stockees.set(id, f);
           });
         }
-      }
-      if (options.toutOuRien && resultat.some((i) => i.statut === 'refusee' || i.statut === 'conflit')) {
-        ecrites.length = 0;
+        const resultat: IssueEcriture[] = [];
+        const aEcrire: Fiche[] = [];
+        // "All or nothing" with a refused demand: the remaining demands are
+        // still decided (each gets its outcome), nothing more is queued, and
+        // the transaction is aborted with what it had queued.
+        let refus = false;
+        let precedente: Promise<unknown> = Promise.resolve();
+        for (let debut = 0; debut < demandes.length; debut += TRANCHE_LOT) {
+          const fiches: Fiche[] = [];
+          const entrees: NouvelleEntree[] = [];
+          for (const demande of demandes.slice(debut, debut + TRANCHE_LOT)) {
+            const id = identifiantValide(demande.valeurs.id);
+            const avant = id === null ? undefined : stockees.get(id);
+            const decision = deciderEcriture(table, avant, demande, options, contexte);
+            const { aEcrire: fiche, ...issue } = decision;
+            if (fiche && stock) {
+              const plan = await stock.planifier(fiche.id, avant, fiche, options.refuserSiManque === true);
+              if (!plan.ok) {
+                resultat.push({ statut: 'refusee', erreurs: { quantite: plan.message }, message: plan.message, vendables: plan.vendables });
+                refus ||= options.toutOuRien === true;
+                continue;
+              }
+            }
+            resultat.push(issue as IssueEcriture);
+            if (issue.statut === 'refusee' || issue.statut === 'conflit') refus ||= options.toutOuRien === true;
+            if (!fiche) continue;
+            // A later demand for the same id sees this one's result.
+            stockees.set(fiche.id, fiche);
+            fiches.push(fiche);
+            if (journal) {
+              entrees.push({
+                utilisateur: options.utilisateur,
+                action: options.actionJournal ?? (decision.statut === 'ecrite' && decision.creee ? 'CREATION' : 'MODIFICATION'),
+                cible: `${table}:${fiche.id}`,
+                details: `version=${fiche.version_enregistrement}`,
+              });
+            }
+          }
+          if (refus) continue;
+          for (const f of fiches) aEcrire.push(f);
+          const tranche = Promise.all([lancerRequetesBrutes(fiches, (f) => brut.put(f)), chaine?.ajouter(entrees)]);
+          tranche.catch(() => undefined);
+          // The previous step is stored by now or soon: waiting for it lets
+          // the page breathe while this one is being stored.
+          await precedente;
+          precedente = tranche;
+          options.progression?.(debut, demandes.length);
+        }
+        if (refus) throw new RefusLot(resultat);
+        await precedente;
+        options.progression?.(demandes.length, demandes.length);
+        for (const f of aEcrire) ecrites.push(f.id);
+        if (!formation && !options.copie && aEcrire.length > 0) {
+          const tombstones = await lireTombstonesDans(tx);
+          const ids = new Set(ecrites);
+          const restantes = tombstones.filter((t) => !(t && t.table === table && ids.has(String(t.id))));
+          if (restantes.length !== tombstones.length) await ecrireTombstonesDans(tx, restantes);
+        }
+        if (stock) {
+          const suite = await stock.ecrire(options.utilisateur, contexte);
+          if (chaine) await chaine.ajouter(suite.entrees);
+          lotsEcrits = suite.lots;
+        }
         return resultat;
-      }
-      await lancerRequetes(aEcrire, (f) => store.put(f));
-      if (!formation && !options.copie && aEcrire.length > 0) {
-        const tombstones = await lireTombstonesDans(tx);
-        const ids = new Set(aEcrire.map((f) => f.id));
-        const restantes = tombstones.filter((t) => !(t && t.table === table && ids.has(String(t.id))));
-        if (restantes.length !== tombstones.length) await ecrireTombstonesDans(tx, restantes);
-      }
-      if (stock) {
-        const suite = await stock.ecrire(options.utilisateur, contexte);
-        if (journal) entrees.push(...suite.entrees);
-        lotsEcrits = suite.lots;
-      }
-      await ajouterJournalLotDans(tx, this.contexte, entrees);
-      return resultat;
-    });
+      });
+    } catch (e) {
+      // "All or nothing" with a refused demand: the transaction was aborted, nothing is written.
+      if (e instanceof RefusLot) return e.issues;
+      throw e;
+    }
     this.signaler(table, ecrites);
     this.signaler(TABLE_LOTS, lotsEcrits);
     return issues;
@@ -451,9 +495,12 @@ export class RecordStore implements StockageFormation {
     );
   }
 
-  /** Checks the whole hash chain. */
+  /**
+   * Checks the whole hash chain: on the browser's own database, half of it
+   * in the journal Worker (see `verificationJournal.ts`).
+   */
   verifierJournal(): Promise<ResultatVerification> {
-    return verifierJournalDans(this.db);
+    return this.baseDuNavigateur ? verifierJournalEnParallele(this.db) : verifierJournalDans(this.db);
   }
 
   /** The latest entries (80 by default), newest first. */
@@ -476,6 +523,25 @@ export class RecordStore implements StockageFormation {
   async lireTable<T = Fiche>(table: string): Promise<T[]> {
     this.verifierTable(table);
     return (await this.db.getAll(table)) as T[];
+  }
+
+  /**
+   * The most recently created records of a module table whose training flag
+   * equals `formation`, newest first: at most `nombre`, found among the
+   * `examen` newest records (creation-date index).
+   */
+  async lireFichesRecentes(table: string, nombre: number, formation = false, examen = 20 * nombre): Promise<Fiche[]> {
+    verifierTableModule(table);
+    return lireFichesRecentesDans(this.db, table, nombre, formation, examen);
+  }
+
+  /**
+   * All records of a table, read in slices of `taille` within one transaction;
+   * `surTranche` hears how many are read after each slice.
+   */
+  async lireTableParTranches(table: string, taille: number, surTranche?: (lues: number, total: number) => void): Promise<Fiche[]> {
+    this.verifierTable(table);
+    return lireTableParTranchesDans(this.db, table, taille, surTranche);
   }
 
   /** Every record of several tables, read in one transaction (one consistent state). */

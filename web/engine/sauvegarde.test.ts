@@ -2,10 +2,13 @@ import { createCipheriv, createDecipheriv, pbkdf2Sync } from 'node:crypto';
 import { describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
-import { base64Ascii, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { base64Ascii, MESSAGE_RELECTURE_ECHOUEE, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
 import {
+  chiffrerOctets,
   chiffrerSauvegarde,
   dechiffrerSauvegarde,
+  octetsConteneur,
+  texteConteneur,
   ERREUR_PHRASE_COURTE,
   nomFichierSauvegarde,
   type ConteneurSauvegarde,
@@ -70,8 +73,26 @@ describe('container', () => {
       const c = await chiffrerSauvegarde({ a: 1 }, PHRASE, RAPIDE);
       const texte = JSON.stringify(c, null, 2).replace(/"donnees": \[[^\]]*\]/, `"donnees": ${liste}`);
       await expect(dechiffrerSauvegarde(texte, PHRASE)).rejects.toThrow();
+      await expect(dechiffrerSauvegarde(new TextEncoder().encode(texte), PHRASE)).rejects.toThrow();
     },
   );
+
+  it('writes every byte value as its decimal number, and reads the file back alike from its text or its bytes', async () => {
+    const brut = { iterations: RAPIDE, sel: Uint8Array.of(0, 9, 10, 99), iv: Uint8Array.of(100, 255), donnees: Uint8Array.from({ length: 256 }, (_, i) => i) };
+    const attendu = ['{', '  "version": 1,', '  "algorithme": "AES-256-GCM",', '  "kdf": "PBKDF2-SHA-256",', `  "iterations": ${RAPIDE},`,
+      '  "sel": [0,9,10,99],', '  "iv": [100,255],', `  "donnees": [${[...brut.donnees].join(',')}]`, '}'].join('\n');
+    expect(texteConteneur(brut)).toBe(attendu);
+    expect(new TextDecoder().decode(octetsConteneur(brut))).toBe(attendu);
+
+    const document = { application: 'com.talmeo.verolan', texte: 'Pharmacie « Élégance »' };
+    const fichier = texteConteneur(await chiffrerOctets(document, PHRASE, RAPIDE));
+    // Blanks that JSON allows around the list and between its numbers.
+    const espace = fichier.replace('"donnees": [', '"donnees" :\n [ ').replace(/,(?=\d)/g, ' ,\t').replace(/\]\n\}$/, ' \r\n]\n}');
+    for (const forme of [fichier, espace]) {
+      expect(await dechiffrerSauvegarde(forme, PHRASE)).toEqual(document);
+      expect(await dechiffrerSauvegarde(new TextEncoder().encode(forme), PHRASE)).toEqual(document);
+    }
+  });
 
   it('names the file with the product code and the time in milliseconds', () => {
     expect(nomFichierSauvegarde(1764321302417)).toBe('xov-sauvegarde-1764321302417.talmeo.json');
@@ -132,6 +153,18 @@ describe('known answers against an independent AES-GCM and PBKDF2', () => {
     ]);
     expect(fichier.nomFichier).toBe(`xov-sauvegarde-${Date.parse(T0)}.talmeo.json`);
     expect(Buffer.from(base64Ascii(fichier.texte), 'base64').toString('utf8')).toBe(fichier.texte);
+  });
+});
+
+describe('read-back of a new backup', () => {
+  it.each([
+    ['decryption fails', () => Promise.reject(new Error('OperationError'))],
+    ['decryption gives other bytes', () => Promise.resolve(new TextEncoder().encode('{"ventes_comptoir":[]}').buffer)],
+  ])('refuses the file when %s', async (_cas, relecture) => {
+    const s = await ouvrir();
+    await s.store.genererExemples('awa');
+    vi.spyOn(crypto.subtle, 'decrypt').mockImplementationOnce(relecture as typeof crypto.subtle.decrypt);
+    await expect(preparerSauvegarde(s.store, {}, PHRASE, new Date(T0), RAPIDE)).rejects.toThrow(MESSAGE_RELECTURE_ECHOUEE);
   });
 });
 
@@ -217,6 +250,34 @@ describe('restore', () => {
     const avant = await etat(cible);
     await expect(restaurerSauvegarde(cible.store, alterer(fichier.texte), phrase, 'Awa')).rejects.toThrow();
     expect(await etat(cible)).toEqual(avant);
+  });
+
+  it.each([
+    ['most records the same', 6, 1],
+    ['most records gone', 1, 6],
+  ])('leaves the table exactly as the backup says, %s', async (_cas, gardees, parties) => {
+    const cible = await ouvrir();
+    const fiche = (id: string, nom: string) => ({ id, op_uuid: `op-${id}`, version_enregistrement: 1, designation_med: nom, quantite_stock: 3 });
+    const db = await cible.brut();
+    const actuelles = [...Array.from({ length: gardees }, (_, i) => fiche(`g${i}`, 'Même')), ...Array.from({ length: parties }, (_, i) => fiche(`p${i}`, 'Partie')), fiche('m', 'Avant')];
+    for (const f of actuelles) await db.put('stock_medicaments', f);
+    db.close();
+    const rangees = [
+      ...actuelles.filter((f) => f.id.startsWith('g')),
+      fiche('m', 'Après'),
+      { ...fiche('g0', 'Même'), quantite_stock: 4 }, // a repeated key: its last row wins
+      fiche('n', 'Nouvelle'),
+      { ...fiche('g1', 'Même'), designation_med: undefined },
+    ];
+    const document = await chiffrerSauvegarde({ application: 'com.talmeo.verolan', stock_medicaments: rangees }, PHRASE, RAPIDE);
+    const put = vi.spyOn(FDBObjectStore.prototype, 'put');
+    await restaurerSauvegarde(cible.store, JSON.stringify(document), PHRASE, 'Awa');
+    const ecrites = put.mock.calls.filter((_args, i) => (put.mock.contexts[i] as { name: string }).name === 'stock_medicaments').length;
+    const attendu = new Map(JSON.parse(JSON.stringify(rangees)).map((f: { id: string }) => [f.id, f]));
+    const lues = await cible.store.lireTable('stock_medicaments');
+    expect(new Map(lues.map((f) => [f.id, f]))).toEqual(attendu);
+    // Unchanged records are not written again, unless the table was emptied first.
+    expect(ecrites).toBe(gardees > parties ? 4 : rangees.length);
   });
 
   it('changes nothing at all when the last table fails to store', async () => {

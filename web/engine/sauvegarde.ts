@@ -99,13 +99,22 @@ export interface ConteneurBrut {
 }
 
 export async function chiffrerOctets(document: unknown, phrase: string, iterations: number = ITERATIONS_SAUVEGARDE): Promise<ConteneurBrut> {
+  return (await chiffrerAvecClair(document, phrase, iterations)).brut;
+}
+
+/** The container and the plain bytes it holds (the compact JSON of the document, UTF-8). */
+export async function chiffrerAvecClair(
+  document: unknown,
+  phrase: string,
+  iterations: number = ITERATIONS_SAUVEGARDE,
+): Promise<{ brut: ConteneurBrut; clair: Uint8Array }> {
   if (!phraseAcceptable(phrase)) throw new Error(ERREUR_PHRASE_COURTE);
   const sel = crypto.getRandomValues(new Uint8Array(LONGUEUR_SEL));
   const iv = crypto.getRandomValues(new Uint8Array(LONGUEUR_IV));
   const cle = await deriverCle(phrase, sel, iterations);
   const clair = new TextEncoder().encode(JSON.stringify(document));
   const chiffre = await sousCrypto().encrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, clair as BufferSource);
-  return { iterations, sel, iv, donnees: new Uint8Array(chiffre) };
+  return { brut: { iterations, sel, iv, donnees: new Uint8Array(chiffre) }, clair };
 }
 
 function versConteneur(brut: ConteneurBrut): ConteneurSauvegarde {
@@ -120,13 +129,9 @@ function versConteneur(brut: ConteneurBrut): ConteneurSauvegarde {
   };
 }
 
-/**
- * The file's text: the container's keys on their own lines with two-space
- * indentation, each byte list on one line (one number per line would make
- * the file three times larger again).
- */
-export function texteConteneur(brut: ConteneurBrut): string {
-  return [
+/** The container's text before the data bytes, and after them. */
+function bordsConteneur(brut: ConteneurBrut): [string, string] {
+  const tete = [
     '{',
     '  "version": 1,',
     '  "algorithme": "AES-256-GCM",',
@@ -134,9 +139,47 @@ export function texteConteneur(brut: ConteneurBrut): string {
     `  "iterations": ${brut.iterations},`,
     `  "sel": [${brut.sel.join(',')}],`,
     `  "iv": [${brut.iv.join(',')}],`,
-    `  "donnees": [${brut.donnees.join(',')}]`,
-    '}',
+    '  "donnees": [',
   ].join('\n');
+  return [tete, ']\n}'];
+}
+
+/**
+ * The file's bytes (ASCII): the container's keys on their own lines with
+ * two-space indentation, each byte list on one line (one number per line
+ * would make the file three times larger again). The tens of millions of
+ * data bytes are written digit by digit into one buffer, without building
+ * a text of them first.
+ */
+export function octetsConteneur(brut: ConteneurBrut): Uint8Array {
+  const [tete, queue] = bordsConteneur(brut).map((t) => new TextEncoder().encode(t));
+  const donnees = brut.donnees;
+  let taille = tete.length + queue.length + Math.max(0, donnees.length - 1);
+  for (let i = 0; i < donnees.length; i++) {
+    const o = donnees[i];
+    taille += o >= 100 ? 3 : o >= 10 ? 2 : 1;
+  }
+  const sortie = new Uint8Array(taille);
+  sortie.set(tete, 0);
+  let n = tete.length;
+  for (let i = 0; i < donnees.length; i++) {
+    if (i > 0) sortie[n++] = 44; // ","
+    const o = donnees[i];
+    if (o >= 100) {
+      sortie[n++] = 48 + Math.floor(o / 100);
+      sortie[n++] = 48 + (Math.floor(o / 10) % 10);
+    } else if (o >= 10) {
+      sortie[n++] = 48 + Math.floor(o / 10);
+    }
+    sortie[n++] = 48 + (o % 10);
+  }
+  sortie.set(queue, n);
+  return sortie;
+}
+
+/** The file's text (see `octetsConteneur`). */
+export function texteConteneur(brut: ConteneurBrut): string {
+  return new TextDecoder().decode(octetsConteneur(brut));
 }
 
 function octetsDe(valeur: unknown, longueur?: number): Uint8Array {
@@ -165,13 +208,15 @@ function iterationsDe(valeur: unknown): number {
  * millions of numbers first. Anything but numbers 0-255, commas and blanks
  * is refused.
  */
-function octetsDuTexte(texte: string, debut: number, fin: number): Uint8Array {
+function octetsListe(source: Uint8Array | string, debut: number, fin: number): Uint8Array {
   const sortie = new Uint8Array(Math.floor((fin - debut + 1) / 2) + 1);
+  const octets = typeof source === 'string' ? null : source;
+  const texte = typeof source === 'string' ? source : '';
   let n = 0;
   let courant = -1;
   let clos = false; // blanks after a number: only a comma may follow
   for (let i = debut; i < fin; i++) {
-    const c = texte.charCodeAt(i);
+    const c = octets ? octets[i] : texte.charCodeAt(i);
     if (c >= 48 && c <= 57) {
       if (clos) throw new Error(ERREUR_CONTENEUR);
       courant = courant < 0 ? c - 48 : courant * 10 + (c - 48);
@@ -202,16 +247,54 @@ export function lireTexteConteneur(texte: string): { conteneur: unknown; donnees
   if (!cle || fin < 0) return { conteneur: JSON.parse(texte) };
   const debut = cle.index + cle[0].length;
   const conteneur: unknown = JSON.parse(`${texte.slice(0, debut)}]${texte.slice(fin + 1)}`);
-  return { conteneur, donnees: octetsDuTexte(texte, debut, fin) };
+  return { conteneur, donnees: octetsListe(texte, debut, fin) };
+}
+
+const CLE_DONNEES = new TextEncoder().encode('"donnees"');
+
+/** Index just after `"donnees"`, blanks, ":", blanks and "[" in the file's bytes, or -1. */
+function debutDonnees(octets: Uint8Array): number {
+  const blanc = (c: number) => c === 32 || c === 10 || c === 13 || c === 9;
+  for (let i = octets.indexOf(34); i >= 0; i = octets.indexOf(34, i + 1)) {
+    let k = 0;
+    while (k < CLE_DONNEES.length && octets[i + k] === CLE_DONNEES[k]) k++;
+    if (k < CLE_DONNEES.length) continue;
+    let j = i + k;
+    while (blanc(octets[j])) j++;
+    if (octets[j] !== 58) continue;
+    j++;
+    while (blanc(octets[j])) j++;
+    if (octets[j] === 91) return j + 1;
+  }
+  return -1;
 }
 
 /**
- * Decrypts a container (an object, or the file's text) and parses the
- * document. Wrong passphrase, altered bytes and malformed containers all
- * reject; `version`, `algorithme` and `kdf` are not checked.
+ * The container of a file's bytes, as `lireTexteConteneur` reads its text,
+ * without decoding tens of megabytes into a text first. Bytes that are not
+ * valid UTF-8 are refused.
  */
-export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): Promise<unknown> {
-  const lu = typeof conteneur === 'string' ? lireTexteConteneur(conteneur) : { conteneur, donnees: undefined };
+export function lireOctetsConteneur(octets: Uint8Array): { conteneur: unknown; donnees?: Uint8Array } {
+  const utf8 = new TextDecoder('utf-8', { fatal: true });
+  const debut = debutDonnees(octets);
+  const fin = debut < 0 ? -1 : octets.indexOf(93, debut);
+  if (debut < 0 || fin < 0) return lireTexteConteneur(utf8.decode(octets));
+  const conteneur: unknown = JSON.parse(`${utf8.decode(octets.subarray(0, debut))}]${utf8.decode(octets.subarray(fin + 1))}`);
+  return { conteneur, donnees: octetsListe(octets, debut, fin) };
+}
+
+/**
+ * Decrypts a container (an object, or the file's text or bytes) into the
+ * plain bytes it holds. Wrong passphrase, altered bytes and malformed
+ * containers all reject; `version`, `algorithme` and `kdf` are not checked.
+ */
+export async function dechiffrerOctets(conteneur: unknown, phrase: string): Promise<Uint8Array> {
+  const lu =
+    typeof conteneur === 'string'
+      ? lireTexteConteneur(conteneur)
+      : conteneur instanceof Uint8Array
+        ? lireOctetsConteneur(conteneur)
+        : { conteneur, donnees: undefined };
   const objet = lu.conteneur;
   if (typeof objet !== 'object' || objet === null || Array.isArray(objet)) throw new Error(ERREUR_CONTENEUR);
   const c = objet as Record<string, unknown>;
@@ -221,6 +304,10 @@ export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): 
   if (iv.length === 0) throw new Error(ERREUR_CONTENEUR);
   const donnees = lu.donnees ?? octetsDe(c.donnees);
   const cle = await deriverCle(String(phrase ?? ''), sel, iterations);
-  const clair = await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, donnees as BufferSource);
-  return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(clair));
+  return new Uint8Array(await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, cle, donnees as BufferSource));
+}
+
+/** Decrypts a container (see `dechiffrerOctets`) and parses the document. */
+export async function dechiffrerSauvegarde(conteneur: unknown, phrase: string): Promise<unknown> {
+  return JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(await dechiffrerOctets(conteneur, phrase)));
 }

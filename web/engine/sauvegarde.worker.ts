@@ -3,10 +3,12 @@
 // would otherwise freeze the interface for seconds. The Worker opens the
 // same local database on its own connection.
 
-import { base64Ascii, inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { apercuDocument, preparerSauvegarde, restaurerSauvegarde } from './operationsSauvegarde';
+import { dechiffrerSauvegarde } from './sauvegarde';
 import { ouvrirRecordStore, type RecordStore } from './recordStore';
 import type { DemandeSauvegarde, ReponseSauvegarde } from './sauvegardeArrierePlan';
 import { texteErreur } from './erreurs';
+import { base64Octets } from './encodage';
 
 let store: Promise<RecordStore> | null = null;
 function base(): Promise<RecordStore> {
@@ -14,14 +16,37 @@ function base(): Promise<RecordStore> {
   return store;
 }
 
+/**
+ * The document of the file last inspected, kept until the restore that
+ * follows the confirmation (or until the dialog lets it go): the restore
+ * then writes at once instead of reading and decrypting the file again.
+ */
+let inspectee: { jeton: number; phrase: string; document: unknown } | null = null;
+
 async function traiter(d: DemandeSauvegarde): Promise<ReponseSauvegarde> {
+  if (d.type === 'oublier') {
+    inspectee = null;
+    return { id: d.id, ok: true, oubliee: true };
+  }
   if (d.type === 'exporter') {
     const fichier = await preparerSauvegarde(await base(), d.structure, d.phrase, new Date(d.maintenantMs));
-    return { id: d.id, ok: true, nomFichier: fichier.nomFichier, base64: base64Ascii(fichier.texte) };
+    return { id: d.id, ok: true, nomFichier: fichier.nomFichier, base64: base64Octets(fichier.octets) };
   }
-  const texte = typeof d.fichier === 'string' ? d.fichier : await d.fichier.text();
-  if (d.type === 'inspecter') return { id: d.id, ok: true, apercu: await inspecterSauvegarde(texte, d.phrase) };
-  const resultat = await restaurerSauvegarde(await base(), texte, d.phrase, d.utilisateur);
+  // Read as bytes: tens of megabytes of digits are parsed without being decoded into a text first.
+  const fichier = d.fichier;
+  const lire = async () => (typeof fichier === 'string' ? fichier : new Uint8Array(await fichier.arrayBuffer()));
+  if (d.type === 'inspecter') {
+    inspectee = null;
+    const document = await dechiffrerSauvegarde(await lire(), d.phrase);
+    inspectee = { jeton: d.id, phrase: d.phrase, document };
+    return { id: d.id, ok: true, apercu: apercuDocument(document), jeton: d.id };
+  }
+  const deja = inspectee && d.jeton === inspectee.jeton && d.phrase === inspectee.phrase ? inspectee : null;
+  inspectee = null;
+  const store = await base();
+  const resultat = deja
+    ? await store.restaurerTables(deja.document, d.utilisateur || 'proprietaire')
+    : await restaurerSauvegarde(store, await lire(), d.phrase, d.utilisateur);
   return { id: d.id, ok: true, resultat };
 }
 

@@ -2,19 +2,26 @@
 // on the page with the given store when Workers are unavailable. The
 // passphrase travels only inside the one request that needs it.
 
-import { base64Ascii, inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde, type ApercuSauvegarde } from './operationsSauvegarde';
+import { inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde, type ApercuSauvegarde } from './operationsSauvegarde';
 import type { RecordStore, ResultatRestauration } from './recordStore';
+import { base64Octets } from './encodage';
 
 export type DemandeSauvegarde =
   | { id: number; type: 'exporter'; structure: unknown; phrase: string; maintenantMs: number }
-  | { id: number; type: 'restaurer'; fichier: Blob | string; phrase: string; utilisateur: string }
-  | { id: number; type: 'inspecter'; fichier: Blob | string; phrase: string };
+  /** `jeton`: the inspection of this very file with this passphrase, whose document the Worker kept. */
+  | { id: number; type: 'restaurer'; fichier: Blob | string; phrase: string; utilisateur: string; jeton?: number }
+  | { id: number; type: 'inspecter'; fichier: Blob | string; phrase: string }
+  | { id: number; type: 'oublier' };
 
 export type ReponseSauvegarde =
   | { id: number; ok: true; nomFichier: string; base64: string }
   | { id: number; ok: true; resultat: ResultatRestauration }
-  | { id: number; ok: true; apercu: ApercuSauvegarde }
+  | { id: number; ok: true; apercu: ApercuSauvegarde; jeton: number }
+  | { id: number; ok: true; oubliee: true }
   | { id: number; ok: false; erreur: string };
+
+/** The file last inspected in the Worker, with the passphrase that decrypted it. */
+let inspection: { fichier: Blob | string; phrase: string; jeton: number } | null = null;
 
 export interface SauvegardeEncodee {
   nomFichier: string;
@@ -65,7 +72,7 @@ export async function exporterSauvegardeArrierePlan(store: RecordStore, structur
   const w = obtenirTravailleur();
   if (!w) {
     const f = await preparerSauvegarde(store, structure, phrase, new Date(maintenantMs));
-    return { nomFichier: f.nomFichier, base64: base64Ascii(f.texte) };
+    return { nomFichier: f.nomFichier, base64: base64Octets(f.octets) };
   }
   const r = await demander(w, { type: 'exporter', structure, phrase, maintenantMs });
   if (!r.ok) throw new Error(r.erreur);
@@ -76,16 +83,27 @@ export async function exporterSauvegardeArrierePlan(store: RecordStore, structur
 /** Decrypts a backup file and says what it holds, writing nothing; rejects on any failure. */
 export async function inspecterSauvegardeArrierePlan(fichier: Blob | string, phrase: string): Promise<ApercuSauvegarde> {
   const w = obtenirTravailleur();
-  if (!w) return inspecterSauvegarde(typeof fichier === 'string' ? fichier : await fichier.text(), phrase);
+  if (!w) return inspecterSauvegarde(typeof fichier === 'string' ? fichier : new Uint8Array(await fichier.arrayBuffer()), phrase);
+  inspection = null;
   const r = await demander(w, { type: 'inspecter', fichier, phrase });
   if (!r.ok) throw new Error(r.erreur);
   if (!('apercu' in r)) throw new Error('Réponse de sauvegarde inattendue.');
+  inspection = { fichier, phrase, jeton: r.jeton };
   return r.apercu;
+}
+
+/** Lets the Worker drop the document of the file last inspected (the dialog closed without restoring). */
+export function oublierSauvegardeInspectee(): void {
+  if (!inspection) return;
+  inspection = null;
+  const w = obtenirTravailleur();
+  if (w) void demander(w, { type: 'oublier' });
 }
 
 /**
  * Decrypts and restores a backup file (a picked file or its text); rejects
- * on any failure. The page's record caches are told afterwards: the Worker
+ * on any failure. When it is the file just inspected with the same
+ * passphrase, the Worker restores the document it kept from that inspection. The page's record caches are told afterwards: the Worker
  * wrote through its own connection.
  */
 export async function restaurerSauvegardeArrierePlan(
@@ -96,10 +114,12 @@ export async function restaurerSauvegardeArrierePlan(
 ): Promise<ResultatRestauration> {
   const w = obtenirTravailleur();
   if (!w) {
-    const texte = typeof fichier === 'string' ? fichier : await fichier.text();
-    return restaurerSauvegarde(store, texte, phrase, utilisateur);
+    return restaurerSauvegarde(store, typeof fichier === 'string' ? fichier : new Uint8Array(await fichier.arrayBuffer()), phrase, utilisateur);
   }
-  const r = await demander(w, { type: 'restaurer', fichier, phrase, utilisateur });
+  // The file inspected just before with the same passphrase is not decrypted twice.
+  const jeton = inspection && inspection.fichier === fichier && inspection.phrase === phrase ? inspection.jeton : undefined;
+  inspection = null;
+  const r = await demander(w, { type: 'restaurer', fichier, phrase, utilisateur, jeton });
   store.annoncerChangements();
   if (!r.ok) throw new Error(r.erreur);
   if (!('resultat' in r)) throw new Error('Réponse de restauration inattendue.');

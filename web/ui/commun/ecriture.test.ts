@@ -1,10 +1,10 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
-import { lireFichesModule } from './cacheFiches';
-import { ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
+import { lireFichesModule, PREMIERE_PAGE, type SuiviLecture } from './cacheFiches';
+import { creerFiches, ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
 
 describe('writing path on the main device', () => {
   let store: RecordStore;
@@ -33,6 +33,74 @@ describe('writing path on the main device', () => {
     // A write by another part of the program (not through this path) is seen too.
     await store.enregistrerFiche('stock_medicaments', { code_produit: 'C' }, 'autre');
     expect((await lireFichesModule(store, 'stock_medicaments', false)).map((f) => f.code_produit)).toEqual(['C', 'B2', 'A']);
+  });
+
+  it('creates imported rows in one batch, telling its progress, and reports refused rows by index', async () => {
+    const chemin = { store, identifiant: 'amina', formation: false };
+    const lignes = Array.from({ length: 1203 }, (_, i) => ({ code_produit: `P${i}`, quantite_stock: i === 1000 ? 'beaucoup' : i }));
+    const etapes: number[] = [];
+    const r = await creerFiches(chemin, 'stock_medicaments', lignes, (faites, total) => {
+      expect(total).toBe(lignes.length);
+      etapes.push(faites);
+    });
+    expect(r).toMatchObject({ ok: true, crees: 1202, refusees: [{ index: 1000 }] });
+    expect(etapes).toEqual([0, 500, 1000, 1203]);
+    expect(await store.compterFiches('stock_medicaments')).toBe(1202);
+  });
+
+  it.each([
+    ['a table larger than the first page: its newest records first, then the whole table with progress', PREMIERE_PAGE + 40, true],
+    ['a table smaller than the first page: read in one go', PREMIERE_PAGE - 1, false],
+  ])('%s', async (_cas, nombre, progressive) => {
+    const codes = Array.from({ length: nombre }, (_, i) => ({ code_produit: `P${String(i).padStart(3, '0')}` }));
+    const [premier] = await store.creerFiches('stock_medicaments', codes.slice(0, 1), 'amina');
+    await store.creerFiches('stock_medicaments', codes.slice(1), 'amina');
+    // The oldest record changed last: first of the whole list, absent from the newest created.
+    await store.enregistrerFiche('stock_medicaments', { id: premier.id, code_produit: 'P000b' }, 'amina');
+    const premieres: string[][] = [];
+    const progres: [number, number][] = [];
+    const suivi: SuiviLecture = {
+      premieres: (f) => void premieres.push(f.map((x) => String(x.code_produit))),
+      progression: (l, t) => void progres.push([l, t]),
+    };
+    const toutes = await lireFichesModule(store, 'stock_medicaments', false, suivi);
+    expect(toutes).toHaveLength(nombre);
+    expect(toutes[0].code_produit).toBe('P000b');
+    if (progressive) {
+      expect(premieres).toHaveLength(1);
+      expect(premieres[0]).toHaveLength(PREMIERE_PAGE);
+      expect(premieres[0]).not.toContain('P000b');
+      expect(progres.at(-1)).toEqual([nombre, nombre]);
+    } else {
+      expect([premieres, progres]).toEqual([[], []]);
+    }
+    // Kept: the next read takes neither path.
+    expect(await lireFichesModule(store, 'stock_medicaments', false, suivi)).toBe(toutes);
+    expect(premieres).toHaveLength(progressive ? 1 : 0);
+  });
+
+  it('shares a read under way between the lists asking for the same table, and drops it once the table changes', async () => {
+    await store.creerFiches('stock_medicaments', Array.from({ length: PREMIERE_PAGE + 5 }, (_, i) => ({ code_produit: `P${i}` })), 'amina');
+    const lectures = vi.spyOn(store, 'lireTableParTranches');
+    const progres: number[] = [];
+    const suivi: SuiviLecture = { premieres: () => undefined, progression: (l) => void progres.push(l) };
+    const [alertes, liste] = await Promise.all([
+      lireFichesModule(store, 'stock_medicaments', false),
+      lireFichesModule(store, 'stock_medicaments', false, suivi),
+    ]);
+    expect(liste).toBe(alertes);
+    expect(liste).toHaveLength(PREMIERE_PAGE + 5);
+    expect(lectures).toHaveBeenCalledTimes(1);
+    expect(progres.at(-1)).toBe(PREMIERE_PAGE + 5);
+    // A change reported while a read is under way: the next list reads the table again.
+    await store.enregistrerFiche('stock_medicaments', { code_produit: 'AVANT' }, 'amina');
+    const enCours = lireFichesModule(store, 'stock_medicaments', false);
+    await vi.waitFor(() => expect(lectures).toHaveBeenCalledTimes(2), { timeout: 10_000 });
+    await store.enregistrerFiche('stock_medicaments', { code_produit: 'NOUVEAU' }, 'amina');
+    await enCours;
+    const apres = await lireFichesModule(store, 'stock_medicaments', false);
+    expect(apres[0].code_produit).toBe('NOUVEAU');
+    expect(lectures).toHaveBeenCalledTimes(3);
   });
 
   it('deletes all ids at once and reports a failure as a message', async () => {

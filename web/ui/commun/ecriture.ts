@@ -144,12 +144,19 @@ export async function ecrireFiche(
  * write command refuses is left out and reported. On a
  * collaborator device one change per record: a refused record is skipped
  * and not counted; an error stops, the records sent before it staying sent.
+ * `progression` is told from time to time how many rows are done.
  */
-export async function creerFiches(chemin: CheminEcriture, table: string, lignes: readonly Valeurs[]): Promise<ResultatCreations> {
+export async function creerFiches(
+  chemin: CheminEcriture,
+  table: string,
+  lignes: readonly Valeurs[],
+  progression?: (faites: number, total: number) => void,
+): Promise<ResultatCreations> {
   if (collaborateur(chemin)) {
     let crees = 0;
     const refusees: { index: number; message: string }[] = [];
     for (const [index, valeurs] of lignes.entries()) {
+      if (index % 50 === 0) progression?.(index, lignes.length);
       const r = await ecrireFiche(chemin, table, valeurs);
       if (r.ok) crees += 1;
       else if (r.erreur) return { ok: false, crees, message: r.message };
@@ -162,7 +169,7 @@ export async function creerFiches(chemin: CheminEcriture, table: string, lignes:
     const issues = await chemin.store.ecrireLot(
       table,
       lignes.map((valeurs) => ({ valeurs: { ...valeurs, id: undefined, op_uuid: undefined }, lu: null })),
-      { utilisateur: chemin.identifiant, formation: chemin.formation, controle: 'types' },
+      { utilisateur: chemin.identifiant, formation: chemin.formation, controle: 'types', progression },
     );
     const refusees: { index: number; message: string }[] = [];
     issues.forEach((issue, index) => {

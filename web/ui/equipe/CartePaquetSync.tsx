@@ -6,7 +6,7 @@
 import { useRef, useState } from 'react';
 import { HostBridge } from '../../bridge/hostBridge';
 import { ajouterConflitsAppareil } from '../../collaboration';
-import { ACCEPTE_PAQUET, exporterPaquet, importerPaquet } from '../../engine';
+import { ACCEPTE_PAQUET, exporterPaquet, importerPaquet, texteAvancement } from '../../engine';
 import { useShell } from '../contexteShell';
 import { Icone } from '../commun/Icone';
 import { SelecteurFichier } from '../commun/SelecteurFichier';
@@ -30,6 +30,7 @@ export function CartePaquetSync() {
   const occupe = useRef(false);
   const [travail, setTravail] = useState<Travail | null>(null);
   const [avis, setAvis] = useState<Avis | null>(null);
+  const [avancement, setAvancement] = useState('');
   const store = shell.store;
   if (!store) return null;
 
@@ -38,6 +39,7 @@ export function CartePaquetSync() {
     occupe.current = true;
     setTravail(genre);
     setAvis(null);
+    setAvancement('');
     try {
       setAvis(await action());
     } catch (e) {
@@ -60,6 +62,7 @@ export function CartePaquetSync() {
         store,
         utilisateur: shell.identifiant,
         ajouterConflits: (conflits) => ajouterConflitsAppareil(store, conflits),
+        progression: (faites, total) => setAvancement(`${texteAvancement(faites, total)} fiches`),
       });
       if (r.ajoutes + r.misAJour + r.supprimes > 0) shell.signalerChangementDonnees();
       return { texte: r.message, erreur: !r.ok };
@@ -93,6 +96,7 @@ export function CartePaquetSync() {
         <p className="talmeo-avis talmeo-equipe-paquet-occupe" role="status" data-message-paquet>
           <span className="talmeo-roue" aria-hidden="true" />
           {EN_COURS[travail]}
+          {avancement ? ` ${avancement}` : null}
         </p>
       ) : avis ? (
         <p className={avis.erreur ? 'talmeo-avis talmeo-avis-erreur' : 'talmeo-avis talmeo-avis-info'} role="status" data-message-paquet>

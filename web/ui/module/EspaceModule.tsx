@@ -33,7 +33,7 @@ import { etatInitialEspace, reduireEspace, retourEspace, type DocumentEspace } f
 import { FiltreAlerte } from './FiltreAlerte';
 import { Indicateurs } from './Indicateurs';
 import { ListeVide } from './ListeVide';
-import { colonnesTelephone, filtrerFiches, texteCompte, trierFiches } from './liste';
+import { colonnesTelephone, filtrerFiches, texteChargementListe, texteCompte, trierFiches } from './liste';
 import { memoriserVue, relireVue } from '../navigation/memoireVue';
 import { useRetour } from '../navigation/retour';
 import { TableauModule } from './TableauModule';
@@ -296,7 +296,10 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   );
 
   const toutesExemples = listees.length > 0 && listees.every((f) => f.est_exemple === true);
-  const sousTitre = `${texteCompte(listees.length)}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
+  // While only the newest records are listed, the count says the list is still loading.
+  const partielle = donnees.progression !== null;
+  const compte = partielle ? texteChargementListe(donnees.progression) : texteCompte(listees.length);
+  const sousTitre = `${compte}${toutesExemples ? ' (exemples)' : ''}${env.peutEcrire ? '' : ' · Lecture seule'}`;
   const cochees = selection.cochees;
   const trier = (colonne: string) => envoyer({ type: 'trier', colonne });
   // What both list layouts (table, phone rows) are given.
@@ -341,7 +344,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
         onOrientationListe={(o) => changerOrientation('liste', o)}
         nombreReglages={alignement.nombre}
         onAlignement={() => alignement.basculer()}
-        aucuneFiche={listees.length === 0}
+        aucuneFiche={listees.length === 0 || partielle}
         onApercu={() => documents.apercuListe(listees)}
         onFicheVierge={() => documents.ficheVierge()}
         onLotsARetirer={module.table === 'stock_medicaments' ? documents.lotsARetirer(donnees.fiches) : undefined}
@@ -375,7 +378,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
       {vue === 'liste' && (
         <>
-          <Indicateurs module={module} valeurs={indicateurs} devise={env.devise} />
+          <Indicateurs module={module} valeurs={indicateurs} devise={env.devise} enCours={partielle} />
           <BarreListe
             module={module}
             recherche={recherche}
@@ -395,6 +398,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           {alignement.mode && alignement.barre}
           <ListeVide
             chargement={donnees.chargement}
+            partielle={partielle}
             nombreFiches={donnees.fiches.length}
             nombreListees={listees.length}
             nomModule={module.nom}

@@ -2,7 +2,15 @@
 
 import { formaterMontant, type ModuleDefinition } from '../../engine';
 
-export function Indicateurs({ module, valeurs, devise }: { module: ModuleDefinition; valeurs: readonly number[]; devise: string }) {
+interface Props {
+  module: ModuleDefinition;
+  valeurs: readonly number[];
+  devise: string;
+  /** The list is still loading: the values over part of it would mislead. */
+  enCours?: boolean;
+}
+
+export function Indicateurs({ module, valeurs, devise, enCours = false }: Props) {
   if (module.indicateurs.length === 0) return null;
   return (
     <div className="talmeo-indicateurs">
@@ -10,7 +18,7 @@ export function Indicateurs({ module, valeurs, devise }: { module: ModuleDefinit
         <div key={ind.libelle} className="talmeo-carte-indicateur">
           <span className="talmeo-carte-libelle">{ind.libelle}</span>
           <strong className="talmeo-carte-valeur">
-            {ind.estMontant ? formaterMontant(valeurs[i], devise) : `${valeurs[i]}${ind.unite ? ` ${ind.unite}` : ''}`}
+            {enCours ? '…' : ind.estMontant ? formaterMontant(valeurs[i], devise) : `${valeurs[i]}${ind.unite ? ` ${ind.unite}` : ''}`}
           </strong>
         </div>
       ))}

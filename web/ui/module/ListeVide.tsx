@@ -3,6 +3,8 @@
 
 interface Props {
   chargement: boolean;
+  /** Only the newest records are listed; the rest of the table is being read. */
+  partielle?: boolean;
   nombreFiches: number;
   nombreListees: number;
   nomModule: string;
@@ -12,7 +14,8 @@ interface Props {
 }
 
 export function ListeVide(p: Props) {
-  if (p.chargement && p.nombreFiches === 0) return <p className="talmeo-vide">Chargement des données locales...</p>;
+  // While only the newest records are read, none matching says nothing about the others.
+  if ((p.chargement && p.nombreFiches === 0) || (p.partielle && p.nombreListees === 0)) return <p className="talmeo-vide">Chargement des données locales...</p>;
   if (p.nombreFiches === 0) {
     return (
       <div className="talmeo-vide">

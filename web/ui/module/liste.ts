@@ -41,7 +41,7 @@ export function texteRecherche(fiche: Valeurs): string {
  * Computes the search texts of records ahead of the first keystroke, a slice
  * at a time so that the page stays responsive; stops when `annule` says so.
  */
-export function preparerRecherche(fiches: readonly Valeurs[], annule: () => boolean, tranche = 4000): void {
+export function preparerRecherche(fiches: readonly Valeurs[], annule: () => boolean, tranche = 1500): void {
   let debut = 0;
   const suite = () => {
     if (annule()) return;
@@ -235,6 +235,12 @@ export function sommeColonne(fiches: readonly Valeurs[], cle: string): number {
 /** Count followed by "élément" (0 or 1) or "éléments". */
 export function texteCompte(n: number): string {
   return `${n} ${n >= 2 ? 'éléments' : 'élément'}`;
+}
+
+/** The count's place while only the newest records are listed: how much of the table is read. */
+export function texteChargementListe(p: { lues: number; total: number } | null): string {
+  const pourcent = p && p.total > 0 ? Math.min(99, Math.floor((100 * p.lues) / p.total)) : 0;
+  return `Chargement… ${pourcent} %`;
 }
 
 /** Short label of a field for the record view (the form's label model). */

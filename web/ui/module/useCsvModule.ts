@@ -3,7 +3,7 @@
 // write path, with its busy state and the messages shown afterwards.
 
 import { useRef, useState, type RefObject } from 'react';
-import { exporterCsv, importerCsv, type Fiche, type ModuleDefinition } from '../../engine';
+import { exporterCsv, importerCsv, texteAvancement, type Fiche, type ModuleDefinition } from '../../engine';
 import { HostBridge } from '../../bridge/hostBridge';
 import { creerFiches, type CheminEcriture } from '../commun/ecriture';
 import type { EnvironnementModule } from './environnement';
@@ -50,7 +50,7 @@ export function useCsvModule({ module, env, chemin, setMessage, recharger }: Opt
     try {
       const r = await importerCsv(module, fichier, {
         peutEcrire: env.peutEcrire,
-        creer: (lignes) => creerFiches(chemin, module.table, lignes),
+        creer: (lignes) => creerFiches(chemin, module.table, lignes, (faites, total) => setMessage(`Import CSV… ${texteAvancement(faites, total)}`)),
       });
       if (r.lignes > 0 || r.ok) {
         await recharger();

@@ -1,10 +1,13 @@
 // Records of the open module and the reference data of its reference fields:
 // collaborator tables on a collaborator device (training mode off), else the
-// local database filtered by the training flag; newest change first.
+// local database filtered by the training flag; newest change first. The
+// first read of a table shows its newest records at once and the whole list
+// when it is read (in slices, with its progress); a reload keeps the list
+// shown until the fresh one replaces it.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Fiche, ModuleDefinition } from '../../engine';
-import { lireFichesModule } from '../commun/cacheFiches';
+import { lireFichesModule, parModification as trierParModification, type SuiviLecture } from '../commun/cacheFiches';
 import { preparerRecherche } from './liste';
 import type { EnvironnementModule } from './environnement';
 
@@ -13,13 +16,24 @@ function tablesReferencees(module: ModuleDefinition): string[] {
 }
 
 function parModification(fiches: readonly Fiche[]): Fiche[] {
-  return [...fiches].sort((a, b) => (a.modifie_le < b.modifie_le ? 1 : a.modifie_le > b.modifie_le ? -1 : 0));
+  return trierParModification([...fiches]);
+}
+
+/** Part of the table read while only its newest records are listed. */
+export interface ProgressionLecture {
+  lues: number;
+  total: number;
 }
 
 export interface DonneesModule {
   fiches: Fiche[];
   references: Record<string, Fiche[]>;
   chargement: boolean;
+  /**
+   * While the first read of the table is under way and only its newest
+   * records are listed: how much of it is read. Null otherwise.
+   */
+  progression: ProgressionLecture | null;
   /** Reloads records and reference data; resolves with the fresh reference data. */
   charger(): Promise<Record<string, Fiche[]>>;
 }
@@ -28,7 +42,10 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
   const [fiches, setFiches] = useState<Fiche[]>([]);
   const [references, setReferences] = useState<Record<string, Fiche[]>>({});
   const [chargement, setChargement] = useState(true);
+  const [progression, setProgression] = useState<ProgressionLecture | null>(null);
   const tour = useRef(0);
+  // The table and mode of the list shown: a first read of another shows its newest records first.
+  const listeMontree = useRef('');
   const { store, formation, tablesCollaborateur } = env;
   // A reload asked by an older render (after a save) must still read the latest received tables.
   const tablesRecues = useRef(tablesCollaborateur);
@@ -45,8 +62,23 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
       lues = parModification(sansFormation(module.table));
       for (const t of tablesReferencees(module)) refs[t] = sansFormation(t);
     } else if (store) {
+      const liste = `${module.table}|${formation}`;
+      const suivi: SuiviLecture | undefined =
+        listeMontree.current === liste
+          ? undefined
+          : {
+              premieres: (fiches) => {
+                if (numero !== tour.current) return;
+                setFiches(fiches);
+                setProgression({ lues: 0, total: 0 });
+              },
+              progression: (lu, total) => {
+                if (numero === tour.current) setProgression({ lues: lu, total });
+              },
+            };
       try {
-        lues = await lireFichesModule(store, module.table, formation);
+        lues = await lireFichesModule(store, module.table, formation, suivi);
+        listeMontree.current = liste;
       } catch {
         lues = [];
       }
@@ -62,6 +94,7 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
       setFiches(lues);
       setReferences(refs);
       setChargement(false);
+      setProgression(null);
       preparerRecherche(lues, () => numero !== tour.current);
     }
     return refs;
@@ -96,5 +129,5 @@ export function useDonneesModule(module: ModuleDefinition, env: EnvironnementMod
     };
   }, [store, surCollaborateur, module, charger]);
 
-  return { fiches, references, chargement, charger };
+  return { fiches, references, chargement, progression, charger };
 }

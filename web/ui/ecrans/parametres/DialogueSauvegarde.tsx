@@ -13,6 +13,7 @@ import {
   inspecterSauvegardeArrierePlan,
   LONGUEUR_PHRASE_MIN,
   longueurPhrase,
+  oublierSauvegardeInspectee,
   restaurerSauvegardeArrierePlan,
   TYPE_MIME_SAUVEGARDE,
   type ApercuSauvegarde,
@@ -58,6 +59,8 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
   const exporter = demande.mode === 'exporter';
 
   useEffect(() => champ.current?.focus(), []);
+  // A file inspected but not restored: the backup Worker may drop its document.
+  useEffect(() => oublierSauvegardeInspectee, []);
 
 
   const soumettre = async (e: FormEvent) => {
