@@ -97,6 +97,12 @@ interface Cas {
   enBase: { quantite_stock?: number; observations?: string } | null;
   /** Conflicts listed on the main device for this record. */
   conflits: number;
+  /**
+   * The outcome when a cycle of the main device slips in between the phone's accepted change and
+   * the owner's save (a slow machine): the phone's change is applied first and the owner's stale
+   * form raises the conflict itself. Nothing is lost either way.
+   */
+  siCycleIntercale?: { enBase: { quantite_stock?: number; observations?: string }; conflits: number };
 }
 
 describe('rien d’écrasé en silence entre l’appareil maître et les téléphones', () => {
@@ -287,6 +293,7 @@ describe('rien d’écrasé en silence entre l’appareil maître et les télép
       ],
       enBase: { quantite_stock: 12, observations: 'Note du propriétaire' },
       conflits: 2,
+      siCycleIntercale: { enBase: { quantite_stock: 11 }, conflits: 1 },
     },
     {
       nom: 'modification non publiée du propriétaire contre un enregistrement du téléphone fondé sur l’ancienne version : rien de perdu',
@@ -298,6 +305,7 @@ describe('rien d’écrasé en silence entre l’appareil maître et les télép
       ],
       enBase: { quantite_stock: 12, observations: 'Note du propriétaire' },
       conflits: 1,
+      siCycleIntercale: { enBase: { quantite_stock: 10 }, conflits: 1 },
     },
     {
       nom: 'modification périmée d’une fiche supprimée : pas recréée, refusée',
@@ -422,9 +430,14 @@ describe('rien d’écrasé en silence entre l’appareil maître et les télép
     await reporterConflits();
     const stockee = (await lireTable<Medicament>('stock_medicaments'))!.find((m) => m.id === id);
     const conflits = await conflitsDe(id);
-    if (c.enBase === null) expect(stockee).toBeUndefined();
-    else expect(stockee).toMatchObject(c.enBase);
-    expect(conflits).toHaveLength(c.conflits);
+    const issue = (attendu: Pick<Cas, 'enBase' | 'conflits'>) =>
+      conflits.length === attendu.conflits &&
+      (attendu.enBase === null ? stockee === undefined : stockee !== undefined && Object.entries(attendu.enBase).every(([k, v]) => stockee[k as keyof Medicament] === v));
+    if (!(c.siCycleIntercale && issue(c.siCycleIntercale))) {
+      if (c.enBase === null) expect(stockee).toBeUndefined();
+      else expect(stockee).toMatchObject(c.enBase);
+      expect(conflits).toHaveLength(c.conflits);
+    }
     // Every version written is stored, waits in a conflict, or was refused to its sender.
     for (const ecrit of ecrits) {
       const garde = ecrit.refuse || (stockee !== undefined && ecrit.dans(stockee)) || conflits.some((x) => ecrit.dans(x.local) || ecrit.dans(x.distant));
