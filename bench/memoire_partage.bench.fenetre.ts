@@ -11,28 +11,10 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { DELAI_TRAVAIL } from '../e2e/support/delais';
 import { attendreMessageEquipe, creerProprietaire, ouvrirEquipe, ouvrirFenetre, portLibre, type Fenetre } from '../e2e/fenetre/outils';
 import { PROGRAMME_TEST } from '../e2e/fenetre/webdriver';
+import { REMPLIR_VENTES } from './ventesFenetre';
 
 const FICHES = Number(process.env.TALMEO_BENCH_FICHES ?? 50_000);
 const ATTENTE_MS = Number(process.env.TALMEO_BENCH_ATTENTE_S ?? 30) * 1000;
-
-// Stores sales [debut, fin) directly in the page's database, in one transaction.
-const REMPLIR = `
-  const [debut, fin, fini] = arguments;
-  const r = indexedDB.open('talmeo_com_talmeo_verolan');
-  r.onsuccess = () => {
-    const db = r.result;
-    const tx = db.transaction('ventes_comptoir', 'readwrite');
-    const s = tx.objectStore('ventes_comptoir');
-    for (let i = debut; i < fin; i++) {
-      s.put({ id: 'v-' + i, numero_vente: 'VTE-' + i, date_vente: '28/11/2026', code_produit: 'P-001', type_delivrance: 'Vente libre',
-        nom_client: 'Client ' + i, prescripteur: 'Dr Mabiala', quantite: 2, prix_unitaire: 1500, montant_verse: 3000,
-        version_enregistrement: 1, op_uuid: 'o-' + i, cree_le: '2026-11-28T08:00:00.000Z', modifie_le: '2026-11-28T08:00:00.000Z',
-        est_exemple: false, est_formation: false });
-    }
-    tx.oncomplete = () => { db.close(); fini(true); };
-    tx.onerror = () => { db.close(); fini(false); };
-  };
-  r.onerror = () => fini(false);`;
 
 function lireKo(pid: number, fichier: string, champ: string): number {
   try {
@@ -109,7 +91,7 @@ describe('mémoire de l’appareil maître qui partage', () => {
     const session = fenetre.session;
     await creerProprietaire(fenetre);
     for (let debut = 0; debut < FICHES; debut += 5000) {
-      if (!(await session.executerAsync<boolean>(REMPLIR, debut, Math.min(FICHES, debut + 5000)))) throw new Error('remplissage impossible');
+      if (!(await session.executerAsync<boolean>(REMPLIR_VENTES, debut, Math.min(FICHES, debut + 5000)))) throw new Error('remplissage impossible');
     }
     await ouvrirEquipe(session, DELAI_TRAVAIL);
     await fenetre.cliquer('button', 'Activer le partage Wi-Fi local');

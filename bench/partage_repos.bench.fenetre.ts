@@ -17,6 +17,7 @@ import { join } from 'node:path';
 import { PiloteWebKit, portLibre, PROGRAMME_TEST, type SessionFenetre } from '../e2e/fenetre/webdriver';
 import { DELAI_TRAVAIL } from '../e2e/support/delais';
 import { attendreMessageEquipe, creerProprietaire, ouvrirEquipe, ouvrirFenetre, type Fenetre } from '../e2e/fenetre/outils';
+import { REMPLIR_VENTES } from './ventesFenetre';
 
 const DUREE_MS = 60_000;
 const TICKS_PAR_SECONDE = 100;
@@ -158,25 +159,6 @@ describe('partage Wi-Fi au repos : CPU de l’appareil maître', () => {
   }
 });
 
-// Stores sales [debut, fin) directly in the page's database, in one transaction.
-const REMPLIR = `
-  const [debut, fin, fini] = arguments;
-  const r = indexedDB.open('talmeo_com_talmeo_verolan');
-  r.onsuccess = () => {
-    const db = r.result;
-    const tx = db.transaction('ventes_comptoir', 'readwrite');
-    const s = tx.objectStore('ventes_comptoir');
-    for (let i = debut; i < fin; i++) {
-      s.put({ id: 'v-' + i, numero_vente: 'VTE-' + i, date_vente: '28/11/2026', code_produit: 'P-001', type_delivrance: 'Vente libre',
-        nom_client: 'Client ' + i, prescripteur: 'Dr Mabiala', quantite: 2, prix_unitaire: 1500, montant_verse: 3000,
-        version_enregistrement: 1, op_uuid: 'o-' + i, cree_le: '2026-11-28T08:00:00.000Z', modifie_le: '2026-11-28T08:00:00.000Z',
-        est_exemple: false, est_formation: false });
-    }
-    tx.oncomplete = () => { db.close(); fini(true); };
-    tx.onerror = () => { db.close(); fini(false); };
-  };
-  r.onerror = () => fini(false);`;
-
 // The whole main device as it runs: the owner shares from the team screen and the page's own
 // controller runs its cycle (pull, snapshot build, publication by name while nothing changes).
 describe('partage Wi-Fi au repos par la page : CPU de l’appareil maître', () => {
@@ -191,7 +173,7 @@ describe('partage Wi-Fi au repos par la page : CPU de l’appareil maître', () 
     const { session } = fenetre;
     await creerProprietaire(fenetre);
     for (let debut = 0; debut < 50_000; debut += 5000) {
-      if (!(await session.executerAsync<boolean>(REMPLIR, debut, debut + 5000))) throw new Error('remplissage impossible');
+      if (!(await session.executerAsync<boolean>(REMPLIR_VENTES, debut, debut + 5000))) throw new Error('remplissage impossible');
     }
     await ouvrirEquipe(session, DELAI_TRAVAIL);
     await fenetre.cliquer('button', 'Activer le partage Wi-Fi local');
