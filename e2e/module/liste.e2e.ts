@@ -105,8 +105,8 @@ describe('module list in Chromium', () => {
     await page.setViewportSize({ width: 360, height: 740 });
     await semer(page, { exemples: true });
     await monter(page, { moduleId: 'module1' });
-    const entetes = await page.locator('.talmeo-table thead th').allTextContents();
-    expect(entetes).toEqual(['', 'Code', 'Médicament', 'Prix', '⋮']);
+    // The table is drawn once the first rows are read: wait for it rather than read once.
+    await expect.poll(() => page.locator('.talmeo-table thead th').allTextContents(), { timeout: DELAI_ECRAN }).toEqual(['', 'Code', 'Médicament', 'Prix', '⋮']);
     await expect.poll(() => page.locator('.talmeo-ligne-total td').allTextContents(), { timeout: DELAI_ECRAN }).toEqual(['', 'Total (3)', '', '8 500 FCFA', '']);
     await page.getByRole('button', { name: 'Actions pour MED-XOV-002' }).click();
     await page.getByRole('dialog', { name: 'Actions — MED-XOV-002' }).waitFor();
