@@ -68,20 +68,28 @@ describe('sync package benchmark', () => {
     })()`)) as { exportMedianeMs: number; exportMinMs: number; base64: string };
 
     const texte = Buffer.from(exporte.base64, 'base64').toString('utf8');
+    // The file as a user picks it: made before the frames are watched (encoding 42 MB of text
+    // into a Blob is the benchmark's own work), with the engine already loaded.
     await pageB.evaluate((t) => {
-      (window as unknown as { paquet: string }).paquet = t;
+      (window as unknown as { paquet: Blob }).paquet = new Blob([t]);
     }, texte);
+    await pageB.evaluate(`import('/engine/index.ts').then(() => true)`);
     // First import on the empty device, its longest frame gap, and its CPU profile on demand.
+    await pageB.bringToFront();
     const ecartMax = await suivreImages(pageB);
     const premier = (await profiler(pageB, 'import du paquet sur appareil vide', () =>
       pageB.evaluate(`(async () => {
         const m = await import('/engine/index.ts');
         const store = await m.ouvrirRecordStore();
         const conflits = [];
-        window.options = { store, utilisateur: 'ines', ajouterConflits: async (c) => { conflits.push(...c); return true; } };
+        const etapes = [];
+        window.options = { store, utilisateur: 'ines', ajouterConflits: async (c) => { conflits.push(...c); return true; }, progression: (f) => etapes.push([f, performance.now()]) };
         const t0 = performance.now();
-        const premier = await m.importerPaquet(new Blob([window.paquet]), window.options);
-        return { importVideMs: Math.round(performance.now() - t0), message1: premier.message };
+        const premier = await m.importerPaquet(window.paquet, window.options);
+        const fin = performance.now();
+        window.options.progression = undefined;
+        const rel = (t) => Math.round(t - t0);
+        return { importVideMs: Math.round(fin - t0), message1: premier.message, etapesMs: etapes.filter((e, i) => i % 20 === 0 || i === etapes.length - 1).map(([f, t]) => f + '@' + rel(t)).join(' '), finEcartMs: rel(window.__finEcart) };
       })()`),
     )) as Record<string, unknown>;
     const ecartMaxImportVideMs = await ecartMax();
@@ -90,7 +98,7 @@ describe('sync package benchmark', () => {
         const m = await import('/engine/index.ts');
         const { store } = window.options;
         const t0 = performance.now();
-        const second = await m.importerPaquet(new Blob([window.paquet]), window.options);
+        const second = await m.importerPaquet(window.paquet, window.options);
         const importIdentiqueMs = performance.now() - t0;
         const total = (await store.compterFiches('ventes_comptoir')) + (await store.compterFiches('stock_medicaments'));
         store.fermer();

@@ -19,7 +19,7 @@ import {
   type Invitation,
   type SourceAleatoire,
 } from './invitations';
-import { CacheTables, construireSnapshot, type IdentiteApplication } from './snapshot';
+import { CacheTables, preparerSnapshot, type IdentiteApplication, type SnapshotPret } from './snapshot';
 import { texteErreur } from '../engine/erreurs';
 import { estObjet } from '../engine/objets';
 
@@ -173,11 +173,11 @@ export class ControleurCollaboration {
   private garde = false;
   private lot: LotEnAttente | null = null;
   /**
-   * The text last published with success and the host's name for it. While the text to
-   * publish is the same, only the name crosses the bridge: tens of megabytes every 2 s
+   * The key of the snapshot last published with success and the host's name for it. While
+   * the snapshot to publish is the same, only the name crosses the bridge: tens of megabytes every 2 s
    * would otherwise be encoded, copied and compared for nothing.
    */
-  private publie: { texte: string; jeton: string } | null = null;
+  private publie: { cle: string; jeton: string } | null = null;
   /**
    * The host's name of the last publication it merged (whole or changes): what changed since
    * then can be sent alone. Null when unknown (never published, or an outcome not known).
@@ -280,8 +280,12 @@ export class ControleurCollaboration {
 
   // ---- Snapshot ----------------------------------------------------------------------
 
-  construireSnapshot(): Promise<string> {
-    return construireSnapshot({
+  async construireSnapshot(): Promise<string> {
+    return (await this.preparerSnapshot()).texte();
+  }
+
+  private preparerSnapshot(): Promise<SnapshotPret> {
+    return preparerSnapshot({
       store: this.store,
       cache: this.cache,
       identite: this.options.identite,
@@ -291,15 +295,16 @@ export class ControleurCollaboration {
   }
 
   /**
-   * Publishes a snapshot text. The same text as the last one published goes by its name
+   * Publishes a snapshot. The same snapshot as the last one published goes by its name
    * only; when the host no longer holds it (it changed its copy since, or restarted) the
-   * whole text follows at once, so every call publishes.
+   * whole text follows at once, so every call publishes. The whole text is made only when it
+   * is sent, and not kept.
    */
-  private async publier(texte: string): Promise<void> {
+  private async publier(snapshot: SnapshotPret): Promise<void> {
     const dernier = this.publie;
     const ecarts = this.cache.prendreEcarts();
     const aRestater = ecarts !== null && [...ecarts.values()].some((ids) => ids.size > 0);
-    if (dernier !== null && dernier.texte === texte && !aRestater) {
+    if (dernier !== null && dernier.cle === snapshot.cle && !aRestater) {
       let r: ResultatMajSnapshot | undefined;
       try {
         r = await this.pont.reconduireSnapshotWifi(dernier.jeton);
@@ -327,19 +332,19 @@ export class ControleurCollaboration {
           // Whatever the host did with them, the whole text below states everything again.
         }
         if (r?.ok === true) {
-          this.nommer(texte, r);
+          this.nommer(snapshot.cle, r);
           return;
         }
       }
     }
-    const r = await this.pont.majSnapshotWifi(texte);
-    if (r?.ok === true) this.nommer(texte, r);
+    const r = await this.pont.majSnapshotWifi(snapshot.texte());
+    if (r?.ok === true) this.nommer(snapshot.cle, r);
     else this.noterRevision(r);
   }
 
-  private nommer(texte: string, r: ResultatMajSnapshot): void {
+  private nommer(cle: string, r: ResultatMajSnapshot): void {
     if (typeof r.jeton_publication === 'string' && r.jeton_publication !== '') {
-      this.publie = { texte, jeton: r.jeton_publication };
+      this.publie = { cle, jeton: r.jeton_publication };
       this.base = r.jeton_publication;
     }
     this.noterRevision(r);
@@ -353,7 +358,7 @@ export class ControleurCollaboration {
   async publierSiPartage(): Promise<void> {
     if (!this.partageActif()) return;
     try {
-      await this.publier(await this.construireSnapshot());
+      await this.publier(await this.preparerSnapshot());
     } catch {
       // The next cycle publishes.
     }
@@ -657,7 +662,7 @@ export class ControleurCollaboration {
       if (typeof tirage?.revision === 'number') partage.revision = tirage.revision;
       this.changer({ partage });
 
-      if (publier) await this.publier(await this.construireSnapshot());
+      if (publier) await this.publier(await this.preparerSnapshot());
       if (this.etat.echecsCycle > 0) this.changer({ echecsCycle: 0, erreurCycle: '' });
     } catch (e) {
       // What was pulled and not applied waits in the stored batch; the team screen says so

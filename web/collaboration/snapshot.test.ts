@@ -30,4 +30,28 @@ describe('CacheTables', () => {
     expect(trier(suivant)).toEqual(trier(JSON.parse(await new CacheTables(store).tablesJson()) as Tables));
     expect(suivant.ventes_comptoir.filter((f) => f.quantite === -1).map((f) => f.id)).toEqual(['v0003', 'v0700', 'v1199']);
   });
+
+  it('keeps the same generation while nothing changes, and a new one for a write, a deletion or a training write', async () => {
+    const { store } = await ouvrirStoreDeTest();
+    await store.enregistrerFiche('ventes_comptoir', { id: 'v1', quantite: 1 }, 'caisse2');
+    const cache = new CacheTables(store);
+    const texte = await cache.tablesJson();
+    const g = cache.generation;
+    for (let i = 0; i < 20; i++) expect(await cache.actualiser()).toBe(g);
+    expect(cache.texteTables()).toBe(texte);
+    const etapes: [string, () => Promise<unknown>][] = [
+      ['write', () => store.enregistrerFiche('ventes_comptoir', { id: 'v1', quantite: 2 }, 'caisse2')],
+      ['creation', () => store.enregistrerFiche('stock_medicaments', { id: 's1' }, 'caisse2')],
+      ['deletion', () => store.supprimerFiches('ventes_comptoir', ['v1'], 'caisse2')],
+      ['training write', () => store.enregistrerFiche('caisse_pharmacie', { id: 'k1' }, 'caisse2', true)],
+    ];
+    let avant = g;
+    for (const [nom, faire] of etapes) {
+      await faire();
+      const apres = await cache.actualiser();
+      expect(apres, nom).toBeGreaterThan(avant);
+      expect(JSON.parse(cache.texteTables()), nom).toEqual(JSON.parse(await new CacheTables(store).tablesJson()));
+      avant = apres;
+    }
+  });
 });

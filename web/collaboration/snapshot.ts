@@ -40,13 +40,17 @@ const ENTREES_EXAMINEES = 400;
 /** Records per slice of a table's JSON text: a change re-encodes one slice only. */
 const TAILLE_TRANCHE = 500;
 
-/** One module table held in memory, with its JSON text kept by slices. */
+/**
+ * One module table held in memory, with its JSON text kept by slices only: the whole text is
+ * joined when asked for and never kept (at 50 000 sales each whole copy is 20 MB or more).
+ */
 class TableEnMemoire {
   private lignes: (Fiche | null)[] = [];
   private readonly position = new Map<string, number>();
   private tranches: (string | null)[] = [];
   private trous = 0;
-  private texte: string | null = null;
+  /** A record was set or removed since `vue()` was last called. */
+  private change = true;
 
   constructor(
     fiches: readonly Fiche[],
@@ -71,7 +75,7 @@ class TableEnMemoire {
 
   private salir(i: number): void {
     this.tranches[Math.floor(i / TAILLE_TRANCHE)] = null;
-    this.texte = null;
+    this.change = true;
   }
 
   poser(id: string, f: Fiche): void {
@@ -104,7 +108,6 @@ class TableEnMemoire {
   }
 
   json(): string {
-    if (this.texte !== null) return this.texte;
     const parties: string[] = [];
     for (let t = 0; t * TAILLE_TRANCHE < this.lignes.length; t++) {
       let tranche = this.tranches[t];
@@ -119,13 +122,14 @@ class TableEnMemoire {
       }
       if (tranche !== '') parties.push(tranche);
     }
-    this.texte = `[${parties.join(',')}]`;
-    return this.texte;
+    return `[${parties.join(',')}]`;
   }
 
-  /** True when the JSON text must be made again. */
-  get modifiee(): boolean {
-    return this.texte === null;
+  /** True when a record was set or removed since the last call. */
+  vue(): boolean {
+    const change = this.change;
+    this.change = false;
+    return change;
   }
 }
 
@@ -138,13 +142,13 @@ interface Changements {
 export class CacheTables {
   private tip: string | null = null;
   private readonly tables = new Map<string, TableEnMemoire>();
-  /** The last `tables` text, reused as long as no table changed. */
-  private texte: string | null = null;
+  /** Grows whenever a table's content changes: the same generation means the same `tables` text. */
+  generation = 0;
   private constructions = 0;
   /** Number of full table reads done (for measurements and tests). */
   lecturesCompletes = 0;
-  /** The last whole snapshot text and what it was made of, reused when nothing changed. */
-  dernier: { tables: string; reste: string; texte: string; debut: string; fin: string } | null = null;
+  /** The small parts of the last snapshot built, around its tables. */
+  dernier: { debut: string; fin: string } | null = null;
   /**
    * Records changed since the last publication (taken by `prendreEcarts`), per table; null
    * when a table was read whole since: only the whole text says what changed then.
@@ -166,7 +170,7 @@ export class CacheTables {
   oublier(): void {
     this.tip = null;
     this.tables.clear();
-    this.texte = null;
+    this.generation += 1;
     this.dernier = null;
     this.ecarts = null;
   }
@@ -250,6 +254,25 @@ export class CacheTables {
 
   /** The `tables` object of the snapshot as JSON text, in catalogue order. */
   async tablesJson(): Promise<string> {
+    await this.actualiser();
+    return this.texteTables();
+  }
+
+  /** The `tables` text of what is held now (joined from the slices, not kept). */
+  texteTables(): string {
+    const parties: string[] = [];
+    for (const m of catalogue) {
+      const t = this.tables.get(m.table);
+      if (t) parties.push(`${JSON.stringify(m.table)}:${t.json()}`);
+    }
+    return `{${parties.join(',')}}`;
+  }
+
+  /**
+   * Brings the held tables up to the database: a table is read whole only when the journal and
+   * the counts cannot say what changed. Returns the generation of what is held.
+   */
+  async actualiser(): Promise<number> {
     const [dernier] = await this.store.lireJournalRecent(1);
     const tip = dernier ? dernier.id : '';
     // Counting a big table costs tens of milliseconds: with the journal unchanged
@@ -258,7 +281,7 @@ export class CacheTables {
     const signales = new Map(this.signales);
     this.signales.clear();
     const inchange = this.tip !== null && tip === this.tip && signales.size === 0;
-    if (inchange && this.texte !== null && this.constructions % VERIFICATION_NOMBRES !== 0) return this.texte;
+    if (inchange && this.constructions % VERIFICATION_NOMBRES !== 0) return this.generation;
     const nombres = new Map<string, number>();
     for (const m of catalogue) nombres.set(m.table, await this.store.compterFiches(m.table));
 
@@ -304,16 +327,10 @@ export class CacheTables {
     }
     this.tip = tip;
 
-    const parties: string[] = [];
-    let change = this.texte === null;
-    for (const m of catalogue) {
-      const t = this.tables.get(m.table);
-      if (!t) continue;
-      if (t.modifiee) change = true;
-      parties.push(`${JSON.stringify(m.table)}:${t.json()}`);
-    }
-    if (change || this.texte === null) this.texte = `{${parties.join(',')}}`;
-    return this.texte;
+    let change = false;
+    for (const t of this.tables.values()) if (t.vue()) change = true;
+    if (change) this.generation += 1;
+    return this.generation;
   }
 }
 
@@ -332,9 +349,23 @@ export function invitationsPubliees(liste: readonly Invitation[]): Invitation[] 
   return liste.map((inv) => ({ ...inv, expire_le_ms: expirationMs(inv) }));
 }
 
+/**
+ * A snapshot ready to publish: `cle` is the same for two snapshots exactly when their texts are
+ * the same, and the text (tens of MB with a big table) is made only when asked for.
+ */
+export interface SnapshotPret {
+  cle: string;
+  texte(): string;
+}
+
 /** JSON text of the `CollaborationSnapshot`. */
 export async function construireSnapshot(s: SourcesSnapshot): Promise<string> {
-  const tables = await s.cache.tablesJson();
+  return (await preparerSnapshot(s)).texte();
+}
+
+/** The `CollaborationSnapshot` of now, its text left to be made when it must be sent. */
+export async function preparerSnapshot(s: SourcesSnapshot): Promise<SnapshotPret> {
+  const generation = await s.cache.actualiser();
   const comptes = await s.store.lireComptes();
   const stockees = commeListeInvitations(await s.store.lireMeta(CLE_INVITATIONS));
   const invitations = invitationsPubliees(stockees ?? s.invitationsPage());
@@ -346,11 +377,10 @@ export async function construireSnapshot(s: SourcesSnapshot): Promise<string> {
     `"identifiant_paquet":${JSON.stringify(s.identite.identifiantPaquet)},"structure":${JSON.stringify(structure)},` +
     `"comptes":${JSON.stringify(comptes)},"invitations":${JSON.stringify(invitations)}`;
   const fin = `,"tombstones":${JSON.stringify(tombstones)}}`;
-  const reste = debut + '\u0000' + fin;
-  const d = s.cache.dernier;
-  // The same text object when nothing changed: no new 20-50 MB string every 2 s.
-  if (d && d.tables === tables && d.reste === reste) return d.texte;
-  const texte = `${debut},"tables":${tables}${fin}`;
-  s.cache.dernier = { tables, reste, texte, debut, fin };
-  return texte;
+  s.cache.dernier = { debut, fin };
+  const cache = s.cache;
+  return {
+    cle: `${generation}\u0000${debut}\u0000${fin}`,
+    texte: () => `${debut},"tables":${cache.texteTables()}${fin}`,
+  };
 }

@@ -19,6 +19,7 @@
 // The file writer, the store and the conflict list are handed in by the
 // caller, so this file knows nothing of the host, the screens or the dialog.
 
+import { lireFichierPaquet } from './lecturePaquet';
 import { catalogue } from './catalogue';
 import { base64Octets } from './encodage';
 import { texteErreur } from './erreurs';
@@ -251,11 +252,6 @@ function tablesDuPaquet(paquet: Record<string, unknown>): { table: string; fiche
   return resultat;
 }
 
-/** Reads a file as UTF-8 (one leading byte order mark allowed); invalid UTF-8 is an error. */
-async function lireTexte(fichier: Blob): Promise<string> {
-  return new TextDecoder('utf-8', { fatal: true }).decode(await fichier.arrayBuffer());
-}
-
 function rapport(r: Omit<ResultatImportPaquet, 'ok' | 'message'>): string {
   const base = `${r.ajoutes} ajouté(s), ${r.misAJour} mis à jour, ${r.supprimes} supprimé(s), ${r.conflits} conflit(s) à arbitrer.`;
   return r.ignores > 0 ? `${base} ${r.ignores} fiche(s) invalide(s) ignorée(s).` : base;
@@ -272,7 +268,7 @@ export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet
   const bilan = { ajoutes: 0, misAJour: 0, supprimes: 0, conflits: 0, ignores: 0 };
   let paquet: unknown;
   try {
-    paquet = JSON.parse(await lireTexte(fichier));
+    paquet = await lireFichierPaquet(fichier);
   } catch {
     return { ok: false, message: MESSAGE_PAQUET_INVALIDE, ...bilan };
   }
