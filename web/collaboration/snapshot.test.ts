@@ -29,6 +29,14 @@ describe('CacheTables', () => {
     expect(cache.lecturesCompletes).toBe(lectures);
     expect(trier(suivant)).toEqual(trier(JSON.parse(await new CacheTables(store).tablesJson()) as Tables));
     expect(suivant.ventes_comptoir.filter((f) => f.quantite === -1).map((f) => f.id)).toEqual(['v0003', 'v0700', 'v1199']);
+
+    // Deletions in two slices, then one of them created again: still what a fresh read sees.
+    await store.supprimerFiches('ventes_comptoir', ['v0001', 'v0999'], 'caisse2');
+    await store.enregistrerFiche('ventes_comptoir', { id: 'v0001', quantite: 77 }, 'caisse2');
+    const apres = JSON.parse(await cache.tablesJson()) as Tables;
+    expect(cache.lecturesCompletes).toBe(lectures);
+    expect(apres.ventes_comptoir).toHaveLength(1200);
+    expect(trier(apres)).toEqual(trier(JSON.parse(await new CacheTables(store).tablesJson()) as Tables));
   });
 
   it('keeps the same generation while nothing changes, and a new one for a write, a deletion or a training write', async () => {

@@ -37,18 +37,23 @@ const VERIFICATION_NOMBRES = 15;
 /** How many journal entries are examined before giving up and reading every table again. */
 const ENTREES_EXAMINEES = 400;
 
-/** Records per slice of a table's JSON text: a change re-encodes one slice only. */
+/** Records per slice of a table's JSON text: a change decodes and re-encodes one slice only. */
 const TAILLE_TRANCHE = 500;
 
 /**
- * One module table held in memory, with its JSON text kept by slices only: the whole text is
- * joined when asked for and never kept (at 50 000 sales each whole copy is 20 MB or more).
+ * One module table held in memory as JSON text only, by slices of records: a change re-encodes
+ * its slice alone, and no record is kept as an object (50 000 sales as objects weigh several
+ * times their text). The whole text is joined when asked for and never kept.
  */
 class TableEnMemoire {
-  private lignes: (Fiche | null)[] = [];
+  /** Each slice's records as JSON text, comma-separated, without brackets. */
+  private tranches: string[] = [];
+  /** Records per slice. */
+  private tailles: number[] = [];
+  /** Slices opened for a read or a change, as records: encoded again by `json()`. */
+  private readonly ouvertes = new Map<number, Fiche[]>();
+  /** The slice of each record. */
   private readonly position = new Map<string, number>();
-  private tranches: (string | null)[] = [];
-  private trous = 0;
   /** A record was set or removed since `vue()` was last called. */
   private change = true;
 
@@ -57,7 +62,23 @@ class TableEnMemoire {
     /** Stored record count (training records included) when last checked. */
     public nombre: number,
   ) {
-    for (const f of fiches) this.poser(String(f.id), f);
+    for (const f of fiches) {
+      const id = String(f.id);
+      if (this.position.has(id)) {
+        this.poser(id, f);
+        continue;
+      }
+      let t = this.tranches.length - 1;
+      if (t < 0 || this.tailles[t] >= TAILLE_TRANCHE) {
+        this.tranches.push('');
+        this.tailles.push(0);
+        t += 1;
+      }
+      const texte = JSON.stringify(f);
+      this.tranches[t] = this.tailles[t] === 0 ? texte : `${this.tranches[t]},${texte}`;
+      this.tailles[t] += 1;
+      this.position.set(id, t);
+    }
   }
 
   get taille(): number {
@@ -68,61 +89,57 @@ class TableEnMemoire {
     return this.position.has(id);
   }
 
-  fiche(id: string): Fiche | undefined {
-    const i = this.position.get(id);
-    return i === undefined ? undefined : (this.lignes[i] ?? undefined);
+  private ouvrir(t: number): Fiche[] {
+    let fiches = this.ouvertes.get(t);
+    if (!fiches) {
+      const texte = this.tranches[t];
+      fiches = texte === '' ? [] : (JSON.parse(`[${texte}]`) as Fiche[]);
+      this.ouvertes.set(t, fiches);
+    }
+    return fiches;
   }
 
-  private salir(i: number): void {
-    this.tranches[Math.floor(i / TAILLE_TRANCHE)] = null;
-    this.change = true;
+  fiche(id: string): Fiche | undefined {
+    const t = this.position.get(id);
+    return t === undefined ? undefined : this.ouvrir(t).find((f) => String(f.id) === id);
   }
 
   poser(id: string, f: Fiche): void {
-    let i = this.position.get(id);
-    if (i === undefined) {
-      i = this.lignes.length;
-      this.lignes.push(f);
-      this.position.set(id, i);
-    } else this.lignes[i] = f;
-    this.salir(i);
+    const t = this.position.get(id);
+    if (t === undefined) {
+      let derniere = this.tranches.length - 1;
+      if (derniere < 0 || this.tailles[derniere] >= TAILLE_TRANCHE) {
+        this.tranches.push('');
+        this.tailles.push(0);
+        derniere += 1;
+      }
+      this.ouvrir(derniere).push(f);
+      this.tailles[derniere] += 1;
+      this.position.set(id, derniere);
+    } else {
+      const fiches = this.ouvrir(t);
+      const i = fiches.findIndex((x) => String(x.id) === id);
+      if (i >= 0) fiches[i] = f;
+      else fiches.push(f);
+    }
+    this.change = true;
   }
 
   retirer(id: string): void {
-    const i = this.position.get(id);
-    if (i === undefined) return;
-    this.lignes[i] = null;
+    const t = this.position.get(id);
+    if (t === undefined) return;
+    const fiches = this.ouvrir(t);
+    const i = fiches.findIndex((x) => String(x.id) === id);
+    if (i >= 0) fiches.splice(i, 1);
+    this.tailles[t] -= 1;
     this.position.delete(id);
-    this.trous += 1;
-    this.salir(i);
-    if (this.trous > 1000 && this.trous * 5 > this.lignes.length) this.compacter();
-  }
-
-  private compacter(): void {
-    const restantes = this.lignes.filter((f): f is Fiche => f !== null);
-    this.lignes = [];
-    this.position.clear();
-    this.tranches = [];
-    this.trous = 0;
-    for (const f of restantes) this.poser(String(f.id), f);
+    this.change = true;
   }
 
   json(): string {
-    const parties: string[] = [];
-    for (let t = 0; t * TAILLE_TRANCHE < this.lignes.length; t++) {
-      let tranche = this.tranches[t];
-      if (tranche === undefined || tranche === null) {
-        const morceaux: string[] = [];
-        for (let i = t * TAILLE_TRANCHE; i < Math.min((t + 1) * TAILLE_TRANCHE, this.lignes.length); i++) {
-          const f = this.lignes[i];
-          if (f !== null) morceaux.push(JSON.stringify(f));
-        }
-        tranche = morceaux.join(',');
-        this.tranches[t] = tranche;
-      }
-      if (tranche !== '') parties.push(tranche);
-    }
-    return `[${parties.join(',')}]`;
+    for (const [t, fiches] of this.ouvertes) this.tranches[t] = fiches.map((f) => JSON.stringify(f)).join(',');
+    this.ouvertes.clear();
+    return `[${this.tranches.filter((t) => t !== '').join(',')}]`;
   }
 
   /** True when a record was set or removed since the last call. */
