@@ -24,7 +24,8 @@ WifiState etat_initial() {
     {"id":"c2","identifiant":"o","role":"operateur","actif":true,"pin_hash_hex":"p","premier_acces":true}])");
   e.invitations = json::parse(
       R"([{"code":"1","statut":"active","collaborateur_id":"c1","expire_le_ms":9000000000000}])");
-  e.tables = json::parse(R"({"ventes_comptoir":[{"id":"a","version_enregistrement":3}]})");
+  e.tables = TablesCopie::depuis_json(
+      json::parse(R"({"ventes_comptoir":[{"id":"a","version_enregistrement":3}]})"));
   e.sessions = json::parse(
       R"([{"token":"t1","compte_id":"c1","expire_le_ms":9000000000000,"derniere_activite_ms":1000}])");
   return e;

@@ -25,7 +25,8 @@ WifiState etat_initial() {
   e.invitations =
       json::parse(R"([{"code":"1","statut":"active","collaborateur_id":"c1","expire_le_ms":5},
     {"code":"2","statut":"active","identifiant":"G"}, 3])");
-  e.tables = json::parse(R"({"t":[{"id":"a","version_enregistrement":3},{"id":"b"},7],"u":"x"})");
+  e.tables = TablesCopie::depuis_json(
+      json::parse(R"({"t":[{"id":"a","version_enregistrement":3},{"id":"b"},7],"u":"x"})"));
   e.tombstones = json::parse(R"([{"table":"t","id":"z"},1])");
   e.sessions = json::parse(R"([{"token":"t1","compte_id":"c1","expire_le_ms":9000000000000,
     "derniere_activite_ms":1000},{"token":"t2","compte_id":"c2","expire_le_ms":9000000000000,

@@ -76,11 +76,11 @@ std::string empreinte(std::string_view texte) {
   return empreinte_de(crc32_texte(texte), adler32_texte(texte), texte.size());
 }
 
-CopieServie::CopieServie(const nlohmann::json& structure, const nlohmann::json& tables,
+CopieServie::CopieServie(const nlohmann::json& structure, const TablesCopie& tables,
                          const nlohmann::json& tombstones) {
   texte_ = json_compact(structure);
   texte_ += R"(,"tables":)";
-  texte_ += json_compact(tables);
+  tables.ecrire(texte_);
   texte_ += R"(,"tombstones":)";
   texte_ += json_compact(tombstones);
   texte_ += '}';

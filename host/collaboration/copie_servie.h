@@ -14,13 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "collaboration/tables_copie.h"
+
 namespace talmeo::collaboration {
 
 class CopieServie {
  public:
   // Encodes `<structure>,"tables":<tables>,"tombstones":<tombstones>}`: the end of the
   // snapshot answer after its `"structure":` key.
-  CopieServie(const nlohmann::json& structure, const nlohmann::json& tables,
+  CopieServie(const nlohmann::json& structure, const TablesCopie& tables,
               const nlohmann::json& tombstones);
 
   const std::string& texte() const { return texte_; }

@@ -396,7 +396,7 @@ TEST_F(Copie, LesChangementsPubliesDonnentCeQueDonneraitLeTexteEntier) {
   // the end of its table, in the order the server met it.
   auto etat = [&] {
     return banc.runtime->avec_etat([](WifiState& e) {
-      json tables = e.tables;
+      json tables = e.tables.en_json();
       for (auto& [nom, lignes] : tables.items()) {
         std::sort(lignes.begin(), lignes.end(),
                   [](const json& a, const json& b) { return a["id"].dump() < b["id"].dump(); });

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::string_view kConflit = "Conflit de version : cette fiche a été modifiée ailleurs.";
 
-bool meme_ligne(const json& ligne, const json& id) {
-  return ligne.is_object() && ligne.contains("id") && ligne["id"] == id;
-}
-
 void retirer_tombstones(json& tombstones, const std::string& table, const std::string& id) {
   if (!tombstones.is_array()) {
     tombstones = json::array();
@@ -121,14 +117,13 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
   const std::string maintenant = horodatage_iso(c.maintenant);
   const Base base = base_de(m);
 
-  json& lignes = etat.tables[table];
-  if (!lignes.is_array()) lignes = json::array();  // the main device only publishes lists
-  auto ligne = std::find_if(lignes.begin(), lignes.end(),
-                            [&](const json& l) { return meme_ligne(l, record["id"]); });
+  etat.tables.preparer_liste(table, true);  // the main device only publishes lists
+  const std::vector<json> memes = etat.tables.avec_id(table, record["id"]);
+  const json* ligne = memes.empty() ? nullptr : &memes.front();
 
   std::uint64_t version = 1;
   std::string cree_le = maintenant;
-  if (ligne != lignes.end()) {
+  if (ligne != nullptr) {
     // Accepted only over the very version the writer read: an edit based on another one,
     // or a creation meeting an existing record, is the user's to decide. `force` does not
     // bypass this: the conflict dialog sends the choice based on the version it showed.
@@ -146,11 +141,7 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
   record["cree_le"] = cree_le;
   record["modifie_le"] = maintenant;
   record["est_formation"] = false;
-  if (ligne != lignes.end()) {
-    *ligne = record;
-  } else {
-    lignes.push_back(record);
-  }
+  etat.tables.poser(table, record["id"], record);
   retirer_tombstones(etat.tombstones, table, id);
   retenir_operation(etat, op);
   accepter(etat,
@@ -170,17 +161,13 @@ Reponse supprimer(WifiState& etat, const json& m, const std::string& table, cons
   const std::string id = texte_de(m, "id");
   if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
   const Base base = base_de(m);
-  if (auto it = etat.tables.find(table); it != etat.tables.end() && it->is_array()) {
+  if (etat.tables.est_liste(table)) {
     const json cle = id;
     // A record changed since the device read it is not deleted behind the author's back.
-    for (const auto& l : *it) {
-      if (meme_ligne(l, cle) && !base_courante(l, base)) return conflit(etat, l, false);
+    for (const auto& l : etat.tables.avec_id(table, cle)) {
+      if (!base_courante(l, base)) return conflit(etat, l, false);
     }
-    json restantes = json::array();
-    for (auto& l : *it) {
-      if (!meme_ligne(l, cle)) restantes.push_back(std::move(l));
-    }
-    *it = std::move(restantes);
+    etat.tables.retirer(table, cle);
   }
   retirer_tombstones(etat.tombstones, table, id);
   etat.tombstones.push_back(json{{"table", table},

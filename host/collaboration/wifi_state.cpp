@@ -202,37 +202,28 @@ void contenu_modifie(WifiState& etat) {
   etat.copie_servie.reset();
 }
 
-void poser_mutations(json& tables, const json& mutations) {
-  if (!tables.is_object() || !mutations.is_array()) return;
+void poser_mutations(TablesCopie& tables, const json& mutations) {
+  if (!mutations.is_array()) return;
   for (const auto& m : mutations) {
     const std::string table = texte_de(m, "table");
     if (table.empty()) continue;
-    json& lignes = tables[table];
-    if (lignes.is_null()) lignes = json::array();
-    if (!lignes.is_array()) continue;
+    if (!tables.preparer_liste(table)) continue;
     const std::string type = texte_de(m, "type");
     if (type == "upsert") {
       const json& record = m.contains("record") ? m["record"] : json();
       const json id = record.is_object() && record.contains("id") ? record["id"] : json();
-      bool remplace = false;
-      for (auto& ligne : lignes) {
-        if (ligne.is_object() && ligne.contains("id") && ligne["id"] == id) {
-          ligne = record;
-          remplace = true;
-          break;
-        }
-      }
-      if (!remplace) lignes.push_back(record);
+      tables.poser(table, id, record);
     } else if (type == "delete") {
-      const json id = m.contains("id") ? m["id"] : json();
-      json restantes = json::array();
-      for (auto& ligne : lignes) {
-        if (!(ligne.is_object() && ligne.contains("id") && ligne["id"] == id))
-          restantes.push_back(std::move(ligne));
-      }
-      lignes = std::move(restantes);
+      tables.retirer(table, m.contains("id") ? m["id"] : json());
     }
   }
+}
+
+void poser_mutations(json& tables, const json& mutations) {
+  if (!tables.is_object() || !mutations.is_array()) return;
+  TablesCopie copie = TablesCopie::depuis_json(std::move(tables));
+  poser_mutations(copie, mutations);
+  tables = copie.en_json();
 }
 
 void appliquer_snapshot(WifiState& etat, json s) {
@@ -268,7 +259,7 @@ void appliquer_snapshot(WifiState& etat, json s) {
       poser_changements_invitations(etat);
     }
     if (auto it = s.find("tables"); it != s.end() && it->is_object()) {
-      json tables = std::move(*it);
+      TablesCopie tables = TablesCopie::depuis_json(std::move(*it));
       poser_mutations(tables, etat.mutations_en_attente);
       etat.tables = std::move(tables);
     }
@@ -302,7 +293,6 @@ void appliquer_changements(WifiState& etat, json c) {
         changements.push_back(json{{"type", "delete"}, {"table", table}, {"id", id}});
     }
   }
-  if (!etat.tables.is_object()) etat.tables = json::object();
   poser_mutations(etat.tables, changements);
   // What phones sent and the main device has not pulled yet stays on top, as after a whole
   // publication.

@@ -16,6 +16,7 @@
 #include "collaboration/copie_servie.h"
 #include "collaboration/defis_connexion.h"
 #include "collaboration/limiteur.h"
+#include "collaboration/tables_copie.h"
 #include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
@@ -42,7 +43,7 @@ struct WifiState {
   json structure = json::object();
   json comptes = json::array();
   json invitations = json::array();
-  json tables = json::object();  // table name -> list of records (keys sorted)
+  TablesCopie tables;  // table name -> list of records, each kept as its JSON text
   json tombstones = json::array();
   json sessions = json::array();
   json mutations_en_attente = json::array();
@@ -109,7 +110,9 @@ json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant);
 // last publication (merging it again would no longer be a no-op) and the encoded copy.
 void contenu_modifie(WifiState& etat);
 
-// Lays queued changes, in order, over a map of tables.
+// Lays queued changes, in order, over a map of tables (the JSON form: a table name -> list
+// object; anything else is left as it is).
+void poser_mutations(TablesCopie& tables, const json& mutations);
 void poser_mutations(json& tables, const json& mutations);
 
 // Merges a published snapshot (any JSON value; keys of the wrong type are ignored). Takes
