@@ -140,9 +140,11 @@ Resultat WifiRuntime::maj_snapshot(std::string_view snapshot_json) {
                            std::to_string(kProfondeurJsonMax) + " niveaux.");
   }
   if (!snapshot.valide) return Resultat::echec("Snapshot JSON invalide : " + snapshot.erreur);
+  // The records' texts are made before the lock: phones' requests do not wait for them.
+  auto tables = collaboration::tables_a_part(snapshot.valeur);
   std::lock_guard verrou(coeur_->mutex);
   auto& e = coeur_->etat;
-  collaboration::appliquer_snapshot(e, std::move(snapshot.valeur));
+  collaboration::appliquer_snapshot(e, std::move(snapshot.valeur), std::move(tables));
   e.publication.assign(snapshot_json);
   nommer_publication(e, std::to_string(e.publication.size()));
   return Resultat::succes(reponse_publication(e));

@@ -226,7 +226,17 @@ void poser_mutations(json& tables, const json& mutations) {
   tables = copie.en_json();
 }
 
-void appliquer_snapshot(WifiState& etat, json s) {
+std::optional<TablesCopie> tables_a_part(json& snapshot) {
+  if (!snapshot.is_object()) return std::nullopt;
+  auto it = snapshot.find("tables");
+  if (it == snapshot.end() || !it->is_object()) return std::nullopt;
+  TablesCopie tables = TablesCopie::depuis_json(std::move(*it));
+  snapshot.erase(it);
+  return tables;
+}
+
+void appliquer_snapshot(WifiState& etat, json s, std::optional<TablesCopie> tables_faites) {
+  if (!tables_faites) tables_faites = tables_a_part(s);
   contenu_modifie(etat);
   if (s.is_object()) {
     if (auto it = s.find("app_nom"); it != s.end() && it->is_string()) etat.app_nom = *it;
@@ -258,10 +268,9 @@ void appliquer_snapshot(WifiState& etat, json s) {
       etat.invitations = std::move(*it);
       poser_changements_invitations(etat);
     }
-    if (auto it = s.find("tables"); it != s.end() && it->is_object()) {
-      TablesCopie tables = TablesCopie::depuis_json(std::move(*it));
-      poser_mutations(tables, etat.mutations_en_attente);
-      etat.tables = std::move(tables);
+    if (tables_faites) {
+      poser_mutations(*tables_faites, etat.mutations_en_attente);
+      etat.tables = std::move(*tables_faites);
     }
     if (auto it = s.find("tombstones"); it != s.end() && it->is_array())
       etat.tombstones = std::move(*it);

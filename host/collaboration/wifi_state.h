@@ -117,7 +117,13 @@ void poser_mutations(json& tables, const json& mutations);
 
 // Merges a published snapshot (any JSON value; keys of the wrong type are ignored). Takes
 // the snapshot by value so that a caller done with it can move it in (copies can be large).
-void appliquer_snapshot(WifiState& etat, json snapshot);
+// `tables`: the snapshot's tables already taken out of it (see tables_a_part), used instead.
+void appliquer_snapshot(WifiState& etat, json snapshot,
+                        std::optional<TablesCopie> tables = std::nullopt);
+
+// Takes the tables out of a snapshot and makes their texts: the long part of a merge, done by
+// the caller before it takes the state's lock. Nothing when the snapshot holds no tables object.
+std::optional<TablesCopie> tables_a_part(json& snapshot);
 
 // Merges a publication of changes made on top of the last one: the small parts as
 // appliquer_snapshot takes them, and under "changements" per table the records to lay
