@@ -68,12 +68,7 @@ class TableEnMemoire {
         this.poser(id, f);
         continue;
       }
-      let t = this.tranches.length - 1;
-      if (t < 0 || this.tailles[t] >= TAILLE_TRANCHE) {
-        this.tranches.push('');
-        this.tailles.push(0);
-        t += 1;
-      }
+      const t = this.trancheLibre();
       const texte = JSON.stringify(f);
       this.tranches[t] = this.tailles[t] === 0 ? texte : `${this.tranches[t]},${texte}`;
       this.tailles[t] += 1;
@@ -87,6 +82,15 @@ class TableEnMemoire {
 
   a(id: string): boolean {
     return this.position.has(id);
+  }
+
+  /** The last slice when it has room, else a new empty one. */
+  private trancheLibre(): number {
+    const derniere = this.tranches.length - 1;
+    if (derniere >= 0 && this.tailles[derniere] < TAILLE_TRANCHE) return derniere;
+    this.tranches.push('');
+    this.tailles.push(0);
+    return derniere + 1;
   }
 
   private ouvrir(t: number): Fiche[] {
@@ -107,12 +111,7 @@ class TableEnMemoire {
   poser(id: string, f: Fiche): void {
     const t = this.position.get(id);
     if (t === undefined) {
-      let derniere = this.tranches.length - 1;
-      if (derniere < 0 || this.tailles[derniere] >= TAILLE_TRANCHE) {
-        this.tranches.push('');
-        this.tailles.push(0);
-        derniere += 1;
-      }
+      const derniere = this.trancheLibre();
       this.ouvrir(derniere).push(f);
       this.tailles[derniere] += 1;
       this.position.set(id, derniere);

@@ -30,6 +30,16 @@ describe('package read in pieces', () => {
   it('reads a file on the page when there is no Worker, and refuses text that is not UTF-8 JSON', async () => {
     const paquet = { tables: { ventes_comptoir: fiches(3, 'v') } };
     expect(await lireFichierPaquet(new Blob([JSON.stringify(paquet)]))).toEqual(paquet);
+    // Two reads at once each get their own file, a failed one does not stop the next.
+    const autre = { tables: { stock_medicaments: fiches(2, 's') } };
+    const [a, b, c] = await Promise.allSettled([
+      lireFichierPaquet(new Blob([JSON.stringify(paquet)])),
+      lireFichierPaquet(new Blob(['{'])),
+      lireFichierPaquet(new Blob([JSON.stringify(autre)])),
+    ]);
+    expect(a).toEqual({ status: 'fulfilled', value: paquet });
+    expect(b.status).toBe('rejected');
+    expect(c).toEqual({ status: 'fulfilled', value: autre });
     await expect(lireFichierPaquet(new Blob(['{"tables":']))).rejects.toThrow();
     await expect(lireFichierPaquet(new Blob([new Uint8Array([0x7b, 0xff, 0x7d])]))).rejects.toThrow();
   });

@@ -108,8 +108,21 @@ function lireParTravailleur(w: Worker, fichier: Blob): Promise<IssueTravailleur>
   });
 }
 
-/** Parses the package file; throws when it is not UTF-8 JSON. One file at a time per page. */
-export async function lireFichierPaquet(fichier: Blob): Promise<unknown> {
+/** The read under way: the Worker answers one file at a time, a second read waits for it. */
+let enCours: Promise<void> = Promise.resolve();
+
+/** Parses the package file; throws when it is not UTF-8 JSON. */
+export function lireFichierPaquet(fichier: Blob): Promise<unknown> {
+  const lecture = enCours.then(() => lireUnFichier(fichier));
+  // Only the end of the read is kept, not the package it gave.
+  enCours = lecture.then(
+    () => undefined,
+    () => undefined,
+  );
+  return lecture;
+}
+
+async function lireUnFichier(fichier: Blob): Promise<unknown> {
   const w = obtenirTravailleur();
   if (w) {
     const issue = await lireParTravailleur(w, fichier);
