@@ -171,10 +171,15 @@ describe('record form in Chromium', () => {
     expect((await disposition()).map((d) => d[2])).toEqual([
       'full', 'full', 'full', 'full', 'full', 'half', 'half', 'full', 'full', 'half', 'half', 'full',
     ]);
+    // The adaptive layout settles a frame or two after the resize: wait for the paired fields
+    // to share their rows rather than reading their positions once.
     const haut = async (cle: string) => (await page.locator(`#f-${cle}`).boundingBox())?.y;
-    expect(await haut('emplacement_rayon')).toBe(await haut('quantite_stock'));
-    expect(await haut('valeur_stock')).toBe(await haut('statut'));
-    expect(await haut('numero_lot')).not.toBe(await haut('date_peremption'));
+    const paires = async () => [
+      (await haut('emplacement_rayon')) === (await haut('quantite_stock')),
+      (await haut('valeur_stock')) === (await haut('statut')),
+      (await haut('numero_lot')) === (await haut('date_peremption')),
+    ];
+    await expect.poll(paires, { timeout: DELAI_ECRAN }).toEqual([true, true, false]);
     await page.setViewportSize({ width: 1280, height: 800 });
   });
 
