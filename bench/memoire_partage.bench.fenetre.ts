@@ -9,12 +9,16 @@
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { readFileSync, readdirSync } from 'node:fs';
 import { DELAI_TRAVAIL } from '../e2e/support/delais';
-import { attendreMessageEquipe, creerProprietaire, ouvrirEquipe, ouvrirFenetre, portLibre, type Fenetre } from '../e2e/fenetre/outils';
+import { attendre, attendreMessageEquipe, creerProprietaire, ouvrirEquipe, ouvrirFenetre, portLibre, type Fenetre } from '../e2e/fenetre/outils';
 import { PROGRAMME_TEST } from '../e2e/fenetre/webdriver';
 import { REMPLIR_VENTES } from './ventesFenetre';
 
 const FICHES = Number(process.env.TALMEO_BENCH_FICHES ?? 50_000);
 const ATTENTE_MS = Number(process.env.TALMEO_BENCH_ATTENTE_S ?? 30) * 1000;
+// With TALMEO_BENCH_RELANCE=1 the program is stopped once sharing is on and started again on
+// the same data: sharing resumes by itself, the owner signs in, and the figure no longer holds
+// what filling the database and the first share left in the page.
+const RELANCE = process.env.TALMEO_BENCH_RELANCE === '1';
 
 function lireKo(pid: number, fichier: string, champ: string): number {
   try {
@@ -81,9 +85,11 @@ function memoireParProcessus(): Map<string, { pss: number; rss: number; anon: nu
 
 describe('mémoire de l’appareil maître qui partage', () => {
   let fenetre: Fenetre;
+  let port = 0;
 
   beforeAll(async () => {
-    fenetre = await ouvrirFenetre('talmeo-banc-memoire-', { TALMEO_PORT_WIFI_ESSAI: String(await portLibre()) });
+    port = await portLibre();
+    fenetre = await ouvrirFenetre('talmeo-banc-memoire-', { TALMEO_PORT_WIFI_ESSAI: String(port) });
   });
   afterAll(async () => fenetre?.fermer());
 
@@ -96,12 +102,19 @@ describe('mémoire de l’appareil maître qui partage', () => {
     await ouvrirEquipe(session, DELAI_TRAVAIL);
     await fenetre.cliquer('button', 'Activer le partage Wi-Fi local');
     await attendreMessageEquipe(session, /^Partage Wi-Fi local actif sur /, 120000);
+    if (RELANCE) {
+      await fenetre.couperEtRelancer();
+      await attendre(async () => (await fetch(`http://127.0.0.1:${port}/api/wifi/info`).catch(() => null))?.ok, 'partage repris', DELAI_TRAVAIL);
+      await fenetre.session.saisir(await fenetre.element('champ', 'Code PIN (6 chiffres) *'), '482915');
+      await fenetre.cliquer('button', "Déverrouiller l'application");
+      await fenetre.element('h1,h2', '^Tableau de bord — ', true, DELAI_TRAVAIL);
+    }
     await new Promise((ok) => setTimeout(ok, ATTENTE_MS));
     const mesure = memoireParProcessus();
     const mo = (ko: number) => (ko / 1024).toFixed(0);
     const total = [...mesure.values()].reduce((s, v) => ({ pss: s.pss + v.pss, rss: s.rss + v.rss }), { pss: 0, rss: 0 });
     console.log(
-      `[mémoire, ${FICHES} ventes partagées, après ${ATTENTE_MS / 1000} s de partage] Mo PSS (RSS ; PSS anonyme) : ` +
+      `[mémoire, ${FICHES} ventes partagées${RELANCE ? ', programme relancé' : ''}, après ${ATTENTE_MS / 1000} s de partage] Mo PSS (RSS ; PSS anonyme) : ` +
         [...mesure].map(([nom, v]) => `${nom} ${mo(v.pss)} (${mo(v.rss)} ; ${mo(v.anon)})`).join(' · ') +
         ` · total ${mo(total.pss)} (${mo(total.rss)})`,
     );
