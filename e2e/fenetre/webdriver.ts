@@ -88,6 +88,22 @@ export interface SessionFenetre {
   fermer(): Promise<void>;
 }
 
+const REPEINDRE = `
+  const point = document.createElement('div');
+  point.id = 'talmeo-essai-repeindre';
+  point.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+  document.documentElement.appendChild(point);
+  let pas = 0;
+  window.__talmeoRepeindre = setInterval(() => {
+    point.style.background = pas++ % 2 ? 'rgba(0,0,0,0.004)' : 'rgba(255,255,255,0.004)';
+    if (pas > 100) clearInterval(window.__talmeoRepeindre);
+  }, 50);
+  return 1;`;
+const FIN_REPEINDRE = `
+  clearInterval(window.__talmeoRepeindre);
+  document.getElementById('talmeo-essai-repeindre')?.remove();
+  return 1;`;
+
 export class PiloteWebKit {
   private constructor(
     private readonly base: string,
@@ -155,7 +171,18 @@ export class PiloteWebKit {
         (await requete('POST', `${s}/execute/sync`, { script, args })) as T,
       executerAsync: async <T>(script: string, ...args: unknown[]) =>
         (await requete('POST', `${s}/execute/async`, { script, args })) as T,
-      capture: async () => Buffer.from((await requete('GET', `${s}/screenshot`)) as string, 'base64'),
+      capture: async () => {
+        // The driver's screenshot waits for the view's next paint, and the program draws its
+        // pages without the GPU compositor, which paints only what changed: a still page never
+        // answers. One corner pixel is changed by one step of alpha for a few seconds so that a
+        // paint comes; it is gone once the screenshot is taken.
+        await requete('POST', `${s}/execute/sync`, { script: REPEINDRE, args: [] });
+        try {
+          return Buffer.from((await requete('GET', `${s}/screenshot`)) as string, 'base64');
+        } finally {
+          await requete('POST', `${s}/execute/sync`, { script: FIN_REPEINDRE, args: [] }).catch(() => undefined);
+        }
+      },
       titre: async () => (await requete('GET', `${s}/title`)) as string,
       url: async () => (await requete('GET', `${s}/url`)) as string,
       fermer: async () => {
