@@ -1,6 +1,7 @@
 // PDF export of long landscape sales lists in real Chromium, from a production
 // build of the documents code: time from the workspace's request to the saved
-// file (first export includes starting the rendering worker), and the longest
+// file (first export includes starting the rendering worker; six runs of 1 000 rows, so that the
+// steady figure shows once the script engine has warmed up), and the longest
 // stretch during which the page's script thread was blocked.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { mkdtempSync, writeFileSync } from 'node:fs';
@@ -49,7 +50,7 @@ describe('export PDF de listes de ventes (paysage), build de production', () => 
     await page.goto(serveur.url);
     await page.waitForFunction(() => 'actionsDocuments' in globalThis);
     const resultats: Record<string, unknown>[] = [];
-    for (const [n, essais] of [[1000, 3], [5000, 2]] as const) {
+    for (const [n, essais] of [[1000, 6], [5000, 2]] as const) {
       for (let essai = 0; essai < essais; essai++) {
         const r = await page.evaluate(async (nombre) => {
           const w = globalThis as unknown as { actionsDocuments: any; moduleVentes: unknown; __TALMEO__?: unknown };
