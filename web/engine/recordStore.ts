@@ -199,11 +199,18 @@ export class RecordStore implements StockageFormation {
         // still decided (each gets its outcome), nothing more is queued, and
         // the transaction is aborted with what it had queued.
         let refus = false;
+        // Each step is queued while the previous one is being stored: waiting for
+        // the previous one lets the page breathe while this one is being stored.
         let precedente: Promise<unknown> = Promise.resolve();
+        const enFile = async (tranche: Promise<unknown>) => {
+          tranche.catch(() => undefined);
+          await precedente;
+          precedente = tranche;
+        };
+        // Written after the records (see below); never written when the batch is refused.
         const aJournaliser: NouvelleEntree[] = [];
         for (let debut = 0; debut < demandes.length; debut += TRANCHE_LOT) {
           const fiches: Fiche[] = [];
-          const entrees: NouvelleEntree[] = [];
           for (const demande of demandes.slice(debut, debut + TRANCHE_LOT)) {
             const id = identifiantValide(demande.valeurs.id);
             const avant = id === null ? undefined : stockees.get(id);
@@ -224,7 +231,7 @@ export class RecordStore implements StockageFormation {
             stockees.set(fiche.id, fiche);
             fiches.push(fiche);
             if (journal) {
-              entrees.push({
+              aJournaliser.push({
                 utilisateur: options.utilisateur,
                 action: options.actionJournal ?? (decision.statut === 'ecrite' && decision.creee ? 'CREATION' : 'MODIFICATION'),
                 cible: `${table}:${fiche.id}`,
@@ -234,13 +241,7 @@ export class RecordStore implements StockageFormation {
           }
           if (refus) continue;
           for (const f of fiches) aEcrire.push(f);
-          for (const e of entrees) aJournaliser.push(e);
-          const tranche = lancerRequetesBrutes(fiches, (f) => brut.put(f));
-          tranche.catch(() => undefined);
-          // The previous step is stored by now or soon: waiting for it lets
-          // the page breathe while this one is being stored.
-          await precedente;
-          precedente = tranche;
+          await enFile(lancerRequetesBrutes(fiches, (f) => brut.put(f)));
           options.progression?.(debut, demandes.length);
         }
         if (refus) throw new RefusLot(resultat);
@@ -248,12 +249,7 @@ export class RecordStore implements StockageFormation {
         // order: writing one table and then the other is cheaper for the database than
         // alternating between them step by step (about a tenth of a 10 000-row import).
         if (chaine) {
-          for (let d = 0; d < aJournaliser.length; d += TRANCHE_LOT) {
-            const tranche = chaine.ajouter(aJournaliser.slice(d, d + TRANCHE_LOT));
-            tranche.catch(() => undefined);
-            await precedente;
-            precedente = tranche;
-          }
+          for (let d = 0; d < aJournaliser.length; d += TRANCHE_LOT) await enFile(chaine.ajouter(aJournaliser.slice(d, d + TRANCHE_LOT)));
         }
         await precedente;
         options.progression?.(demandes.length, demandes.length);
