@@ -7,7 +7,7 @@ SHELL := /bin/bash
 
 PAQUETS := build-essential cmake pkg-config clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev \
 	nlohmann-json3-dev zlib1g-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
-	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format
+	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format llvm-14
 # Only for the Windows build of the host core and its tests under Wine (make test).
 PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev \
 	libz-mingw-w64-dev nsis
@@ -18,7 +18,7 @@ ETAPES := $(BUILD)/etapes
 CHRONO := bash tools/chrono.sh
 SOURCES_WEB := $(shell find web -type f 2>/dev/null) package.json vite.config.ts tsconfig.json
 
-.PHONY: run test suites constructions-annexes deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-windows installateur-windows lint captures clean
+.PHONY: run test suites constructions-annexes deps paquets paquets-windows npm web hote hote-complet test-hote test-unitaires test-e2e test-fenetre test-fuzz test-tsan fuzz-long test-windows installateur-windows lint captures clean
 
 run: deps hote
 	$(HOTE)/talmeo-verolan
@@ -99,6 +99,16 @@ captures: web
 
 test-fuzz:
 	@$(CHRONO) "fuzzing (construction et passes)" bash tools/fuzz_court.sh
+
+# Not part of `make test`: the server's lock under concurrent requests and publications, in a
+# ThreadSanitizer build of the host tests (several minutes of build), and 30 minutes of fuzzing
+# per harness (the figures are printed and kept in build/fuzz-long.log).
+test-tsan: paquets
+	@$(CHRONO) "ThreadSanitizer (verrou du serveur)" bash tools/test_tsan.sh
+
+fuzz-long: paquets
+	@mkdir -p $(BUILD)
+	bash tools/fuzz_court.sh --long 2>&1 | tee $(BUILD)/fuzz-long.log
 
 # The host core cross-built for Windows (mingw-w64, GoogleTest from Debian's source package)
 # and its whole test suite run under Wine in a throw-away prefix.
