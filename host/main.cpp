@@ -5,6 +5,7 @@
 
 #include "collaboration/wifi_commands.h"
 #include "commands.h"
+#include "sauvegarde_auto.h"
 #include "window/fenetre.h"
 
 namespace {
@@ -15,6 +16,7 @@ int lancer(int argc, char** argv) {
     talmeo::RegistreCommandes registre;
     talmeo::enregistrer_commandes_fichiers(registre);
     talmeo::enregistrer_commandes_wifi(registre, runtime);
+    talmeo::enregistrer_commandes_sauvegarde(registre, talmeo::fenetre::choisir_dossier);
     std::string erreur = talmeo::fenetre::executer(argc, argv, registre);
     if (!erreur.empty()) {
       std::fprintf(stderr, "Erreur au démarrage de l'application TALMEO : %s\n", erreur.c_str());

@@ -46,6 +46,29 @@ std::string lancer_ouvreur(const std::u8string& cible);
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
                                     bool prive);
 
+// Stores a small secret (a key) for the current user of this machine only. Windows: sealed
+// with the system's data protection (CryptProtectData, tied to the user's logon), then written
+// readable by the user alone. Elsewhere: written as is, in a file of mode 0600 inside a folder
+// of mode 0700 (the folder is created, or its mode narrowed). Returns an empty string on
+// success, else the system's reason.
+std::string ecrire_secret_utilisateur(const std::filesystem::path& fichier,
+                                      std::string_view secret);
+
+// Reads back a secret written by ecrire_secret_utilisateur. nullopt, with the reason in
+// `erreur`, when the file is missing (empty reason), unreadable, cannot be unsealed, or (POSIX)
+// is readable by anyone but its owner or belongs to another user.
+std::optional<std::string> lire_secret_utilisateur(const std::filesystem::path& fichier,
+                                                   std::string& erreur);
+
+// How the secrets above are protected on this system, as a sentence part for the user.
+std::string description_protection_secret();
+
+// The local date and time of the machine's clock.
+struct DateHeureLocale {
+  int annee = 0, mois = 0, jour = 0, heure = 0, minute = 0, seconde = 0;
+};
+DateHeureLocale date_heure_locale();
+
 // The machine's own network name (as the system reports it); empty when unknown.
 std::string nom_machine();
 

@@ -1,12 +1,14 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -200,6 +202,69 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
     ::close(d);
   }
   return {};
+}
+
+std::string ecrire_secret_utilisateur(const std::filesystem::path& fichier,
+                                      std::string_view secret) {
+  const auto dossier = fichier.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dossier, ec);
+  if (ec) return ec.message();
+  // The folder as well as the file: nobody else may even list or replace it.
+  if (::chmod(dossier.c_str(), 0700) != 0) return texte_erreur(errno);
+  return ecrire_fichier_atomique(fichier, secret, true);
+}
+
+std::optional<std::string> lire_secret_utilisateur(const std::filesystem::path& fichier,
+                                                   std::string& erreur) {
+  erreur.clear();
+  const int f = ::open(fichier.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (f < 0) {
+    if (errno != ENOENT) erreur = texte_erreur(errno);
+    return std::nullopt;
+  }
+  struct stat etat {};
+  if (::fstat(f, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+    erreur = "fichier de clé invalide";
+    ::close(f);
+    return std::nullopt;
+  }
+  if ((etat.st_mode & 077) != 0 || etat.st_uid != ::geteuid()) {
+    erreur = "fichier de clé accessible à d'autres utilisateurs";
+    ::close(f);
+    return std::nullopt;
+  }
+  std::string contenu;
+  char tampon[4096];
+  for (;;) {
+    ssize_t n = ::read(f, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      erreur = texte_erreur(errno);
+      ::close(f);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    contenu.append(tampon, static_cast<std::size_t>(n));
+    if (contenu.size() > 65536) {
+      erreur = "fichier de clé invalide";
+      ::close(f);
+      return std::nullopt;
+    }
+  }
+  ::close(f);
+  return contenu;
+}
+
+std::string description_protection_secret() {
+  return "dans un fichier lisible par votre seul compte utilisateur (droits 0600)";
+}
+
+DateHeureLocale date_heure_locale() {
+  std::time_t t = std::time(nullptr);
+  std::tm l{};
+  ::localtime_r(&t, &l);
+  return {l.tm_year + 1900, l.tm_mon + 1, l.tm_mday, l.tm_hour, l.tm_min, l.tm_sec};
 }
 
 std::string nom_machine() {

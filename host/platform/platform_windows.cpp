@@ -13,6 +13,7 @@
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <wincrypt.h>
 // clang-format on
 
 #include <algorithm>
@@ -195,6 +196,83 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
     return echec(GetLastError());
   }
   return {};
+}
+
+namespace {
+
+// Bytes sealed or unsealed by the data protection API; nullopt with the system's reason.
+std::optional<std::string> protection(std::string_view entree, bool sceller, std::string& erreur) {
+  DATA_BLOB in{static_cast<DWORD>(entree.size()),
+               reinterpret_cast<BYTE*>(const_cast<char*>(entree.data()))};
+  DATA_BLOB out{};
+  const BOOL ok = sceller ? CryptProtectData(&in, L"TALMEO Verolan", nullptr, nullptr, nullptr,
+                                             CRYPTPROTECT_UI_FORBIDDEN, &out)
+                          : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
+                                               CRYPTPROTECT_UI_FORBIDDEN, &out);
+  if (!ok) {
+    erreur = texte_erreur(static_cast<int>(GetLastError()));
+    return std::nullopt;
+  }
+  std::string resultat(reinterpret_cast<const char*>(out.pbData), out.cbData);
+  SecureZeroMemory(out.pbData, out.cbData);
+  LocalFree(out.pbData);
+  return resultat;
+}
+
+}  // namespace
+
+std::string ecrire_secret_utilisateur(const std::filesystem::path& fichier,
+                                      std::string_view secret) {
+  std::string erreur;
+  auto scelle = protection(secret, true, erreur);
+  if (!scelle) return erreur;
+  std::error_code ec;
+  std::filesystem::create_directories(fichier.parent_path(), ec);
+  if (ec) return texte_erreur(ec.value());
+  return ecrire_fichier_atomique(fichier, *scelle, true);
+}
+
+std::optional<std::string> lire_secret_utilisateur(const std::filesystem::path& fichier,
+                                                   std::string& erreur) {
+  erreur.clear();
+  HANDLE f = CreateFileW(fichier.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
+      erreur = texte_erreur(static_cast<int>(e));
+    }
+    return std::nullopt;
+  }
+  std::string contenu;
+  char tampon[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(f, tampon, sizeof tampon, &n, nullptr)) {
+      erreur = texte_erreur(static_cast<int>(GetLastError()));
+      CloseHandle(f);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    contenu.append(tampon, n);
+    if (contenu.size() > 65536) {
+      erreur = "fichier de clé invalide";
+      CloseHandle(f);
+      return std::nullopt;
+    }
+  }
+  CloseHandle(f);
+  return protection(contenu, false, erreur);
+}
+
+std::string description_protection_secret() {
+  return "protégée par Windows pour votre seul compte utilisateur (DPAPI)";
+}
+
+DateHeureLocale date_heure_locale() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
 std::string nom_machine() {

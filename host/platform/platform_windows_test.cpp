@@ -139,6 +139,34 @@ TEST(PlateformeWindows, EcritureAtomiquePriveeSousUnNomNonAscii) {
   std::filesystem::remove_all(dossier);
 }
 
+TEST(PlateformeWindows, SecretSousProtectionDesDonneesDuSysteme) {
+  const auto dossier =
+      dossier_temporaire() /
+      platform::chemin_utf8("talmeo-secret-é-" + std::to_string(GetCurrentProcessId()));
+  const auto fichier = dossier / "cle.bin";
+  const std::string secret("\x01\x00clé de 32 octets \xff\xfe bien longue", 38);
+  ASSERT_EQ(ecrire_secret_utilisateur(fichier, secret), "");  // creates the folder
+  std::string erreur;
+  EXPECT_EQ(lire_secret_utilisateur(fichier, erreur), secret);
+  EXPECT_EQ(erreur, "");
+  // On disk the secret is sealed, never in clear.
+  std::ifstream f(fichier, std::ios::binary);
+  const std::string scelle(std::istreambuf_iterator<char>(f), {});
+  f.close();
+  EXPECT_GT(scelle.size(), secret.size());
+  EXPECT_EQ(scelle.find("clé de 32 octets"), std::string::npos);
+  // A sealed blob altered by one byte does not unseal.
+  std::string altere = scelle;
+  altere[altere.size() / 2] = static_cast<char>(altere[altere.size() / 2] ^ 0x5a);
+  ASSERT_EQ(ecrire_fichier_atomique(fichier, altere, true), "");
+  EXPECT_EQ(lire_secret_utilisateur(fichier, erreur), std::nullopt);
+  EXPECT_NE(erreur, "");
+  // A missing file: nothing, and no reason (the key was never stored).
+  EXPECT_EQ(lire_secret_utilisateur(dossier / "absente.bin", erreur), std::nullopt);
+  EXPECT_EQ(erreur, "");
+  std::filesystem::remove_all(dossier);
+}
+
 TEST(PlateformeWindows, OctetsAleatoires) {
   std::vector<unsigned char> a(64), b(64);
   octets_aleatoires(a);

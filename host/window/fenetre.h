@@ -3,6 +3,8 @@
 // page. This header carries no toolkit type, so the rest of the host builds without one.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -29,5 +31,9 @@ std::string politique_securite();
 // read the standard error stream (a graphical program started from the desktop), a start-up
 // failure is also shown in a message box before this returns.
 std::string executer(int argc, char** argv, const RegistreCommandes& registre);
+
+// The system's folder picker, over the window when it is open; nullopt when cancelled. On the
+// window's thread only (commands run there).
+std::optional<std::filesystem::path> choisir_dossier();
 
 }  // namespace talmeo::fenetre

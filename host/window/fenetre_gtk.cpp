@@ -45,7 +45,51 @@ struct Contexte {
   std::optional<NoyauMessages> noyau;
   WebKitWebView* vue = nullptr;
   GtkWidget* fenetre = nullptr;
+  // The page was asked for its work before closing (see sur_demande_fermeture).
+  bool fermeture_demandee = false;
+  bool fermee = false;
 };
+
+Contexte* contexte_courant = nullptr;
+
+// Longest wait for the page's work before the window closes anyway (a backup of a big pharmacy
+// takes seconds; a page that never answers must not keep the program open).
+constexpr guint kDelaiFermetureSecondes = 120;
+
+void fermer_fenetre(Contexte* ctx) {
+  if (ctx->fermee) return;
+  ctx->fermee = true;
+  gtk_widget_destroy(ctx->fenetre);
+}
+
+// The page's answer (or its failure: the window closes either way).
+void sur_page_prete_a_fermer(GObject* vue, GAsyncResult* resultat, gpointer donnees) {
+  if (JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vue),
+                                                                          resultat, nullptr)) {
+    g_object_unref(v);
+  }
+  fermer_fenetre(static_cast<Contexte*>(donnees));
+}
+
+gboolean sur_delai_fermeture(gpointer donnees) {
+  fermer_fenetre(static_cast<Contexte*>(donnees));
+  return G_SOURCE_REMOVE;
+}
+
+// The user closes the window: the page may finish its work first (the closing backup) through
+// the function it registered, awaited here with a deadline.
+gboolean sur_demande_fermeture(GtkWidget*, GdkEvent*, gpointer donnees) {
+  auto* ctx = static_cast<Contexte*>(donnees);
+  if (ctx->fermeture_demandee) return TRUE;
+  ctx->fermeture_demandee = true;
+  webkit_web_view_call_async_javascript_function(
+      ctx->vue,
+      "const f = window.__talmeoAvantFermeture; if (typeof f === 'function') await f(); "
+      "return true;",
+      -1, nullptr, nullptr, nullptr, nullptr, sur_page_prete_a_fermer, ctx);
+  g_timeout_add_seconds(kDelaiFermetureSecondes, sur_delai_fermeture, ctx);
+  return TRUE;
+}
 
 bool page_de_confiance(WebKitWebView* vue) {
   const char* uri = webkit_web_view_get_uri(vue);
@@ -277,12 +321,38 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre) {
   definir_icone(fenetre);
   gtk_container_add(GTK_CONTAINER(ctx.fenetre), GTK_WIDGET(ctx.vue));
   g_signal_connect(ctx.fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(ctx.fenetre, "delete-event", G_CALLBACK(sur_demande_fermeture), &ctx);
+  contexte_courant = &ctx;
   g_signal_connect_swapped(ctx.vue, "close", G_CALLBACK(gtk_widget_destroy), ctx.fenetre);
 
   gtk_widget_show_all(ctx.fenetre);
   gtk_window_present(fenetre);
   gtk_main();
   return {};
+}
+
+std::optional<std::filesystem::path> choisir_dossier() {
+#if TALMEO_AUTOMATION
+  // Test build only: WebDriver cannot reach the system's dialog, so a window test names the
+  // folder the user would have picked.
+  if (const char* d = g_getenv("TALMEO_ESSAI_DOSSIER_CHOISI"); d && *d) {
+    return std::filesystem::path(d);
+  }
+#endif
+  GtkWindow* parent = contexte_courant ? GTK_WINDOW(contexte_courant->fenetre) : nullptr;
+  GtkFileChooserNative* dialogue =
+      gtk_file_chooser_native_new("Dossier des sauvegardes automatiques", parent,
+                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Choisir", "Annuler");
+  gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialogue), TRUE);
+  std::optional<std::filesystem::path> choix;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialogue)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* nom = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialogue))) {
+      choix = std::filesystem::path(nom);
+      g_free(nom);
+    }
+  }
+  g_object_unref(dialogue);
+  return choix;
 }
 
 }  // namespace talmeo::fenetre

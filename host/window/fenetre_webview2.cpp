@@ -7,6 +7,8 @@
 #include <windows.h>
 // Memory streams for the file answers.
 #include <shlwapi.h>
+// The system's folder picker.
+#include <shobjidl.h>
 // The WebView2 SDK.
 #include <WebView2.h>
 
@@ -453,6 +455,32 @@ std::string executer(int, char**, const RegistreCommandes& registre) {
   etat.noyau.reset();
   if (!etat.erreur.empty()) return echouer(etat.echec, etat.erreur);
   return {};
+}
+
+std::optional<std::filesystem::path> choisir_dossier() {
+  IFileOpenDialog* dialogue = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&dialogue)))) {
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> choix;
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialogue->GetOptions(&options);
+  dialogue->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  dialogue->SetTitle(L"Dossier des sauvegardes automatiques");
+  if (SUCCEEDED(dialogue->Show(etat.fenetre))) {
+    IShellItem* element = nullptr;
+    if (SUCCEEDED(dialogue->GetResult(&element))) {
+      PWSTR chemin = nullptr;
+      if (SUCCEEDED(element->GetDisplayName(SIGDN_FILESYSPATH, &chemin))) {
+        choix = std::filesystem::path(chemin);
+        CoTaskMemFree(chemin);
+      }
+      element->Release();
+    }
+  }
+  dialogue->Release();
+  return choix;
 }
 
 }  // namespace talmeo::fenetre
