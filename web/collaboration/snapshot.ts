@@ -29,6 +29,8 @@ const ACTIONS_SANS_FICHE = new Set([
   'REVOCATION_APPAREIL_WIFI',
   'INVITATION_VALIDEE',
   'CHANGEMENT_ACCES',
+  'SAUVEGARDE_AUTOMATIQUE',
+  'ECHEC_SAUVEGARDE_AUTOMATIQUE',
 ]);
 
 /** With the journal unchanged, the record counts are checked at every this many builds. */

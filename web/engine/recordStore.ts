@@ -603,6 +603,20 @@ export class RecordStore implements StockageFormation {
     await this.db.put('parametres', { cle, valeur });
   }
 
+  /** Stores one setting and its journal entry in one transaction. */
+  async ecrireParametreJournalise(
+    cle: string,
+    valeur: unknown,
+    utilisateur: string,
+    action: ActionJournal,
+    details: string,
+  ): Promise<void> {
+    await enTransaction(this.db, ['parametres', 'journal'], async (tx) => {
+      await tx.objectStore('parametres').put({ cle, valeur });
+      await ajouterJournalDans(tx, this.contexte, utilisateur, action, cle, details);
+    });
+  }
+
   /** All `meta` pairs. */
   async lireMetas(): Promise<Paire[]> {
     return (await this.db.getAll('meta')) as Paire[];

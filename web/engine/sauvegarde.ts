@@ -117,6 +117,50 @@ export async function chiffrerAvecClair(
   return { brut: { iterations, sel, iv, donnees: new Uint8Array(chiffre) }, clair };
 }
 
+/** A key derived once from the passphrase, with the salt it was derived with. */
+export interface CleDerivee {
+  sel: Uint8Array;
+  /** The 32 bytes of PBKDF2-SHA-256(passphrase, sel, iterations). */
+  cle: Uint8Array;
+  iterations: number;
+}
+
+/**
+ * Derives the key of `chiffrerAvecCle` from the passphrase and a fresh salt.
+ * Files encrypted with it carry that salt, so the passphrase alone opens
+ * them with `dechiffrerSauvegarde`, as any other backup.
+ */
+export async function deriverCleSauvegarde(phrase: string, iterations: number = ITERATIONS_SAUVEGARDE): Promise<CleDerivee> {
+  if (!phraseAcceptable(phrase)) throw new Error(ERREUR_PHRASE_COURTE);
+  const subtle = sousCrypto();
+  const sel = crypto.getRandomValues(new Uint8Array(LONGUEUR_SEL));
+  const base = await subtle.importKey('raw', new TextEncoder().encode(phrase), 'PBKDF2', false, ['deriveBits']);
+  const bits = await subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt: sel as BufferSource, iterations }, base, 256);
+  return { sel, cle: new Uint8Array(bits), iterations };
+}
+
+function cleAes(cle: Uint8Array): Promise<CryptoKey> {
+  return sousCrypto().importKey('raw', cle as BufferSource, { name: 'AES-GCM' }, false, ['encrypt', 'decrypt']);
+}
+
+/** `chiffrerAvecClair` with a key already derived: its salt, a fresh IV. */
+export async function chiffrerAvecCle(document: unknown, derivee: CleDerivee): Promise<{ brut: ConteneurBrut; clair: Uint8Array }> {
+  if (derivee.sel.length !== LONGUEUR_SEL || derivee.cle.length !== 32) throw new Error('Clé de sauvegarde invalide.');
+  const iv = crypto.getRandomValues(new Uint8Array(LONGUEUR_IV));
+  const clair = new TextEncoder().encode(JSON.stringify(document));
+  const chiffre = await sousCrypto().encrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, await cleAes(derivee.cle), clair as BufferSource);
+  return { brut: { iterations: derivee.iterations, sel: derivee.sel, iv, donnees: new Uint8Array(chiffre) }, clair };
+}
+
+/** Decrypts a file's bytes with a derived key (its read-back check); rejects on any failure. */
+export async function dechiffrerOctetsAvecCle(octets: Uint8Array, cle: Uint8Array): Promise<Uint8Array> {
+  const lu = lireOctetsConteneur(octets);
+  const c = lu.conteneur as Record<string, unknown>;
+  const iv = octetsDe(c.iv, LONGUEUR_IV);
+  const donnees = lu.donnees ?? octetsDe(c.donnees);
+  return new Uint8Array(await sousCrypto().decrypt({ name: 'AES-GCM', iv: iv as BufferSource, tagLength: 128 }, await cleAes(cle), donnees as BufferSource));
+}
+
 function versConteneur(brut: ConteneurBrut): ConteneurSauvegarde {
   return {
     version: 1,

@@ -9,6 +9,7 @@ import { ouvrirRecordStore, type RecordStore } from './recordStore';
 import type { DemandeSauvegarde, ReponseSauvegarde } from './sauvegardeArrierePlan';
 import { texteErreur } from './erreurs';
 import { base64Octets } from './encodage';
+import { preparerSauvegardeAvecCle } from './sauvegardeAutomatique';
 
 let store: Promise<RecordStore> | null = null;
 function base(): Promise<RecordStore> {
@@ -27,6 +28,10 @@ async function traiter(d: DemandeSauvegarde): Promise<ReponseSauvegarde> {
   if (d.type === 'oublier') {
     inspectee = null;
     return { id: d.id, ok: true, oubliee: true };
+  }
+  if (d.type === 'exporterAvecCle') {
+    const octets = await preparerSauvegardeAvecCle(await base(), d.derivee, new Date(d.maintenantMs));
+    return { id: d.id, ok: true, nomFichier: '', base64: base64Octets(octets) };
   }
   if (d.type === 'exporter') {
     const fichier = await preparerSauvegarde(await base(), d.structure, d.phrase, new Date(d.maintenantMs));

@@ -5,9 +5,13 @@
 import { inspecterSauvegarde, preparerSauvegarde, restaurerSauvegarde, type ApercuSauvegarde } from './operationsSauvegarde';
 import type { RecordStore, ResultatRestauration } from './recordStore';
 import { base64Octets } from './encodage';
+import type { CleDerivee } from './sauvegarde';
+import { preparerSauvegardeAvecCle } from './sauvegardeAutomatique';
 
 export type DemandeSauvegarde =
   | { id: number; type: 'exporter'; structure: unknown; phrase: string; maintenantMs: number }
+  /** An automatic backup, with the key the host keeps (no passphrase). */
+  | { id: number; type: 'exporterAvecCle'; derivee: CleDerivee; maintenantMs: number }
   /** `jeton`: the inspection of this very file with this passphrase, whose document the Worker kept. */
   | { id: number; type: 'restaurer'; fichier: Blob | string; phrase: string; utilisateur: string; jeton?: number }
   | { id: number; type: 'inspecter'; fichier: Blob | string; phrase: string }
@@ -78,6 +82,17 @@ export async function exporterSauvegardeArrierePlan(store: RecordStore, structur
   if (!r.ok) throw new Error(r.erreur);
   if (!('base64' in r)) throw new Error('Réponse de sauvegarde inattendue.');
   return { nomFichier: r.nomFichier, base64: r.base64 };
+}
+
+/** The base64 of an automatic backup file made with a derived key; rejects with the failure's text. */
+export async function preparerSauvegardeAvecCleArrierePlan(store: RecordStore, derivee: CleDerivee): Promise<string> {
+  const maintenantMs = Date.now();
+  const w = obtenirTravailleur();
+  if (!w) return base64Octets(await preparerSauvegardeAvecCle(store, derivee, new Date(maintenantMs)));
+  const r = await demander(w, { type: 'exporterAvecCle', derivee, maintenantMs });
+  if (!r.ok) throw new Error(r.erreur);
+  if (!('base64' in r)) throw new Error('Réponse de sauvegarde inattendue.');
+  return r.base64;
 }
 
 /** Decrypts a backup file and says what it holds, writing nothing; rejects on any failure. */

@@ -6,6 +6,7 @@
 import { formaterMontant, LIBELLES_ALERTE, moduleParTable, TABLE_ALERTE, type GenreAlerte, type LigneAlerte } from '../../engine';
 import { useShell } from '../contexteShell';
 import { useAlertesOfficine } from './useAlertesOfficine';
+import { AlertesSauvegarde } from './AlertesSauvegarde';
 import './alertes.css';
 
 const GRAVITE: Readonly<Record<GenreAlerte, 'rouge' | 'orange' | 'bleu'>> = {
@@ -97,6 +98,7 @@ export function PanneauAlertes() {
       <h2 className="talmeo-titre-section" id="talmeo-alertes-titre">
         À surveiller aujourd&apos;hui
       </h2>
+      <AlertesSauvegarde />
       {contenu}
     </section>
   );

@@ -20,6 +20,7 @@ import {
 import { texteErreur } from '../../engine/erreurs';
 import { fermerDocumentsAffiches } from '../apercu/actionsDocuments';
 import { useCycleCollaboration } from '../commun/useCycleCollaboration';
+import { usePlanificateurSauvegarde } from '../commun/sauvegardeAuto';
 import { AssistantPremierLancement } from './AssistantPremierLancement';
 import { compterModules } from './compteurs';
 import { EcranConnexion } from './EcranConnexion';
@@ -84,6 +85,8 @@ export function AppareilPrincipal({ demarrage }: { demarrage: DemarragePrincipal
     comptesModifies: relireComptes,
     donneesAppliquees: () => void rafraichirCompteurs(),
   });
+
+  usePlanificateurSauvegarde(store);
 
   useVeille({
     actif: Boolean(compte) && !verrouille,

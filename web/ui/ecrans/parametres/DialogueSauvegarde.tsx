@@ -24,6 +24,13 @@ import type { Structure } from '../../../access';
 import { Occupation } from '../../commun/Occupation';
 import { Dialogue } from '../../commun/Dialogue';
 import { AvisErreur } from '../../commun/AvisErreur';
+import { noterSauvegardeManuelle } from '../../../engine/sauvegardeAutomatique';
+import { signalerSauvegardeAuto } from '../../commun/sauvegardeAuto';
+
+/** A backup saved by hand counts as the last backup on the dashboard. */
+function noter(store: RecordStore): Promise<void> {
+  return noterSauvegardeManuelle(store).then(signalerSauvegardeAuto, () => undefined);
+}
 
 export const ECHEC_RESTAURATION = 'Phrase secrète incorrecte ou fichier de sauvegarde invalide.';
 export const PHRASES_DIFFERENTES = 'Les deux phrases secrètes ne correspondent pas.';
@@ -86,6 +93,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
         return;
       }
       const r = await HostBridge.enregistrerFichier(fichier.nomFichier, TYPE_MIME_SAUVEGARDE, fichier.base64, false);
+      if (r.ok) await noter(store);
       setPhrase('');
       setConfirmation('');
       onExporte(r.ok ? `Sauvegarde chiffrée AES-256-GCM créée. ${r.message}` : r.message);
@@ -106,6 +114,7 @@ export function DialogueSauvegarde({ demande, store, structure, identifiant, onF
       const securite = await exporterSauvegardeArrierePlan(store, structure, phrase);
       const r = await HostBridge.enregistrerFichier(securite.nomFichier, TYPE_MIME_SAUVEGARDE, securite.base64, false);
       if (!r.ok) throw new Error(r.message);
+      await noter(store);
     } catch (x) {
       setErreur(`Sauvegarde de sécurité impossible, restauration annulée : ${(x instanceof Error && x.message) || 'erreur inconnue'}`);
       setOccupe(false);

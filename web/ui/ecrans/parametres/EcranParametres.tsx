@@ -9,6 +9,7 @@ import { CarteComptoir } from './CarteComptoir';
 import { CarteConnexionTelephone } from './CarteConnexionTelephone';
 import { CarteIdentite } from './CarteIdentite';
 import { CarteOrientation } from './CarteOrientation';
+import { CarteSauvegardesAuto } from './CarteSauvegardesAuto';
 import { CarteVisuels } from './CarteVisuels';
 import { DialogueSauvegarde, type ModeSauvegarde } from './DialogueSauvegarde';
 import './parametres.css';
@@ -19,6 +20,7 @@ const RUBRIQUES = [
   { id: 'parametres-orientation', libelle: 'Orientation' },
   { id: 'parametres-comptoir', libelle: 'Comptoir' },
   { id: 'parametres-affichage', libelle: 'Affichage' },
+  { id: 'parametres-sauvegardes', libelle: 'Sauvegardes' },
   { id: 'parametres-telephone', libelle: 'Téléphone' },
 ];
 
@@ -62,6 +64,7 @@ export function EcranParametres() {
         exporter={() => setDialogue({ mode: 'exporter' })}
         restaurer={(fichier) => setDialogue({ mode: 'restaurer', fichier })}
       />
+      {shell.role === 'proprietaire' && !shell.modeCollaborateur ? <CarteSauvegardesAuto afficherMessage={setMessage} /> : null}
       {shell.role === 'proprietaire' ? <CarteConnexionTelephone afficherMessage={setMessage} /> : null}
       {dialogue && shell.store ? (
         <DialogueSauvegarde
