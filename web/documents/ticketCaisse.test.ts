@@ -78,4 +78,23 @@ describe('till receipt', () => {
     expect(page).not.toContain('<img');
     expect(largeurPoints(80)).toBeCloseTo(226.77, 1);
   });
+
+  it('a ticket of several lines: each box, one total, the payment, the change and the mentions', () => {
+    const lignes = [
+      { ...vente, quantite: 2, numero_lot: 'T2', montant_verse: 9000, statut: 'Encaissé', mode_paiement: 'Espèces', montant_recu: 10000, caissier: 'Awa', heure_vente: '09:41' },
+      { ...vente, id: 'v2', code_produit: 'MED-PARA', quantite: 1, prix_unitaire: 800, montant_verse: 800, statut: 'Encaissé', mode_paiement: 'Espèces', montant_recu: 10000, observations: '' },
+    ] as unknown as Fiche[];
+    const lire = (l: readonly Fiche[], duplicata = false) =>
+      decrireTicket(l, lots, { structure, duplicata })
+        .lignes.map((x) => (x.type === 'valeur' ? `${x.libelle} ${x.valeur}` : x.type === 'texte' ? x.texte : '--'))
+        .join('\n');
+    const t = lire(lignes);
+    for (const attendu of ['Amoxicilline 1 g (Boîte 12 sachets)', 'Lot T2', '2 × 4 500 FCFA 9 000 FCFA', 'MED-PARA', '1 × 800 FCFA 800 FCFA', 'Total TTC 9 800 FCFA', 'Encaissé client 9 800 FCFA', 'Mode de paiement Espèces', 'Montant reçu 10 000 FCFA', 'Rendu 200 FCFA', 'Caissier Awa', 'Date 28/11/2026 09:41']) {
+      expect(t).toContain(attendu);
+    }
+    expect(t).not.toMatch(/DUPLICATA|ANNULÉE|FORMATION/);
+    expect(lire(lignes, true)).toContain('DUPLICATA');
+    expect(lire(lignes.map((l) => ({ ...l, statut: 'Annulée' })) as Fiche[])).toContain('ANNULÉE');
+    expect(lire(lignes.map((l) => ({ ...l, est_formation: true })) as Fiche[])).toContain('FORMATION');
+  });
 });

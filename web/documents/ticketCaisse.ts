@@ -4,7 +4,7 @@
 // printable page from that description.
 
 import type { Content, TDocumentDefinitions } from 'pdfmake/interfaces';
-import { formaterMontant, num, type Fiche } from '../engine';
+import { cleCodeProduit, estVenteAnnulee, formaterMontant, num, type Fiche } from '../engine';
 import type { ResultatAction } from '../bridge/hostBridge';
 import { enregistrerDefinition, type ResultatExport } from './generateurPdf';
 import { echapperHtml, imprimerPage, type PageAImprimer } from './impression';
@@ -38,39 +38,55 @@ export interface ContexteTicket {
   structure: StructureDocument;
   devise?: string;
   largeur?: LargeurTicket;
+  /** A reprint: the receipt says "DUPLICATA". */
+  duplicata?: boolean;
 }
+
+export const MENTION_DUPLICATA = 'DUPLICATA';
+export const MENTION_ANNULEE = 'ANNULÉE';
+export const MENTION_FORMATION = 'FORMATION';
 
 function texte(v: unknown): string {
   return v === undefined || v === null ? '' : String(v).trim();
 }
 
-/** Local date and time "JJ/MM/AAAA HH:MM" of an ISO time, or "" when unreadable. */
-function dateHeure(iso: unknown): string {
+/** Local time "HH:MM" of an ISO time, or "" when unreadable. */
+function heureDe(iso: unknown): string {
   const d = new Date(texte(iso));
   if (Number.isNaN(d.getTime())) return '';
-  const deux = (n: number) => String(n).padStart(2, '0');
-  return `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()} ${deux(d.getHours())}:${deux(d.getMinutes())}`;
+  return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
 }
 
 /** The name of the medicine sold: the stock line of its code, else the code itself. */
 export function nomMedicament(vente: Fiche, lots: readonly Fiche[]): string {
   const code = texte(vente.code_produit);
-  const cle = code.replace(/\s+/g, '').toLocaleUpperCase('fr');
-  const lot = lots.find((f) => f.est_formation === vente.est_formation && texte(f.code_produit).replace(/\s+/g, '').toLocaleUpperCase('fr') === cle);
+  const cle = cleCodeProduit(code);
+  const lot = lots.find((f) => f.est_formation === vente.est_formation && cleCodeProduit(f.code_produit) === cle);
   return texte(lot?.designation_med) || code;
 }
 
-/** The receipt of a sale. `lots` are the stock lines, to name the medicine. */
-export function decrireTicket(vente: Fiche, lots: readonly Fiche[], contexte: ContexteTicket): TicketCaisse {
+/**
+ * The receipt of a ticket: its lines (records of the sales module sharing
+ * the ticket number; one sale alone is a ticket of one line). `lots` are the
+ * stock lines, to name the medicines.
+ */
+export function decrireTicket(ventes: Fiche | readonly Fiche[], lots: readonly Fiche[], contexte: ContexteTicket): TicketCaisse {
+  const lignesVente: readonly Fiche[] = Array.isArray(ventes) ? ventes : [ventes as Fiche];
+  const vente = lignesVente[0];
   const largeur: LargeurTicket = contexte.largeur === 58 ? 58 : 80;
   const devise = contexte.devise ?? 'FCFA';
   const argent = (v: unknown) => formaterMontant(num(v), devise);
   const s = contexte.structure;
   const numero = texte(vente.numero_vente);
-  const quantite = num(vente.quantite);
-  const total = Math.max(0, quantite * num(vente.prix_unitaire));
-  const reste = Math.max(0, total - num(vente.montant_verse));
-  const heure = dateHeure(vente.cree_le);
+  const total = lignesVente.reduce((t, l) => t + Math.max(0, num(l.quantite) * num(l.prix_unitaire)), 0);
+  const encaisse = lignesVente.reduce((t, l) => t + num(l.montant_verse), 0);
+  const reste = Math.max(0, total - encaisse);
+  const annulee = lignesVente.every((l) => estVenteAnnulee(l.statut));
+  const heure = texte(vente.heure_vente) || heureDe(vente.cree_le);
+  const mentions: LigneTicket[] = [];
+  if (vente.est_formation === true) mentions.push({ type: 'texte', texte: MENTION_FORMATION, gras: true, centre: true });
+  if (contexte.duplicata) mentions.push({ type: 'texte', texte: MENTION_DUPLICATA, gras: true, centre: true });
+  if (annulee) mentions.push({ type: 'texte', texte: MENTION_ANNULEE, gras: true, centre: true });
   const lignes: LigneTicket[] = [
     { type: 'texte', texte: texte(s.nomOrganisme), gras: true, centre: true },
     ...texte(s.mentionsDroite)
@@ -78,32 +94,47 @@ export function decrireTicket(vente: Fiche, lots: readonly Fiche[], contexte: Co
       .map((t) => t.trim())
       .filter(Boolean)
       .map((t): LigneTicket => ({ type: 'texte', texte: t, centre: true, petit: true })),
+    ...mentions,
     { type: 'separateur' },
     { type: 'valeur', libelle: 'Ticket N°', valeur: numero },
-    { type: 'valeur', libelle: 'Date', valeur: [texte(vente.date_vente), heure.slice(11)].filter(Boolean).join(' ') },
+    { type: 'valeur', libelle: 'Date', valeur: [texte(vente.date_vente), heure].filter(Boolean).join(' ') },
   ];
+  const caissier = texte(vente.caissier);
+  if (caissier) lignes.push({ type: 'valeur', libelle: 'Caissier', valeur: caissier });
   const client = texte(vente.nom_client);
   if (client) lignes.push({ type: 'valeur', libelle: 'Patient / Client', valeur: client });
+  lignes.push({ type: 'separateur' });
+  for (const l of lignesVente) {
+    const quantite = num(l.quantite);
+    lignes.push({ type: 'texte', texte: nomMedicament(l, lots), gras: true });
+    const lot = texte(l.numero_lot);
+    if (lot) lignes.push({ type: 'texte', texte: `Lot ${lot}`, petit: true });
+    lignes.push({ type: 'valeur', libelle: `${quantite} × ${argent(l.prix_unitaire)}`, valeur: argent(Math.max(0, quantite * num(l.prix_unitaire))) });
+  }
   lignes.push(
     { type: 'separateur' },
-    { type: 'texte', texte: nomMedicament(vente, lots), gras: true },
-    { type: 'valeur', libelle: `${quantite} × ${argent(vente.prix_unitaire)}`, valeur: argent(total) },
-    { type: 'separateur' },
     { type: 'valeur', libelle: 'Total TTC', valeur: argent(total), gras: true },
-    { type: 'valeur', libelle: 'Encaissé client', valeur: argent(vente.montant_verse) },
+    { type: 'valeur', libelle: 'Encaissé client', valeur: argent(encaisse) },
     { type: 'valeur', libelle: 'Part mutuelle / dû', valeur: argent(reste) },
-    { type: 'valeur', libelle: 'Statut vente', valeur: texte(vente.statut) },
   );
-  const conseil = texte(vente.observations);
+  const mode = texte(vente.mode_paiement);
+  if (mode) lignes.push({ type: 'valeur', libelle: 'Mode de paiement', valeur: mode });
+  const recu = vente.montant_recu;
+  if (mode === 'Espèces' && recu !== undefined && recu !== null && recu !== '') {
+    lignes.push({ type: 'valeur', libelle: 'Montant reçu', valeur: argent(recu) }, { type: 'valeur', libelle: 'Rendu', valeur: argent(num(recu) - encaisse), gras: true });
+  }
+  lignes.push({ type: 'valeur', libelle: 'Statut vente', valeur: texte(vente.statut) });
+  const conseil = lignesVente.map((l) => texte(l.observations)).find((t) => t !== '') ?? '';
   if (conseil) {
     lignes.push({ type: 'separateur' }, { type: 'texte', texte: 'Conseil pharmacien & posologie', gras: true, petit: true });
     for (const t of conseil.split(/\r?\n/).filter((x) => x.trim() !== '')) lignes.push({ type: 'texte', texte: t.trim(), petit: true });
   }
+  if (mentions.length > 0) lignes.push({ type: 'separateur' }, ...mentions);
   lignes.push({ type: 'separateur' }, { type: 'texte', texte: MERCI_TICKET, centre: true });
   return {
     largeur,
     titre: largeur === 58 ? TITRE_TICKET_58 : TITRE_TICKET,
-    nomFichier: `ticket-${numero.replace(/[^A-Za-z0-9_-]+/g, '_') || 'vente'}.pdf`,
+    nomFichier: `ticket-${numero.replace(/[^A-Za-z0-9_-]+/g, '_') || 'vente'}${contexte.duplicata ? '-duplicata' : ''}.pdf`,
     lignes,
   };
 }

@@ -21,9 +21,19 @@ describe('lireCodeBarres', () => {
     ['trailing Enter removed', `01${GTIN}10AB\r\n`, { lot: 'AB' }],
     ['plain EAN-13', '3400935955838', { gtin: GTIN, peremption: null, lot: null }],
     ['EAN-13 with its symbology prefix', ']E03400935955838', { gtin: GTIN }],
+    ['UPC-A', '036000291452', { gtin: '00036000291452' }],
+    ['UPC-A with ]E0', ']E0036000291452', { gtin: '00036000291452' }],
+    ['EAN-8', '96385074', { gtin: '00000096385074' }],
+    ['EAN-8 with ]E4', ']E496385074', { gtin: '00000096385074' }],
+    ['GS1 DataBar with ]e0', `]e001${GTIN}17270331`, { gtin: GTIN, peremption: '31/03/2027' }],
+    ['lot with the punctuation of GS1 set 82', `01${GTIN}10A/B-1.2_x%`, { lot: 'A/B-1.2_x%' }],
+    // Sliding century, read in 2026: 49 years back to 50 years ahead.
+    ['year 99 is 1999 (an expired box)', `01${GTIN}17991231`, { peremption: '31/12/1999' }],
+    ['year 76 is 2076', `01${GTIN}17760101`, { peremption: '01/01/2076' }],
+    ['year 77 is 1977', `01${GTIN}17770101`, { peremption: '01/01/1977' }],
   ];
   it.each(lus)('%s', (_nom, entree, attendu) => {
-    const r = lireCodeBarres(entree);
+    const r = lireCodeBarres(entree, new Date(2026, 11, 14));
     expect(r.ok).toBe(true);
     if (r.ok) expect(r.code).toMatchObject(attendu);
   });
@@ -41,6 +51,13 @@ describe('lireCodeBarres', () => {
     ['brackets left open', `(01)${GTIN}(17`],
     ['text before the brackets', `x(01)${GTIN}`],
     ['huge input', `01${GTIN}10${'A'.repeat(5000)}`],
+    ['production date (11) in month 13', `01${GTIN}11251301` + '10AB'],
+    ['expiry (17) given twice', `01${GTIN}17270331` + `17290331` + '10AB'],
+    ['GTIN given twice', `01${GTIN}01${GTIN}`],
+    ['lot with a character outside GS1 set 82', `01${GTIN}10AB#1`],
+    ['lot with a space', `01${GTIN}10AB 1`],
+    ['EAN-8 with a wrong check digit', '96385075'],
+    [']E4 with 13 digits', ']E43400935955838'],
   ];
   it.each(illisibles)('%s gives "Code-barres illisible"', (_nom, entree) => {
     expect(lireCodeBarres(entree)).toEqual({ ok: false, message: 'Code-barres illisible' });

@@ -107,11 +107,25 @@ function champsEntreParentheses(texte: string): [string, string][] | null {
   return champs.length > 0 && fin === texte.length ? champs : null;
 }
 
+/**
+ * The year of a two-digit "YY": the century that puts it nearest to the
+ * current year, as GS1 reads dates (from 49 years back to 50 years ahead):
+ * in 2026, "99" is 1999 and "76" is 2076.
+ */
+export function anneeGs1(yy: number, aujourdhui: Date = new Date()): number {
+  const courante = aujourdhui.getFullYear();
+  const siecle = Math.floor(courante / 100) * 100;
+  const ecart = yy - (courante % 100);
+  if (ecart >= 51) return siecle - 100 + yy;
+  if (ecart <= -50) return siecle + 100 + yy;
+  return siecle + yy;
+}
+
 /** "YYMMDD" as "JJ/MM/AAAA"; day 00 is the last day of the month. Null when not a date. */
-function dateGs1(valeur: string): string | null {
+function dateGs1(valeur: string, aujourdhui: Date): string | null {
   const m = /^(\d\d)(\d\d)(\d\d)$/.exec(valeur);
   if (!m) return null;
-  const annee = 2000 + Number(m[1]);
+  const annee = anneeGs1(Number(m[1]), aujourdhui);
   const mois = Number(m[2]);
   let jour = Number(m[3]);
   if (mois < 1 || mois > 12) return null;
@@ -121,39 +135,53 @@ function dateGs1(valeur: string): string | null {
   return `${String(jour).padStart(2, '0')}/${String(mois).padStart(2, '0')}/${annee}`;
 }
 
-/** Text of a variable field: printable, at most 20 characters as GS1 allows. */
+/** Text of a lot or serial field: 1 to 20 characters of GS1's character set 82. */
 function texteChamp(valeur: string): string | null {
-  return valeur.length >= 1 && valeur.length <= 20 && /^[\x21-\x7e]+$/.test(valeur) ? valeur : null;
+  return /^[!"%&'()*+,\-./0-9:;<=>?A-Z_a-z]{1,20}$/.test(valeur) ? valeur : null;
+}
+
+/** A plain EAN-13, UPC-A (12 digits) or EAN-8 as its GTIN-14, or null when its check digit is wrong. */
+function gtinSimple(chiffres: string): string | null {
+  return gtinValide(chiffres) ? chiffres.padStart(14, '0') : null;
 }
 
 /**
  * Reads a scanned code. Unknown identifiers are skipped; a GTIN with a wrong
- * check digit, an impossible expiry, a field that does not read or a code
- * without GTIN gives "Code-barres illisible".
+ * check digit, an impossible date, an identifier given twice, a field that
+ * does not read or a code without GTIN gives "Code-barres illisible".
+ * Two-digit years are read in the century nearest to `aujourdhui`.
  */
-export function lireCodeBarres(brut: string): LectureCode {
+export function lireCodeBarres(brut: string, aujourdhui: Date = new Date()): LectureCode {
   if (typeof brut !== 'string' || brut.length > LONGUEUR_MAX) return illisible;
   let texte = brut.replace(/[\r\n]+$/, '').trim();
-  // Symbology identifiers: DataMatrix GS1, GS1-128, QR GS1, EAN.
-  const prefixe = /^\](d2|C1|Q3|E0)/.exec(texte);
+  // Symbology identifiers: DataMatrix GS1, GS1-128, QR GS1, EAN-13 / UPC-A, EAN-8, GS1 DataBar.
+  const prefixe = /^\](d2|C1|Q3|E0|E4|e0)/.exec(texte);
   if (prefixe) texte = texte.slice(3);
   // Some scanners send the leading FNC1 as a GS.
   texte = texte.replace(new RegExp(`^${GS}+`), '');
   if (texte === '') return illisible;
 
-  if (/^\d{13}$/.test(texte) && (!prefixe || prefixe[1] === 'E0')) {
-    return gtinValide(texte) ? { ok: true, code: { gtin: `0${texte}`, peremption: null, lot: null, serie: null } } : illisible;
+  const simple = prefixe?.[1] === 'E4' ? /^\d{8}$/ : prefixe?.[1] === 'E0' ? /^\d{12,13}$/ : prefixe ? null : /^\d{8}$|^\d{12,13}$/;
+  if (simple?.test(texte)) {
+    const gtin = gtinSimple(texte);
+    return gtin ? { ok: true, code: { gtin, peremption: null, lot: null, serie: null } } : illisible;
   }
+  if (prefixe?.[1] === 'E0' || prefixe?.[1] === 'E4') return illisible;
   const champs = texte.startsWith('(') ? champsEntreParentheses(texte) : champsBruts(texte);
   if (!champs) return illisible;
   const code: CodeLu = { gtin: '', peremption: null, lot: null, serie: null };
+  const vus = new Set<string>();
   for (const [ai, valeur] of champs) {
+    if (vus.has(ai)) return illisible;
+    vus.add(ai);
     if (ai === '01') {
       if (!/^\d{14}$/.test(valeur) || !gtinValide(valeur)) return illisible;
       code.gtin = valeur;
-    } else if (ai === '17') {
-      code.peremption = dateGs1(valeur);
-      if (code.peremption === null) return illisible;
+    } else if (/^1[1-7]$/.test(ai)) {
+      // Production, due, packaging, best-before, sell-by and expiry dates: all must read.
+      const date = dateGs1(valeur, aujourdhui);
+      if (date === null) return illisible;
+      if (ai === '17') code.peremption = date;
     } else if (ai === '10' || ai === '21') {
       const t = texteChamp(valeur);
       if (t === null) return illisible;
@@ -166,11 +194,25 @@ export function lireCodeBarres(brut: string): LectureCode {
 
 /**
  * The texts a stock line's "Code CIP / Réf." may hold for this code: the
- * GTIN-14 and the GTIN-13 (which, for a GTIN starting with 03400, is the
- * CIP13 of the medicine).
+ * GTIN-14 and its shorter forms without leading zeros (GTIN-13, which for a
+ * GTIN starting with 03400 is the CIP13 of the medicine; UPC-A; EAN-8).
  */
 export function codesProduit(code: CodeLu): string[] {
-  return code.gtin.startsWith('0') ? [code.gtin, code.gtin.slice(1)] : [code.gtin];
+  const formes = [code.gtin];
+  for (const longueur of [13, 12, 8]) {
+    if (/^0+$/.test(code.gtin.slice(0, 14 - longueur))) formes.push(code.gtin.slice(14 - longueur));
+  }
+  return formes;
+}
+
+/**
+ * A product code as a key: spaces and case ignored, and a GTIN written on 8,
+ * 12, 13 or 14 digits (with a right check digit) as its GTIN-14, so that
+ * "3400935955838" and "03400935955838" are one product.
+ */
+export function cleCodeProduit(valeur: unknown): string {
+  const texte = valeur === undefined || valeur === null ? '' : String(valeur).replace(/\s+/g, '').toLocaleUpperCase('fr');
+  return /^\d{8}$|^\d{12,14}$/.test(texte) && gtinValide(texte) ? texte.padStart(14, '0') : texte;
 }
 
 function normaliser(valeur: unknown): string {
@@ -179,8 +221,8 @@ function normaliser(valeur: unknown): string {
 
 /** Whether a stock line is of the scanned product. */
 export function estDuProduit(lot: Fiche, code: CodeLu): boolean {
-  const cle = normaliser(lot.code_produit);
-  return cle !== '' && codesProduit(code).includes(cle);
+  const cle = cleCodeProduit(lot.code_produit);
+  return cle !== '' && cle === code.gtin;
 }
 
 /** Whether the code's expiry is before today. */

@@ -201,10 +201,12 @@ export {
   CLE_VENTES_DEDUISENT_STOCK,
   LIBELLE_VENTES_DEDUISENT_STOCK,
   messageStockInsuffisant,
+  STATUT_VENTE_ANNULEE,
   TABLE_MOUVEMENTS,
   type MouvementStock,
 } from './stockVentes';
 export {
+  cleCodeProduit,
   codePerime,
   lireCodeBarres,
   lotDuCode,
@@ -214,3 +216,4 @@ export {
   type CodeLu,
   type LectureCode,
 } from './codesBarres';
+export { estVenteAnnulee, MODES_PAIEMENT } from './modules/ventesComptoir';

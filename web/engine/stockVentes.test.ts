@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import { lectureDe, type OptionsEcriture } from './ecritureFiche';
 import type { RecordStore } from './recordStore';
-import { CLE_VENTES_DEDUISENT_STOCK } from './stockVentes';
+import { CLE_VENTES_DEDUISENT_STOCK, type MouvementStock } from './stockVentes';
 import type { Fiche, Valeurs } from './types';
 
 const ouvrir = storesDeTest('2026-12-14T10:00:00.000Z');
@@ -125,7 +125,9 @@ describe('stock that follows sales', () => {
     await vendre(store, 'ancienne', { quantite: 1 });
     await store.supprimerFiches('ventes_comptoir', ['f1', 'ancienne'], 'Patron');
     expect(await quantites(store)).toEqual(avant);
-    expect(await store.lireTable('mouvements_stock')).toEqual([]);
+    // The sale saved before the option is only marked with the boxes it counts as sold outside the lots.
+    const marques = await store.lireTable<MouvementStock>('mouvements_stock');
+    expect(marques.map((m) => [m.vente_id, m.motif, m.lot_id, m.quantite, m.manque])).toEqual([['ancienne', 'anterieur', '', 0, 2]]);
     expect(await store.lireParametre(CLE_VENTES_DEDUISENT_STOCK)).toBe(true);
   });
 
@@ -148,5 +150,56 @@ describe('stock that follows sales', () => {
     expect(await store.lireTable('mouvements_stock')).toEqual([]);
     await store.supprimerFiches('ventes_comptoir', ['v1'], 'Patron');
     expect(await quantites(store)).toMatchObject({ tot: 1, tard: 2 });
+  });
+
+  it('the scanned lot is the lot that leaves; an edit moves only the difference; "Annulée" is cancelled too', async () => {
+    const { store } = await preparer();
+    const jamais = { perime: 10, illisible: 10, formation: 50, autre: 5 };
+    const etapes: [string, () => Promise<unknown>, Record<string, number>][] = [
+      ['box of lot B scanned: B gives it, not the first to expire', () => vendre(store, 'v1', { code_produit: 'MED-1', numero_lot: 'b', quantite: 1 }), { tot: 3, tard: 1 }],
+      ['2 → … of lot B: one more from B', () => vendre(store, 'v1', { quantite: 2 }), { tot: 3, tard: 0 }],
+      ['no lot named: first expired, first out', () => vendre(store, 'v2', { code_produit: 'MED-1', quantite: 2 }), { tot: 1, tard: 0 }],
+      ['2 → 3 once the first lot is gone: only the added box moves', () => vendre(store, 'v2', { quantite: 3 }), { tot: 0, tard: 0 }],
+      ['3 → 1: two boxes back', () => vendre(store, 'v2', { quantite: 1 }), { tot: 2, tard: 0 }],
+      ['cancelled as "Annulée": its box back', () => vendre(store, 'v2', { statut: 'Annulée' }), { tot: 3, tard: 0 }],
+      ['lot B sold out: the scanned lot is not replaced by another', () => vendre(store, 'v3', { code_produit: 'MED-1', numero_lot: 'B', quantite: 1 }), { tot: 3, tard: 0 }],
+    ];
+    for (const [nom, action, attendu] of etapes) {
+      await action();
+      expect(await quantites(store), nom).toEqual({ ...attendu, ...jamais });
+    }
+    const refus = await vendre(store, 'v4', { code_produit: 'MED-1', numero_lot: 'B', quantite: 1 }, { refuserSiManque: true });
+    expect(refus).toMatchObject({ statut: 'refusee', vendables: 0 });
+    // Lot B's movements: only its own boxes.
+    const b = await store.lireMouvementsStock({ lot: 'tard' });
+    expect(b.map((m) => [m.vente_id, m.quantite])).toEqual([
+      ['v1', -1],
+      ['v1', -1],
+    ]);
+  });
+
+  it('a sale saved before the option: added boxes move, cancelling and restoring takes nothing it never took', async () => {
+    const { store } = await preparer(false);
+    await vendre(store, 'ancienne', { code_produit: 'MED-1', quantite: 2 });
+    await store.reglerVentesDeduisentStock(true, 'Patron');
+    const jamais = { perime: 10, illisible: 10, formation: 50, autre: 5 };
+    const etapes: [string, Valeurs, Record<string, number>][] = [
+      ['2 → 3: the added box leaves', { quantite: 3 }, { tot: 2, tard: 2 }],
+      ['3 → 1: the added box back, nothing more', { quantite: 1 }, { tot: 3, tard: 2 }],
+      ['cancelled: nothing back', { statut: 'Annulé' }, { tot: 3, tard: 2 }],
+      ['restored as cashed, 2 boxes: nothing taken', { statut: 'Encaissé', quantite: 2 }, { tot: 3, tard: 2 }],
+    ];
+    for (const [nom, valeurs, attendu] of etapes) {
+      await vendre(store, 'ancienne', valeurs);
+      expect(await quantites(store), nom).toEqual({ ...attendu, ...jamais });
+    }
+  });
+
+  it('a GTIN stored on 13 digits and sold on 14 is one product', async () => {
+    const t = await ouvrir();
+    await t.store.enregistrerFiche('stock_medicaments', { id: 'amox', code_produit: '3400935955838', numero_lot: 'T1', date_peremption: '31/01/2028', quantite_stock: 4 }, 'Patron');
+    await t.store.reglerVentesDeduisentStock(true, 'Patron');
+    await vendre(t.store, 'v1', { code_produit: '03400935955838', quantite: 1 });
+    expect(await quantites(t.store)).toEqual({ amox: 3 });
   });
 });

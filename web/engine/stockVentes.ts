@@ -7,9 +7,16 @@
 // transaction as the sale and the lots, and journalled.
 //
 // What a sale has taken is never kept on the sale: it is the sum of its
-// movements, so a put-back always returns what the movements say.
+// movements, so a put-back always returns what the movements say. A change
+// of quantity moves only the difference. A sale that names its lot (the box
+// scanned) takes from that lot; first expired, first out applies otherwise.
+// A sale saved before the option was on is marked, at its first change, with
+// the boxes it counts as sold outside the lots: they are never taken nor
+// given back, whatever happens to the sale afterwards.
 
 import { jourDePeremption, numeroJourLocal } from './alertesOfficine';
+import { cleCodeProduit } from './codesBarres';
+import { estVenteAnnulee } from './modules/ventesComptoir';
 import type { TransactionEcriture } from './base';
 import { deciderEcriture, type ContexteEcriture } from './ecritureFiche';
 import type { NouvelleEntree } from './journal';
@@ -37,9 +44,13 @@ export interface MouvementStock {
   numero_lot: string;
   /** Boxes: negative when taken out of the lot, positive when put back. */
   quantite: number;
-  /** Boxes sold beyond the sellable stock (negative when a put-back cancels them). */
+  /**
+   * Boxes sold beyond the sellable stock (negative when a put-back cancels
+   * them); for the mark of a sale saved before the option (`anterieur`), the
+   * boxes it counts as sold outside the lots.
+   */
   manque: number;
-  motif: 'vente' | 'retour';
+  motif: 'vente' | 'retour' | 'anterieur';
   horodatage: string;
   utilisateur: string;
 }
@@ -50,29 +61,42 @@ export function messageStockInsuffisant(vendables: number): string {
   return `Stock insuffisant : ${vendables} boîte${s} vendable${s}.`;
 }
 
-/** Product codes compared without regard to case or spaces. */
+/** Product codes compared without regard to case or spaces, a GTIN whatever its length. */
 export function cleProduit(valeur: unknown): string {
+  return cleCodeProduit(valeur);
+}
+
+/** Lot numbers compared without regard to case or spaces. */
+function cleLot(valeur: unknown): string {
   return valeur === undefined || valeur === null ? '' : String(valeur).replace(/\s+/g, '').toLocaleUpperCase('fr');
 }
 
 /** Boxes a sale takes: 0 when cancelled, deleted or a training record. */
 function quantiteVendue(vente: Fiche | null | undefined): number {
-  if (!vente || vente.est_formation === true || vente.statut === STATUT_VENTE_ANNULEE) return 0;
+  if (!vente || vente.est_formation === true || estVenteAnnulee(vente.statut)) return 0;
   if (cleProduit(vente.code_produit) === '') return 0;
   return Math.max(0, Math.floor(num(vente.quantite)));
 }
 
-/** What a sale's movements have taken, lot by lot, and its recorded shortfall. */
-export function prisesDe(mouvements: readonly MouvementStock[]): { parLot: Map<string, number>; manque: number } {
+/**
+ * What a sale's movements have taken, lot by lot, its recorded shortfall,
+ * and the boxes it counts as sold before the stock followed sales.
+ */
+export function prisesDe(mouvements: readonly MouvementStock[]): { parLot: Map<string, number>; manque: number; anterieur: number } {
   const parLot = new Map<string, number>();
   let manque = 0;
+  let anterieur = 0;
   for (const m of mouvements) {
+    if (m.motif === 'anterieur') {
+      anterieur += num(m.manque);
+      continue;
+    }
     manque += num(m.manque);
     if (m.lot_id === '') continue;
     parLot.set(m.lot_id, (parLot.get(m.lot_id) ?? 0) - num(m.quantite));
   }
   for (const [lot, q] of parLot) if (q === 0) parLot.delete(lot);
-  return { parLot, manque };
+  return { parLot, manque, anterieur };
 }
 
 /** Stock movement of a plan, before it gets its id and time. */
@@ -80,7 +104,7 @@ export interface MouvementPrevu {
   lot: Fiche | null;
   quantite: number;
   manque: number;
-  motif: 'vente' | 'retour';
+  motif: 'vente' | 'retour' | 'anterieur';
 }
 
 export type PlanStock =
@@ -95,8 +119,11 @@ export type PlanStock =
  * - `mouvements`: the sale's movements so far.
  * - `lots`: every stock line (read in the same transaction); their quantities
  *   are changed in place so that the next sale of a batch sees them.
- * - A sale stored before the option was on has no movement: it took nothing,
- *   so it is left alone while its code and quantity stay the same.
+ * - The same product and lot with another quantity moves the difference
+ *   only; another product or lot gives everything back and takes anew.
+ * - A sale stored before the option was on has no movement: its boxes were
+ *   never taken from a lot. Its first change marks them (`anterieur`), and
+ *   only boxes beyond them are ever taken or given back.
  * - `refuserSiManque`: stop instead of selling beyond the sellable boxes.
  */
 export function planifierStock(
@@ -109,27 +136,72 @@ export function planifierStock(
 ): PlanStock {
   const voulu = quantiteVendue(apres);
   const avaitPris = quantiteVendue(avant);
-  const memeVente = avant !== undefined && apres !== null && cleProduit(avant.code_produit) === cleProduit(apres.code_produit) && avaitPris === voulu;
-  if (memeVente) return { ok: true, mouvements: [] };
-  // Sold before the option was turned on: it never took anything, it gives nothing back.
-  if (mouvements.length === 0 && avaitPris > 0) return { ok: true, mouvements: [] };
+  const memeArticle =
+    avant !== undefined &&
+    apres !== null &&
+    cleProduit(avant.code_produit) === cleProduit(apres.code_produit) &&
+    cleLot(avant.numero_lot) === cleLot(apres.numero_lot);
+  if (memeArticle && avaitPris === voulu) return { ok: true, mouvements: [] };
 
   const plan: MouvementPrevu[] = [];
-  const { parLot, manque } = prisesDe(mouvements);
-  // Put back what was taken, each lot its own boxes.
+  const prises = prisesDe(mouvements);
+  let { anterieur } = prises;
+  // Sold before the option was turned on: its boxes never left a lot.
+  if (mouvements.length === 0 && avaitPris > 0) {
+    anterieur = avaitPris;
+    plan.push({ lot: null, quantite: 0, manque: avaitPris, motif: 'anterieur' });
+  }
+  // Boxes the lots (or the shortfall) must account for once the change is made.
+  const cible = Math.max(0, voulu - anterieur);
+  const parLot = new Map(prises.parLot);
+  let manque = prises.manque;
   const rendus = new Map<string, number>();
-  for (const [id, q] of parLot) {
+  const rendre = (id: string, q: number) => {
     const lot = lots.get(id) ?? null;
     plan.push({ lot, quantite: q, manque: 0, motif: 'retour' });
-    if (lot) rendus.set(id, q);
-  }
-  if (manque !== 0) plan.push({ lot: null, quantite: 0, manque: -manque, motif: 'retour' });
+    if (lot) rendus.set(id, (rendus.get(id) ?? 0) + q);
+    const reste = (parLot.get(id) ?? 0) - q;
+    if (reste === 0) parLot.delete(id);
+    else parLot.set(id, reste);
+  };
+  const rendreManque = (q: number) => {
+    plan.push({ lot: null, quantite: 0, manque: -q, motif: 'retour' });
+    manque -= q;
+  };
 
-  if (voulu > 0) {
+  if (!memeArticle) {
+    // Another product or lot (or deleted, or new): everything back, then taken anew.
+    for (const [id, q] of [...parLot]) rendre(id, q);
+    if (manque !== 0) rendreManque(manque);
+  } else {
+    let enTrop = [...parLot.values()].reduce((a, b) => a + b, 0) + manque - cible;
+    // Fewer boxes: the shortfall first, then the lots that expire last.
+    if (enTrop > 0 && manque > 0) {
+      const q = Math.min(enTrop, manque);
+      rendreManque(q);
+      enTrop -= q;
+    }
+    if (enTrop > 0) {
+      const parPeremption = [...parLot].sort(([a], [b]) => (jourDePeremption(lots.get(b)?.date_peremption) ?? 0) - (jourDePeremption(lots.get(a)?.date_peremption) ?? 0));
+      for (const [id, q] of parPeremption) {
+        if (enTrop === 0) break;
+        const r = Math.min(q, enTrop);
+        rendre(id, r);
+        enTrop -= r;
+      }
+    }
+  }
+
+  const dejaPris = [...parLot.values()].reduce((a, b) => a + b, 0) + manque;
+  const aPrendre = cible - dejaPris;
+  if (aPrendre > 0) {
     const code = cleProduit(apres?.code_produit);
+    const numeroLot = cleLot(apres?.numero_lot);
     const vendables: { lot: Fiche; jour: number; dispo: number }[] = [];
     for (const lot of lots.values()) {
       if (lot.est_formation === true || cleProduit(lot.code_produit) !== code) continue;
+      // The box scanned comes from its own lot.
+      if (numeroLot !== '' && cleLot(lot.numero_lot) !== numeroLot) continue;
       const dispo = Math.floor(num(lot.quantite_stock)) + (rendus.get(lot.id) ?? 0);
       const jour = jourDePeremption(lot.date_peremption);
       if (dispo <= 0 || jour === null || jour < aujourdhui) continue;
@@ -137,8 +209,8 @@ export function planifierStock(
     }
     vendables.sort((a, b) => a.jour - b.jour || String(a.lot.cree_le).localeCompare(String(b.lot.cree_le)) || a.lot.id.localeCompare(b.lot.id));
     const total = vendables.reduce((s, v) => s + v.dispo, 0);
-    if (total < voulu && refuserSiManque) return { ok: false, vendables: total, message: messageStockInsuffisant(total) };
-    let reste = voulu;
+    if (total < aPrendre && refuserSiManque) return { ok: false, vendables: total, message: messageStockInsuffisant(total) };
+    let reste = aPrendre;
     for (const v of vendables) {
       if (reste === 0) break;
       const q = Math.min(reste, v.dispo);

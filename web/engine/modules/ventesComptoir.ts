@@ -4,7 +4,15 @@ import { codeAutomatique } from '../calculs';
 import { dateDuJour } from '../dates';
 import { compterSi, definirModule, documentA4, max0, num, sommeSi, totalLigne } from './definir';
 
-const nonAnnulee = (statut: unknown) => statut !== 'Annulé' && statut !== 'Annulée';
+/** Whether a sale is cancelled: "Annulé" and "Annulée" mean the same. */
+export function estVenteAnnulee(statut: unknown): boolean {
+  return statut === 'Annulé' || statut === 'Annulée';
+}
+
+const nonAnnulee = (statut: unknown) => !estVenteAnnulee(statut);
+
+/** How a customer pays. */
+export const MODES_PAIEMENT = ['Espèces', 'Mobile Money', 'Carte', 'Mutuelle / tiers payant', 'Crédit client'] as const;
 
 export const moduleVentes = definirModule({
   id: 'module2',
@@ -16,7 +24,11 @@ export const moduleVentes = definirModule({
   champs: [
     { cle: 'numero_vente', libelle: 'N° ticket / ord.', type: 'texte', obligatoire: true, court: true, auto: (m) => codeAutomatique('VTE', m) },
     { cle: 'date_vente', libelle: 'Date délivrance', type: 'date', obligatoire: true, court: true, auto: (m) => dateDuJour(m) },
+    // The time of the sale itself (the receipt's), not of the record's creation.
+    { cle: 'heure_vente', libelle: 'Heure', type: 'texte', court: true, auto: (m) => `${String(m.getHours()).padStart(2, '0')}:${String(m.getMinutes()).padStart(2, '0')}` },
     { cle: 'code_produit', libelle: 'Code médicament', type: 'reference', obligatoire: true, court: true, reference: 'stock_medicaments' },
+    // The lot the box was taken from when it was scanned; empty: first expired, first out.
+    { cle: 'numero_lot', libelle: 'N° lot', type: 'texte', court: true },
     {
       cle: 'type_delivrance',
       libelle: 'Mode délivrance',
@@ -38,6 +50,16 @@ export const moduleVentes = definirModule({
     { cle: 'montant_total', libelle: 'Total TTC', type: 'calcule', court: true, calcule: (v) => totalLigne(v.quantite, v.prix_unitaire) },
     { cle: 'montant_verse', libelle: 'Encaissé client', type: 'montant', obligatoire: true, court: true },
     {
+      cle: 'mode_paiement',
+      libelle: 'Mode de paiement',
+      type: 'select',
+      court: true,
+      options: [...MODES_PAIEMENT],
+      auto: () => 'Espèces',
+    },
+    // Cash handed over by the customer, for the change given back.
+    { cle: 'montant_recu', libelle: 'Montant reçu', type: 'montant', court: true, afficheSi: (v) => v.mode_paiement === 'Espèces' },
+    {
       cle: 'reste_a_payer',
       libelle: 'Part mutuelle / dû',
       type: 'calcule',
@@ -53,12 +75,14 @@ export const moduleVentes = definirModule({
       options: ['Encaissé', 'Partiel / Mutuelle', 'Crédit autorisé', 'Annulé'],
     },
     { cle: 'observations', libelle: 'Conseil pharmacien & posologie', type: 'textarea' },
+    // Who made the sale (the signed-in account's name), written when the sale is saved.
+    { cle: 'caissier', libelle: 'Caissier', type: 'texte', afficheSi: () => false },
   ],
   colonnes: ['numero_vente', 'date_vente', 'code_produit', 'nom_client', 'quantite', 'montant_total'],
   triDefaut: { colonne: 'date_vente', sens: 'desc' },
   indicateurs: [
     {
-      libelle: 'Total total ttc',
+      libelle: 'Total TTC',
       estMontant: true,
       formule: (fiches) => sommeSi(fiches, (f) => nonAnnulee(f.statut), (f) => num(f.montant_total)),
     },

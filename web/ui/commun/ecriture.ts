@@ -139,6 +139,60 @@ export async function ecrireFiche(
 }
 
 /**
+ * Writes several records of one table that stand or fall together (the
+ * lines of one ticket): on the main device, and in training mode, in one
+ * engine transaction, none written when one is refused or in conflict. On a
+ * collaborator device one change per record, in order: the first refusal
+ * stops, and the message says how many were sent before it.
+ */
+export async function ecrireFichesEnsemble(
+  chemin: CheminEcriture,
+  table: string,
+  demandes: readonly { valeurs: Valeurs; lu?: LectureFiche }[],
+  refuserSiManque = false,
+): Promise<ResultatEcriture & { fiches?: Fiche[] }> {
+  if (demandes.length === 1) {
+    const r = await ecrireFiche(chemin, table, demandes[0].valeurs, demandes[0].lu, 'complet', refuserSiManque);
+    return r.fiche ? { ...r, fiches: [r.fiche] } : r;
+  }
+  if (collaborateur(chemin)) {
+    const fiches: Fiche[] = [];
+    for (const d of demandes) {
+      const r = await ecrireFiche(chemin, table, d.valeurs, d.lu, 'complet');
+      if (!r.ok || !r.fiche) {
+        const envoyees = fiches.length > 0 ? ` (${fiches.length} ligne(s) déjà envoyée(s))` : '';
+        return { ...r, message: `${r.message || 'Enregistrement non appliqué.'}${envoyees}`, fiches };
+      }
+      fiches.push(r.fiche);
+    }
+    return { ok: true, fiche: fiches[0], fiches };
+  }
+  if (!chemin.store) return { ok: false, message: 'Enregistrement non appliqué.' };
+  const store = chemin.store;
+  try {
+    const issues = await store.ecrireLot(
+      table,
+      demandes.map((d) => ({ valeurs: d.valeurs, lu: d.lu ?? null })),
+      { utilisateur: chemin.identifiant, formation: chemin.formation, controle: 'complet', refuserSiManque, toutOuRien: true },
+    );
+    const refus = issues.find((i) => i.statut === 'refusee');
+    if (refus && refus.statut === 'refusee') return { ok: false, message: refus.message, vendables: refus.vendables };
+    const conflit = issues.findIndex((i) => i.statut === 'conflit');
+    if (conflit >= 0) {
+      const issue = issues[conflit];
+      if (issue.statut === 'conflit' && issue.stockee && !chemin.formation) {
+        await ajouterConflitsAppareil(store, [{ table, id: issue.stockee.id, local: issue.proposee, distant: issue.stockee, source: 'wifi' }]);
+      }
+      return { ok: false, conflit: true, message: MESSAGE_CONFLIT_LOCAL };
+    }
+    const fiches = issues.flatMap((i) => (i.statut === 'ecrite' || i.statut === 'deja_appliquee' ? [i.fiche] : []));
+    return { ok: true, fiche: fiches[0], fiches };
+  } catch (e) {
+    return { ok: false, erreur: true, message: texteErreur(e) };
+  }
+}
+
+/**
  * Creates new records (CSV import). On the main device, and in training mode,
  * all of them in one engine transaction: an error leaves none, a row the
  * write command refuses is left out and reported. On a

@@ -15,7 +15,7 @@ import {
   type ModuleDefinition,
   type Valeur,
 } from '../../engine';
-import { ecrireFiche, type CheminEcriture } from '../commun/ecriture';
+import { ecrireFiche, type CheminEcriture, type ResultatEcriture } from '../commun/ecriture';
 import { ecrireBrouillonFiche, effacerBrouillonFiche } from './brouillon';
 import {
   changerValeur,
@@ -41,6 +41,13 @@ interface Options {
   creation: EtatCreationRapide | null;
   /** Changes the overlay kept by the workspace. */
   envoyer(action: ActionSurcouche): void;
+  /**
+   * Writes the saved values in a module's own way (the counter: a ticket's
+   * lines together); by default the one record through `ecrireFiche`. A
+   * module that says the save itself leaves out the generic message.
+   */
+  ecrireEnregistrement?: (record: Record<string, Valeur>, lu: LectureFiche | undefined, refuserSiManque: boolean) => Promise<ResultatEcriture & { fiches?: Fiche[] }>;
+  annonceEnregistrement?: boolean;
 }
 
 export function useFormulaireModule(o: Options) {
@@ -102,7 +109,7 @@ export function useFormulaireModule(o: Options) {
    * nothing was saved. A sale asking for more boxes than are sellable is
    * stopped (`vendables` given) unless `malgreManque`.
    */
-  async function enregistrer(malgreManque = false): Promise<{ fiche: Fiche | null; conflit: boolean; vendables?: number }> {
+  async function enregistrer(malgreManque = false): Promise<{ fiche: Fiche | null; fiches?: Fiche[]; conflit: boolean; vendables?: number }> {
     if (!o.peutEcrire) {
       o.setMessage('Rôle Lecteur : enregistrement refusé (lecture seule).');
       return { fiche: null, conflit: false };
@@ -116,7 +123,10 @@ export function useFormulaireModule(o: Options) {
     const record: Record<string, Valeur> = { ...affichees, est_exemple: false };
     if (idEdite !== null) record.id = idEdite;
     else delete record.id;
-    const resultat = await ecrireFiche(chemin, module.table, record, idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined, 'complet', !malgreManque);
+    const luEdition = idEdite !== null ? (lu ?? { version: 1, op_uuid: '' }) : undefined;
+    const resultat: ResultatEcriture & { fiches?: Fiche[] } = o.ecrireEnregistrement
+      ? await o.ecrireEnregistrement(record, luEdition, !malgreManque)
+      : await ecrireFiche(chemin, module.table, record, luEdition, 'complet', !malgreManque);
     envoyer({ type: 'fermerSurcouche', genre: 'quitter' });
     if (resultat.vendables !== undefined) return { fiche: null, conflit: false, vendables: resultat.vendables };
     if (!resultat.ok || !resultat.fiche) {
@@ -125,11 +135,13 @@ export function useFormulaireModule(o: Options) {
       return { fiche: null, conflit: Boolean(resultat.conflit) };
     }
     if (idEdite === null) effacerBrouillonFiche(module.id, chemin.formation);
-    o.setMessage(resultat.message || (idEdite !== null ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
+    if (resultat.message || o.annonceEnregistrement !== false) {
+      o.setMessage(resultat.message || (idEdite !== null ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
+    }
     oublier();
     await o.recharger();
     o.signalerChangementDonnees();
-    return { fiche: resultat.fiche, conflit: false };
+    return { fiche: resultat.fiche, fiches: resultat.fiches, conflit: false };
   }
 
   function ouvrirCreation(cle: string) {

@@ -1,4 +1,4 @@
-// The counter's additions to a record's sheet: a sale's receipt (print, or
+// The counter's additions to a record's sheet: a ticket's receipt (print, or
 // save as PDF), and a stock lot's movements caused by sales.
 
 import { useEffect, useState } from 'react';
@@ -11,34 +11,45 @@ import { Icone } from '../commun/Icone';
 export interface ContexteTicket {
   structure: unknown;
   devise: string;
-  /** Stock lines, to name the medicine sold. */
+  /** Stock lines, to name the medicines sold. */
   lots: readonly Fiche[];
   setMessage(m: string): void;
 }
 
-/** "Imprimer le ticket" and its PDF, for one sale. */
-export function BoutonsTicket({ vente, contexte }: { vente: Fiche; contexte: ContexteTicket }) {
-  const ticket = () =>
-    decrireTicket(vente, contexte.lots, { structure: adopterStructure(contexte.structure), devise: contexte.devise, largeur: lireLargeurTicket() });
+/** The receipt of a ticket's lines, on this till's paper. */
+export function ticketDe(ventes: readonly Fiche[], contexte: ContexteTicket, duplicata: boolean) {
+  return decrireTicket(ventes, contexte.lots, {
+    structure: adopterStructure(contexte.structure),
+    devise: contexte.devise,
+    largeur: lireLargeurTicket(),
+    duplicata,
+  });
+}
+
+export function imprimerTicketDe(ventes: readonly Fiche[], contexte: ContexteTicket, duplicata: boolean): Promise<void> {
+  return imprimerTicket(ticketDe(ventes, contexte, duplicata)).then((r) => contexte.setMessage(r.message));
+}
+
+export function exporterTicketDe(ventes: readonly Fiche[], contexte: ContexteTicket, duplicata: boolean): Promise<void> {
+  return exporterTicket(ticketDe(ventes, contexte, duplicata))
+    .then((r) => contexte.setMessage(r.message))
+    .catch(() => contexte.setMessage('Génération du ticket impossible.'));
+}
+
+/** "Imprimer le ticket" and its PDF, offered once a sale is saved: the first copy is the original, any other a duplicate. */
+export function BoutonsTicket({ ventes, contexte }: { ventes: readonly Fiche[]; contexte: ContexteTicket }) {
+  const [imprime, setImprime] = useState(false);
+  const faire = (action: typeof imprimerTicketDe) => {
+    void action(ventes, contexte, imprime);
+    setImprime(true);
+  };
   return (
     <>
-      <button
-        type="button"
-        className="talmeo-bouton-compact talmeo-bouton-primaire"
-        onClick={() => void imprimerTicket(ticket()).then((r) => contexte.setMessage(r.message))}
-      >
+      <button type="button" className="talmeo-bouton-compact talmeo-bouton-primaire" onClick={() => faire(imprimerTicketDe)}>
         <Icone nom="imprimer" />
         <span>Imprimer le ticket</span>
       </button>
-      <button
-        type="button"
-        className="talmeo-bouton-compact"
-        onClick={() =>
-          void exporterTicket(ticket())
-            .then((r) => contexte.setMessage(r.message))
-            .catch(() => contexte.setMessage('Génération du ticket impossible.'))
-        }
-      >
+      <button type="button" className="talmeo-bouton-compact" onClick={() => faire(exporterTicketDe)}>
         <Icone nom="pdf" />
         <span>Ticket PDF</span>
       </button>

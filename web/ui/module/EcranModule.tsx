@@ -20,6 +20,7 @@ export function EcranModule({ moduleId, filtre }: ProprietesEcranModule) {
     () => ({
       store: shell.modeFormation ? storeFormation : shell.store,
       identifiant: shell.identifiant,
+      nomUtilisateur: shell.utilisateur.nom_affiche || shell.utilisateur.nom_complet || shell.identifiant,
       peutEcrire: shell.permissions.peutEcrire,
       peutSupprimer: shell.permissions.peutSupprimer,
       devise: shell.devise,

@@ -21,7 +21,7 @@ import { FormulaireFiche } from '../formulaire/FormulaireFiche';
 import { useFormulaireModule } from '../formulaire/useFormulaireModule';
 import { BarreListe } from './BarreListe';
 import { BarreSelection } from './BarreSelection';
-import { BoutonsTicket, MouvementsLot, type ContexteTicket } from './ComptoirFiche';
+import { BoutonsTicket, exporterTicketDe, imprimerTicketDe, MouvementsLot, type ContexteTicket } from './ComptoirFiche';
 import { Dialogue } from '../commun/Dialogue';
 import { DialogueSuppression } from './DialogueSuppression';
 import { supprimerFiches, type CheminEcriture } from '../commun/ecriture';
@@ -43,8 +43,11 @@ import { useCsvModule } from './useCsvModule';
 import { useDocumentsModule } from './useDocumentsModule';
 import { useDonneesModule } from './useDonneesModule';
 import { useSelection } from './useSelection';
-import { actionScan, valeursScanVente } from './scanComptoir';
-import { useScanClavier } from './useScanClavier';
+import { actionScan } from './scanComptoir';
+import { ecritureVente, lignesDuTicket, retirerLigne, valeursScanVente } from './panierVente';
+import { PanierVente } from './PanierVente';
+import { useScanClavier, type ScanClavier } from './useScanClavier';
+import { lireDispositionLecteur } from '../../preferences/lecteur';
 import { VueFiche } from './VueFiche';
 import './module.css';
 
@@ -73,6 +76,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
 
   const chemin: CheminEcriture = { store: env.store, identifiant: env.identifiant, formation: env.formation, envoyeur: env.envoyeur };
   const donnees = useDonneesModule(module, env);
+  const ventes = module.table === 'ventes_comptoir';
   const formulaire = useFormulaireModule({
     module,
     chemin,
@@ -83,6 +87,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     signalerChangementDonnees: env.signalerChangementDonnees,
     creation,
     envoyer,
+    // The counter: a ticket's lines saved together; the receipt's banner says the sale is saved.
+    ...(ventes ? { ecrireEnregistrement: ecritureVente(chemin, module.table, donnees.fiches, env.nomUtilisateur || env.identifiant), annonceEnregistrement: false } : {}),
   });
 
   const idsDeLAlerte = useMemo(() => (alerte ? idsAlerte(alerte, donnees.fiches) : null), [alerte, donnees.fiches]);
@@ -109,7 +115,7 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   const comptoir = module.table === 'stock_medicaments' || module.table === 'ventes_comptoir';
   const lotsStock = module.table === 'stock_medicaments' ? donnees.fiches : (donnees.references.stock_medicaments ?? []);
   const [alerteScan, setAlerteScan] = useState('');
-  const [ticketVente, setTicketVente] = useState<Fiche | null>(null);
+  const [ticketVente, setTicketVente] = useState<Fiche[] | null>(null);
   const [manque, setManque] = useState<number | null>(null);
   // Whether a form is open, known at once (a second scan may come before the next render).
   const formulaireOuvert = useRef(false);
@@ -191,8 +197,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     revenirListe();
   }
 
-  function surScan(texte: string) {
-    const action = actionScan(texte, { table: module.table, lots: lotsStock });
+  function surScan(scan: ScanClavier) {
+    const action = actionScan(scan, { table: module.table, lots: lotsStock, disposition: lireDispositionLecteur() });
     if (!action) return;
     if (action.type === 'message') {
       setAlerteScan(action.texte);
@@ -216,7 +222,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     if (!formulaireOuvert.current) ouvrirNouveau();
     if (action.type === 'vente') {
       const lot = action.lot;
-      formulaire.changerSelon((valeurs) => valeursScanVente(valeurs, lot));
+      const numeroLot = action.numeroLot;
+      formulaire.changerSelon((valeurs) => valeursScanVente(valeurs, lot, numeroLot));
       setAlerteScan('');
     } else {
       formulaire.changerSelon(() => action.valeurs);
@@ -225,9 +232,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   }
 
   async function enregistrer(malgreManque = false) {
-    const { fiche, conflit, vendables } = await formulaire.enregistrer(malgreManque);
+    const { fiche, fiches, conflit, vendables } = await formulaire.enregistrer(malgreManque);
     setManque(vendables ?? null);
-    if (fiche && module.table === 'ventes_comptoir' && fiche.statut !== 'Annulé') setTicketVente(fiche);
+    if (fiche && ventes) setTicketVente(fiches && fiches.length > 0 ? fiches : [fiche]);
     if (fiche) {
       envoyer({ type: 'ouvrirFiche', fiche });
       revenirListe();
@@ -291,6 +298,13 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       imprimer: (f) => documents.imprimerFiche(f),
       exporter: (f) => documents.exporterFiche(f),
       supprimer: (f, lieu) => demanderSuppression([f.id], lieu === 'vue' ? `cette fiche (${module.objetCentral})` : cleAffichage(f)),
+      // A reprint from the sale's sheet is a duplicate of its whole ticket.
+      ...(ventes
+        ? {
+            ticket: (f: Fiche) => void imprimerTicketDe(lignesDuTicket(f, donnees.fiches), contexteTicket, true),
+            ticketPdf: (f: Fiche) => void exporterTicketDe(lignesDuTicket(f, donnees.fiches), contexteTicket, true),
+          }
+        : {}),
     },
     telephone,
   );
@@ -368,8 +382,8 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
       )}
       {ticketVente && (
         <div className="talmeo-message talmeo-comptoir-fiche" role="status" aria-label="Ticket de la vente">
-          <span>{`Vente ${String(ticketVente.numero_vente ?? '')} enregistrée.`}</span>
-          <BoutonsTicket vente={ticketVente} contexte={contexteTicket} />
+          <span>{`Vente ${String(ticketVente[0]?.numero_vente ?? '')} enregistrée.`}</span>
+          <BoutonsTicket ventes={ticketVente} contexte={contexteTicket} />
           <button type="button" className="talmeo-bouton-compact talmeo-bouton-petit" onClick={() => setTicketVente(null)}>
             Fermer
           </button>
@@ -438,11 +452,6 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onOrientation={(o) => changerOrientation('fiche', o)}
         />
       )}
-      {vue === 'fiche' && ficheOuverte && module.table === 'ventes_comptoir' && (
-        <div className="talmeo-comptoir-fiche">
-          <BoutonsTicket vente={ficheOuverte} contexte={contexteTicket} />
-        </div>
-      )}
       {vue === 'fiche' && ficheOuverte && module.table === 'stock_medicaments' && env.store && !env.formation && (
         <MouvementsLot store={env.store} lot={ficheOuverte} />
       )}
@@ -462,6 +471,9 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onAnnuler={fermerVue}
           onEnregistrer={() => void enregistrer()}
         />
+      )}
+      {vue === 'formulaire' && ventes && (
+        <PanierVente valeurs={formulaire.valeurs} devise={env.devise} lots={lotsStock} onRetirer={(i) => formulaire.changerSelon((v) => retirerLigne(v, i))} />
       )}
 
       {actionsPour && (

@@ -7,7 +7,7 @@ import type { Fiche } from '../../engine';
 import type { NomIcone } from '../../engine/icones';
 
 export type LieuAction = 'feuille' | 'vue' | 'ligne';
-export type IdAction = 'ouvrir' | 'modifier' | 'whatsapp' | 'apercu' | 'imprimer' | 'exporter' | 'supprimer';
+export type IdAction = 'ouvrir' | 'modifier' | 'whatsapp' | 'apercu' | 'imprimer' | 'exporter' | 'ticket' | 'ticketPdf' | 'supprimer';
 
 export interface DroitsFiche {
   peutEcrire: boolean;
@@ -34,12 +34,15 @@ export interface ExecutionsFiche {
   imprimer(fiche: Fiche): void;
   exporter(fiche: Fiche): void;
   supprimer(fiche: Fiche, lieu: LieuAction): void;
+  /** A sale's receipt (the counter), printed or saved as PDF; absent elsewhere. */
+  ticket?: (fiche: Fiche) => void;
+  ticketPdf?: (fiche: Fiche) => void;
 }
 
 /** The order of the actions in each place. */
 const ORDRE: Record<LieuAction, readonly IdAction[]> = {
-  feuille: ['ouvrir', 'modifier', 'apercu', 'imprimer', 'supprimer'],
-  vue: ['supprimer', 'modifier', 'whatsapp', 'apercu', 'imprimer', 'exporter'],
+  feuille: ['ouvrir', 'modifier', 'ticket', 'apercu', 'imprimer', 'supprimer'],
+  vue: ['supprimer', 'modifier', 'whatsapp', 'apercu', 'imprimer', 'exporter', 'ticket', 'ticketPdf'],
   ligne: ['ouvrir', 'modifier'],
 };
 
@@ -66,6 +69,12 @@ export function creerActionsFiche(x: ExecutionsFiche, telephone: boolean): reado
       permise: toujours,
       executer: (f) => (telephone ? x.apercu(f) : x.exporter(f)),
     },
+    ...(x.ticket && x.ticketPdf
+      ? [
+          { id: 'ticket' as const, libelles: { feuille: 'Imprimer le ticket', vue: 'Imprimer le ticket' }, icone: 'imprimer' as const, permise: toujours, executer: x.ticket },
+          { id: 'ticketPdf' as const, libelles: { vue: 'Ticket PDF' }, icone: 'pdf' as const, permise: toujours, executer: x.ticketPdf },
+        ]
+      : []),
     {
       id: 'supprimer',
       libelles: { feuille: 'Supprimer', vue: 'Supprimer' },

@@ -12,6 +12,8 @@ export interface EnvironnementModule {
   store: RecordStore | null;
   /** Signed-in identifier: author of every change. */
   identifiant: string;
+  /** The signed-in account's name (the cashier on a receipt). */
+  nomUtilisateur?: string;
   peutEcrire: boolean;
   peutSupprimer: boolean;
   devise: string;

@@ -1,6 +1,6 @@
 // What a box scanned in a module's workspace does: in the stock, open the
-// lot's sheet or a new lot filled from the code; in the sales, fill the
-// sale's product, price and quantity from the lot to sell. Pure decision, the
+// lot's sheet or a new lot filled from the code; in the sales, the lot the
+// box is sold from (see panierVente.ts for the form's changes). Pure decision, the
 // workspace carries it out.
 
 import {
@@ -9,11 +9,12 @@ import {
   lotDuCode,
   lotPourVente,
   MESSAGE_LOT_PERIME,
-  num,
   type CodeLu,
   type Fiche,
   type Valeur,
 } from '../../engine';
+import { libelleDisposition, type DispositionLecteur } from '../../preferences/lecteur';
+import { traduireTouches, type ToucheLue } from '../commun/detecteurScan';
 
 export const MESSAGE_AUCUN_LOT = 'Aucun lot vendable en stock pour ce code.';
 
@@ -21,11 +22,8 @@ export type ActionScan =
   | { type: 'message'; texte: string; erreur: boolean }
   | { type: 'ouvrirLot'; lot: Fiche; perime: boolean }
   | { type: 'nouveauLot'; valeurs: Record<string, Valeur>; perime: boolean }
-  | { type: 'vente'; lot: Fiche };
-
-function cle(v: unknown): string {
-  return v === undefined || v === null ? '' : String(v).replace(/\s+/g, '').toLocaleUpperCase('fr');
-}
+  /** `numeroLot`: the lot read from the box when the stock knows it (the box sold comes from it), else "". */
+  | { type: 'vente'; lot: Fiche; numeroLot: string };
 
 /** The code written in a new stock line: the CIP13 / GTIN-13 when the GTIN has one, else the GTIN-14. */
 export function codeProduitDe(code: CodeLu): string {
@@ -37,12 +35,48 @@ export interface ContexteScan {
   /** Stock lines visible in this mode (training or real). */
   lots: readonly Fiche[];
   aujourdhui?: Date;
+  /** The layout the scanner is set to on this device. */
+  disposition?: DispositionLecteur;
 }
 
-export function actionScan(texte: string, c: ContexteScan): ActionScan | null {
+/** A scanned burst: its text, and its keys when known (to tell why it does not read). */
+export interface Rafale {
+  texte: string;
+  touches?: readonly ToucheLue[];
+  verrMaj?: boolean;
+}
+
+export const MESSAGE_VERR_MAJ = 'Code-barres illisible : la touche Verr. Maj est activée. Désactivez-la puis scannez de nouveau.';
+
+export function messageAutreDisposition(d: DispositionLecteur): string {
+  const nom = libelleDisposition(d);
+  return `Code-barres illisible : le lecteur semble réglé en ${nom}. Choisissez « ${nom} » dans Paramètres, Comptoir, ou réglez le lecteur.`;
+}
+
+/**
+ * Why a burst that does not read would read otherwise: the scanner set to
+ * the other layout, or a scanner following Caps Lock. Null when neither
+ * reading works either.
+ */
+export function diagnosticIllisible(rafale: Rafale, disposition: DispositionLecteur, aujourdhui?: Date): string | null {
+  if (!rafale.touches || rafale.touches.length === 0) return null;
+  const lit = (d: DispositionLecteur, inverser: boolean) => lireCodeBarres(traduireTouches(rafale.touches ?? [], d, inverser), aujourdhui).ok;
+  const autre: DispositionLecteur = disposition === 'qwerty-us' ? 'azerty-fr' : 'qwerty-us';
+  // With Caps Lock on, a scanner that follows it is the likelier cause.
+  if (rafale.verrMaj && lit(disposition, true)) return MESSAGE_VERR_MAJ;
+  if (lit(autre, false)) return messageAutreDisposition(autre);
+  if (rafale.verrMaj && lit(autre, true)) return MESSAGE_VERR_MAJ;
+  return null;
+}
+
+export function actionScan(scan: string | Rafale, c: ContexteScan): ActionScan | null {
   if (c.table !== 'stock_medicaments' && c.table !== 'ventes_comptoir') return null;
-  const lecture = lireCodeBarres(texte);
-  if (!lecture.ok) return { type: 'message', texte: lecture.message, erreur: true };
+  const rafale = typeof scan === 'string' ? { texte: scan } : scan;
+  const lecture = lireCodeBarres(rafale.texte, c.aujourdhui);
+  if (!lecture.ok) {
+    const pourquoi = diagnosticIllisible(rafale, c.disposition ?? 'qwerty-us', c.aujourdhui);
+    return { type: 'message', texte: pourquoi ?? lecture.message, erreur: true };
+  }
   const code = lecture.code;
   const perime = codePerime(code, c.aujourdhui);
   if (c.table === 'stock_medicaments') {
@@ -54,19 +88,8 @@ export function actionScan(texte: string, c: ContexteScan): ActionScan | null {
     return { type: 'nouveauLot', valeurs, perime };
   }
   if (perime) return { type: 'message', texte: MESSAGE_LOT_PERIME, erreur: true };
-  const lot = lotPourVente(c.lots, code, c.aujourdhui);
+  const exact = lotDuCode(c.lots, code);
+  const lot = exact ?? lotPourVente(c.lots, code, c.aujourdhui);
   if (!lot) return { type: 'message', texte: MESSAGE_AUCUN_LOT, erreur: true };
-  return { type: 'vente', lot };
-}
-
-/**
- * The sale form's changes for a scanned box, from the form's latest values:
- * the same product again adds one box; another product replaces code, price
- * and quantity.
- */
-export function valeursScanVente(formulaire: Readonly<Record<string, Valeur | undefined>>, lot: Fiche): Record<string, Valeur> {
-  if (cle(formulaire.code_produit) !== '' && cle(formulaire.code_produit) === cle(lot.code_produit)) {
-    return { quantite: Math.max(0, Math.floor(num(formulaire.quantite))) + 1 };
-  }
-  return { code_produit: String(lot.code_produit ?? ''), prix_unitaire: num(lot.prix_unitaire), quantite: 1 };
+  return { type: 'vente', lot, numeroLot: exact ? String(exact.numero_lot ?? '') : '' };
 }

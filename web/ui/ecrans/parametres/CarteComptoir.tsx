@@ -1,10 +1,12 @@
 // Card of the counter: whether sales take their boxes from the stock (an
-// owner's choice, kept in the database of the main device) and the paper
-// width of the receipt printer beside this till (a setting of the device).
+// owner's choice, kept in the database of the main device), the paper width
+// of the receipt printer beside this till and the layout its hand scanner is
+// set to (settings of the device).
 
 import { useEffect, useState } from 'react';
 import { LIBELLE_VENTES_DEDUISENT_STOCK } from '../../../engine';
 import { enregistrerLargeurTicket, lireLargeurTicket } from '../../../preferences/ticket';
+import { DISPOSITIONS_LECTEUR, enregistrerDispositionLecteur, lireDispositionLecteur, type DispositionLecteur } from '../../../preferences/lecteur';
 import { useShell } from '../../contexteShell';
 import { Icone } from '../../commun/Icone';
 
@@ -13,6 +15,7 @@ export function CarteComptoir({ afficherMessage }: { afficherMessage(message: st
   const { store } = shell;
   const [stockSuitVentes, setStockSuitVentes] = useState<boolean | null>(null);
   const [largeur, setLargeur] = useState(lireLargeurTicket);
+  const [disposition, setDisposition] = useState(lireDispositionLecteur);
   const peutRegler = store !== null && !shell.modeFormation && shell.role === 'proprietaire';
 
   useEffect(() => {
@@ -44,6 +47,12 @@ export function CarteComptoir({ afficherMessage }: { afficherMessage(message: st
     afficherMessage(`Tickets de caisse imprimés sur papier ${l} mm.`);
   }
 
+  function choisirDisposition(d: DispositionLecteur, libelle: string) {
+    enregistrerDispositionLecteur(d);
+    setDisposition(d);
+    afficherMessage(`Lecteur de codes-barres réglé en ${libelle} sur cet appareil.`);
+  }
+
   return (
     <section id="parametres-comptoir" className="talmeo-carte talmeo-carte-parametres" aria-labelledby="titre-comptoir">
       <h2 className="talmeo-carte-titre" id="titre-comptoir">
@@ -73,6 +82,22 @@ export function CarteComptoir({ afficherMessage }: { afficherMessage(message: st
               onClick={() => choisirLargeur(l)}
             >
               {`${l} mm`}
+            </button>
+          ))}
+        </div>
+      </div>
+      <div className="talmeo-ligne-orientation">
+        <strong>Clavier du lecteur de codes-barres</strong>
+        <div className="talmeo-choix-largeur" role="group" aria-label="Clavier du lecteur de codes-barres">
+          {DISPOSITIONS_LECTEUR.map((d) => (
+            <button
+              key={d.valeur}
+              type="button"
+              className={`talmeo-bouton talmeo-bouton-petit${disposition === d.valeur ? ' talmeo-bouton-primaire' : ''}`}
+              aria-pressed={disposition === d.valeur}
+              onClick={() => choisirDisposition(d.valeur, d.libelle)}
+            >
+              {d.libelle}
             </button>
           ))}
         </div>
