@@ -30,7 +30,7 @@ export function PanierVente({ valeurs, devise, lots, onRetirer }: Props) {
             {panier.map((l, i) => (
               <li key={`${l.code_produit}|${l.numero_lot}|${i}`}>
                 <span className="talmeo-panier-nom">
-                  <strong>{nomMedicament({ code_produit: l.code_produit } as unknown as Fiche, lots)}</strong>
+                  <strong>{nomMedicament({ code_produit: l.code_produit, est_formation: valeurs.est_formation === true } as unknown as Fiche, lots)}</strong>
                   {l.numero_lot && <span className="talmeo-discret">{` · Lot ${l.numero_lot}`}</span>}
                 </span>
                 <span>{`${l.quantite} × ${argent(l.prix_unitaire)}`}</span>
