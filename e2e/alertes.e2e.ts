@@ -78,7 +78,9 @@ async function ajouterFiches(page: Page, fiches: Record<string, Record<string, u
 
 const panneau = (page: Page) => page.locator('section.talmeo-alertes');
 const ligne = (page: Page, genre: string) => panneau(page).locator(`li.talmeo-alerte[data-genre="${genre}"]`);
-const lignesAffichees = (page: Page) => panneau(page).locator('li.talmeo-alerte').evaluateAll((els) => els.map((e) => e.getAttribute('data-genre')));
+// The pharmacy's lines; the backup lines above them have a list of their own.
+const lignesAffichees = (page: Page) =>
+  panneau(page).locator('.talmeo-alertes-liste:not(.talmeo-alertes-sauvegarde) > li.talmeo-alerte').evaluateAll((els) => els.map((e) => e.getAttribute('data-genre')));
 const compte = (page: Page) => page.locator('.talmeo-compte').textContent();
 const codesListes = (page: Page) =>
   page.$$eval('.talmeo-table tbody tr:not(.talmeo-espaceur) td:nth-child(2)', (tds) => tds.map((td) => (td.textContent ?? '').replace(/^EXEMPLE/, '').trim()));
@@ -122,7 +124,7 @@ describe("panneau « À surveiller aujourd'hui »", () => {
       await page.reload();
       // The expired lot's 20 boxes cannot be sold: its medicine is out of stock, not above its threshold.
       await expect.poll(() => lignesAffichees(page), DELAI).toEqual(['perimes', 'rupture', 'sousSeuil', 'du']);
-      const chiffres = await panneau(page).locator('.talmeo-alerte-chiffres').allTextContents();
+      const chiffres = await panneau(page).locator('.talmeo-alertes-liste:not(.talmeo-alertes-sauvegarde) .talmeo-alerte-chiffres').allTextContents();
       expect(chiffres).toEqual(['1 lot · 30 000 FCFA', '1 médicament · stock épuisé', '1 médicament · 5 000 FCFA en stock', '1 vente · 5 000 FCFA']);
       await expect.poll(() => ligne(page, 'du').locator('.talmeo-alerte-details').textContent(), { timeout: DELAI_ECRAN }).toBe('Mutuelle Santé Lisanga — 80 %5 000 FCFA (1 vente)');
 

@@ -167,7 +167,7 @@ export function CarteSauvegardesAuto({ afficherMessage }: { afficherMessage(mess
               <>
                 <ChampMotDePasse
                   id="param-phrase-auto"
-                  libelle="Phrase secrète *"
+                  libelle="Phrase secrète de sauvegarde *"
                   valeur={phrase}
                   onChange={(e) => {
                     setPhrase(e.target.value);
@@ -178,7 +178,7 @@ export function CarteSauvegardesAuto({ afficherMessage }: { afficherMessage(mess
                 />
                 <ChampMotDePasse
                   id="param-phrase-auto-confirmation"
-                  libelle="Confirmer la phrase secrète *"
+                  libelle="Confirmer cette phrase secrète *"
                   valeur={confirmation}
                   onChange={(e) => {
                     setConfirmation(e.target.value);
@@ -214,7 +214,7 @@ export function CarteSauvegardesAuto({ afficherMessage }: { afficherMessage(mess
                   </button>
                 ) : null}
                 <button type="button" className="talmeo-bouton talmeo-bouton-danger" disabled={occupe !== ''} onClick={() => void desactiver()}>
-                  <span>Désactiver</span>
+                  <span>Désactiver les sauvegardes automatiques</span>
                 </button>
                 <button type="button" className="talmeo-bouton talmeo-bouton-primaire" disabled={occupe !== ''} onClick={() => void maintenant()}>
                   <Icone nom="sauvegarde" />

@@ -1,0 +1,102 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { inspecterSauvegarde } from '../../web/engine/operationsSauvegarde';
+import { DELAI_TRAVAIL } from '../support/delais';
+import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
+import type { SessionFenetre } from './webdriver';
+
+const PHRASE = 'phrase de la pharmacie';
+const JOUR_MS = 86_400_000;
+const NOM_AUTO = /^xov-sauvegarde-auto-\d{8}-\d{6}\.talmeo\.json$/;
+// The planner looks at the clock every 30 s, then the backup itself runs.
+const DELAI_PLANIFICATEUR = 30_000 + DELAI_TRAVAIL;
+
+const MESSAGES = "return [...document.querySelectorAll('[role=status],[role=alert]')].map((e) => e.textContent).join('\\n')";
+
+/** Moves the page's clock forward (the program's own Date, as every screen and the planner read it). */
+const AVANCER_HORLOGE = `
+  const decalage = arguments[0];
+  const Vraie = window.__talmeoDateVraie || Date;
+  window.__talmeoDateVraie = Vraie;
+  window.Date = class extends Vraie {
+    constructor(...a) { if (a.length === 0) super(Vraie.now() + decalage); else super(...a); }
+    static now() { return Vraie.now() + decalage; }
+  };
+  return 1;`;
+
+describe('sauvegardes automatiques dans la fenêtre de bureau réelle', () => {
+  let fenetre: Fenetre;
+  let session: SessionFenetre;
+  // The folder the owner picks (a USB key): the test build's picker answers it.
+  const cleUsb = mkdtempSync(join(tmpdir(), 'talmeo-cle-usb-'));
+
+  const message = (motif: RegExp) =>
+    attendre(async () => {
+      const t = await session.executer<string>(MESSAGES);
+      return motif.test(t) ? t : null;
+    }, `message ${motif}`, DELAI_TRAVAIL);
+  const texte = (selecteur: string) => session.executer<string | null>(`return document.querySelector(${JSON.stringify(selecteur)})?.textContent ?? null`);
+
+
+  /** Signs in again after the idle lock that the clock's jump brings. */
+  const deverrouiller = async () => {
+    await fenetre.element('button', "Déverrouiller l'application", false, DELAI_TRAVAIL);
+    await session.saisir(await fenetre.element('champ', 'Code PIN (6 chiffres) *'), '482915');
+    await fenetre.cliquer('button', "Déverrouiller l'application");
+    await fenetre.element('h1,h2', '^Tableau de bord — ', true, DELAI_TRAVAIL);
+  };
+
+  beforeAll(async () => {
+    fenetre = await ouvrirFenetre('talmeo-sauvegarde-auto-', { TALMEO_ESSAI_DOSSIER_CHOISI: cleUsb });
+    session = fenetre.session;
+  });
+  afterAll(async () => {
+    await fenetre?.fermer();
+    rmSync(cleUsb, { recursive: true, force: true });
+  });
+
+  it('sauvegarde à l’heure de fermeture dans le dossier choisi, puis signale le dossier absent', async () => {
+    await creerProprietaire(fenetre);
+    await fenetre.cliquer('button', 'Charger des exemples (5 modules)');
+    const total = await attendre(async () => {
+      const t = await texte('[data-testid=total-enregistrements]');
+      return t && t !== '0' ? t : null;
+    }, 'exemples', DELAI_TRAVAIL);
+    // Never backed up: the dashboard says so.
+    await attendre(() => texte('li[data-genre=sauvegardeAucune]'), 'alerte « aucune sauvegarde »');
+
+    await fenetre.cliquer('button', 'Paramètres');
+    await fenetre.cliquer('button', 'Choisir un autre dossier…');
+    await message(new RegExp(`Dossier des sauvegardes automatiques : ${cleUsb}`));
+    await session.saisir(await fenetre.element('champ', 'Phrase secrète de sauvegarde *'), PHRASE);
+    await session.saisir(await fenetre.element('champ', 'Confirmer cette phrase secrète *'), PHRASE);
+    await fenetre.cliquer('button', 'Activer les sauvegardes automatiques');
+    await message(new RegExp(`Sauvegardes automatiques activées : chaque jour à 20:00, dans ${cleUsb}\\.`));
+    expect(readdirSync(cleUsb)).toEqual([]);
+
+    // A day later, past the closing time: the planner backs up into the chosen folder (the
+    // idle lock comes too: a day without a touch).
+    await session.executer(AVANCER_HORLOGE, JOUR_MS);
+    const nom = await attendre(async () => readdirSync(cleUsb).find((n) => NOM_AUTO.test(n)), 'sauvegarde automatique', DELAI_PLANIFICATEUR);
+    const fichier = readFileSync(join(cleUsb, nom), 'utf8');
+    // The restore's own decryption, with the passphrase alone.
+    expect(await inspecterSauvegarde(fichier, PHRASE)).toEqual({ tables: 5, fiches: Number(total) });
+    await expect(inspecterSauvegarde(fichier, 'une autre phrase')).rejects.toThrow();
+    await deverrouiller();
+    await fenetre.cliquer('button', 'Paramètres');
+    expect(await attendre(() => texte('[data-derniere-sauvegarde-auto]'), 'dernière sauvegarde')).toContain(join(cleUsb, nom));
+
+    // The USB key is pulled out; the next closing fails, said on the dashboard and in the settings.
+    rmSync(cleUsb, { recursive: true, force: true });
+    await session.executer(AVANCER_HORLOGE, 2 * JOUR_MS);
+    await deverrouiller();
+    const ligne = await attendre(() => texte('li[data-genre=sauvegardeEchec]'), 'alerte d’échec au tableau de bord', DELAI_PLANIFICATEUR);
+    expect(ligne).toContain('Sauvegarde automatique en échec');
+    expect(ligne).toContain(`Sauvegarde automatique impossible : dossier introuvable (${cleUsb}), clé USB ou disque débranché ?`);
+    await fenetre.cliquer('button', 'Voir : Sauvegarde automatique en échec');
+    expect(await attendre(() => texte('[data-echec-sauvegarde-auto]'), 'échec dans les paramètres')).toContain(`dossier introuvable (${cleUsb})`);
+    expect(readdirSync(tmpdir())).not.toContain(cleUsb.slice(tmpdir().length + 1));
+  });
+});
