@@ -139,9 +139,9 @@ describe('PDF rendus et relus', () => {
     expect(pdf.taillePage).toMatch(/^841\.8\d x 595\.2\d$/);
     expect(pdf.texte).toMatch(/Rubrique\s+Information\s+Rubrique\s+Information/);
     expect(pdf.texte).toContain('Réf. : VTE-0007');
-    // 13 fields: row i holds field i and field i + 7; the last row has no right pair
-    expect(pdf.texte).toMatch(/N° ticket \/ ord\.\s+VTE-0007\s+Prix unitaire\s+750 FCFA/);
-    expect(pdf.texte).toMatch(/\n\s*Quantité\s+2\s*\n/);
+    // 18 fields: row i holds field i and field i + 9
+    expect(pdf.texte).toMatch(/N° ticket \/ ord\.\s+VTE-0007\s+Encaissé client\s+1 500 FCFA/);
+    expect(pdf.texte).toMatch(/\n\s*Quantité\s+2\s+Montant reçu\s+0 FCFA\s*\n/);
     expect(pdf.texte).toContain('A4 Paysage · Page 1 sur 1');
   });
 

@@ -113,7 +113,7 @@ describe('export', () => {
     // Example 1: the observation holds a ";" and is quoted; total 5600, nothing left to pay.
     expect(lignes[1]).toBe(
       'VTE-XOV-101;28/11/2026;MED-XOV-001;Ordonnance médicale;M. Serge Moukala;Dr. Alain Bouanga;2;2800;5600;5600;0;Encaissé;' +
-        '"4 comprimés matin et soir pendant 3 jours ; bien terminer toute la boîte."',
+        '"4 comprimés matin et soir pendant 3 jours ; bien terminer toute la boîte.";;Espèces;6000;09:15;Pharmacien titulaire',
     );
     // Common fields are not exported.
     expect(texte).not.toContain('v0');

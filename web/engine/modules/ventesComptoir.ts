@@ -24,11 +24,7 @@ export const moduleVentes = definirModule({
   champs: [
     { cle: 'numero_vente', libelle: 'N° ticket / ord.', type: 'texte', obligatoire: true, court: true, auto: (m) => codeAutomatique('VTE', m) },
     { cle: 'date_vente', libelle: 'Date délivrance', type: 'date', obligatoire: true, court: true, auto: (m) => dateDuJour(m) },
-    // The time of the sale itself (the receipt's), not of the record's creation.
-    { cle: 'heure_vente', libelle: 'Heure', type: 'texte', court: true, auto: (m) => `${String(m.getHours()).padStart(2, '0')}:${String(m.getMinutes()).padStart(2, '0')}` },
     { cle: 'code_produit', libelle: 'Code médicament', type: 'reference', obligatoire: true, court: true, reference: 'stock_medicaments' },
-    // The lot the box was taken from when it was scanned; empty: first expired, first out.
-    { cle: 'numero_lot', libelle: 'N° lot', type: 'texte', court: true },
     {
       cle: 'type_delivrance',
       libelle: 'Mode délivrance',
@@ -50,16 +46,6 @@ export const moduleVentes = definirModule({
     { cle: 'montant_total', libelle: 'Total TTC', type: 'calcule', court: true, calcule: (v) => totalLigne(v.quantite, v.prix_unitaire) },
     { cle: 'montant_verse', libelle: 'Encaissé client', type: 'montant', obligatoire: true, court: true },
     {
-      cle: 'mode_paiement',
-      libelle: 'Mode de paiement',
-      type: 'select',
-      court: true,
-      options: [...MODES_PAIEMENT],
-      auto: () => 'Espèces',
-    },
-    // Cash handed over by the customer, for the change given back.
-    { cle: 'montant_recu', libelle: 'Montant reçu', type: 'montant', court: true, afficheSi: (v) => v.mode_paiement === 'Espèces' },
-    {
       cle: 'reste_a_payer',
       libelle: 'Part mutuelle / dû',
       type: 'calcule',
@@ -75,6 +61,20 @@ export const moduleVentes = definirModule({
       options: ['Encaissé', 'Partiel / Mutuelle', 'Crédit autorisé', 'Annulé'],
     },
     { cle: 'observations', libelle: 'Conseil pharmacien & posologie', type: 'textarea' },
+    // The lot the box was taken from when it was scanned; empty: first expired, first out.
+    { cle: 'numero_lot', libelle: 'N° lot', type: 'texte', court: true },
+    {
+      cle: 'mode_paiement',
+      libelle: 'Mode de paiement',
+      type: 'select',
+      court: true,
+      options: [...MODES_PAIEMENT],
+      auto: () => 'Espèces',
+    },
+    // Cash handed over by the customer, for the change given back.
+    { cle: 'montant_recu', libelle: 'Montant reçu', type: 'montant', court: true, afficheSi: (v) => v.mode_paiement === 'Espèces' },
+    // The time of the sale itself (the receipt's), not of the record's creation.
+    { cle: 'heure_vente', libelle: 'Heure', type: 'texte', court: true, auto: (m) => `${String(m.getHours()).padStart(2, '0')}:${String(m.getMinutes()).padStart(2, '0')}` },
     // Who made the sale (the signed-in account's name), written when the sale is saved.
     { cle: 'caissier', libelle: 'Caissier', type: 'texte', afficheSi: () => false },
   ],
@@ -112,6 +112,11 @@ export const moduleVentes = definirModule({
       montant_verse: 5600,
       statut: 'Encaissé',
       observations: '4 comprimés matin et soir pendant 3 jours ; bien terminer toute la boîte.',
+      numero_lot: '',
+      mode_paiement: 'Espèces',
+      montant_recu: 6000,
+      heure_vente: '09:15',
+      caissier: 'Pharmacien titulaire',
     },
     {
       numero_vente: 'VTE-XOV-102',
@@ -125,6 +130,11 @@ export const moduleVentes = definirModule({
       montant_verse: 1800,
       statut: 'Partiel / Mutuelle',
       observations: "Ticket modérateur 20 % payé en espèces ; bon de prise en charge agrafé à l'ordonnance.",
+      numero_lot: '',
+      mode_paiement: 'Mutuelle / tiers payant',
+      montant_recu: '',
+      heure_vente: '10:40',
+      caissier: 'Pharmacien titulaire',
     },
     {
       numero_vente: 'VTE-XOV-103',
@@ -138,6 +148,11 @@ export const moduleVentes = definirModule({
       montant_verse: 3600,
       statut: 'Encaissé',
       observations: 'Hydratation abondante conseillée ; consulter un médecin si fièvre > 48 h.',
+      numero_lot: '',
+      mode_paiement: 'Mobile Money',
+      montant_recu: '',
+      heure_vente: '16:05',
+      caissier: 'Pharmacien titulaire',
     },
   ],
 });
