@@ -109,9 +109,9 @@ export function CarteSauvegardesAuto({ afficherMessage }: { afficherMessage(mess
 
   const maintenant = () =>
     travailler('Sauvegarde en cours…', async () => {
+      // A failure is stored and shown below with its reason, as the planner's are.
       const issue = await sauvegarderAutomatiquement(store);
-      if (!issue.ok) throw new Error(issue.message);
-      return issue.message;
+      return issue.ok ? issue.message : undefined;
     });
 
   const echec = actives && etat?.dernier_echec ? etat.dernier_echec : null;
@@ -148,7 +148,7 @@ export function CarteSauvegardesAuto({ afficherMessage }: { afficherMessage(mess
           ) : null}
           {echec ? (
             <p className="talmeo-avis talmeo-avis-erreur" role="alert" data-echec-sauvegarde-auto>
-              {`Échec de la sauvegarde automatique le ${dateHeure(echec.le)} : ${echec.raison}. Nouvel essai à la prochaine occasion.`}
+              {`Échec de la sauvegarde automatique le ${dateHeure(echec.le)} : ${echec.raison}${/[.?!]$/.test(echec.raison) ? '' : '.'} Nouvel essai à la prochaine occasion.`}
             </p>
           ) : null}
           <div className="talmeo-grille-parametres">
