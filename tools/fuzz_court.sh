@@ -94,7 +94,7 @@ fonctions_couvertes() { # $1 harness: "<name>\t<reached 0/1>\t<% branches>" per 
     }'
 }
 verifier_couverture() { # $1 harness
-  local h=$1 table manques=() exigees=0 nom seuil motif ligne
+  local h=$1 table manques=() exigees=0 nom seuil ligne
   table=$(fonctions_couvertes "$h") || return 1
   while read -r harnais_liste nom seuil; do
     [ "$harnais_liste" = "$h" ] || continue
@@ -133,16 +133,16 @@ done
 [ "$echec" -eq 0 ] || exit 1
 
 mkdir -p "$build/crashes"
-# Each harness runs on one core: two at a time, so the four take twice FUZZ_SECONDES.
+# The long run keeps its own corpus and logs; its harnesses run one at a time, at the lowest
+# priority, so that the machine stays usable meanwhile.
 suffixe=${mode:+-long}
 priorite=()
-# One harness at a time, at the lowest priority: the machine stays usable meanwhile.
 [ "$mode" = --long ] && priorite=(nice -n 19)
 fuzzer() {
   local h=$1 corpus="$build/corpus${suffixe}/$1" journal="$build/$1${suffixe}.log"
   mkdir -p "$corpus"
-  LLVM_PROFILE_FILE="$build/couverture/$h-fuzz.profraw" "${priorite[@]}" "$build/$h" "$corpus" "$build/graines/$h" -max_total_time="$secondes" -timeout=10 -rss_limit_mb=2048 \
-    -max_len=70000 -artifact_prefix="$build/crashes/$h-" -print_final_stats=1 >"$journal" 2>&1
+  LLVM_PROFILE_FILE="$build/couverture/$h-fuzz.profraw" "${priorite[@]}" "$build/$h" "$corpus" \
+    "$build/graines/$h" -max_total_time="$secondes" -timeout=10 -rss_limit_mb=2048 -max_len=70000 -artifact_prefix="$build/crashes/$h-" -print_final_stats=1 >"$journal" 2>&1
 }
 rapport() {
   local h=$1 code=$2 journal="$build/$1${suffixe}.log"
@@ -164,6 +164,7 @@ if [ "$mode" = --long ]; then
   done
   exit $echec
 fi
+# Each harness runs on one core: two at a time, so the four take twice FUZZ_SECONDES.
 for ((i = 0; i < ${#harnais[@]}; i += 2)); do
   paire=("${harnais[@]:i:2}")
   pids=()

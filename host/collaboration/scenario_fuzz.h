@@ -239,11 +239,6 @@ class Scenario {
       corps = avec_preuves(e.etape, reglage, std::move(corps), voulu_pin, voulu_mdp);
     }
     r.corps = corps;
-    if (e.etape == Etape::defi && !brut) {
-      json d = json::parse(corps, nullptr, false);
-      identifiant_defi_ =
-          minuscules_unicode(rogner(d.is_object() ? texte_de(d, "identifiant") : ""));
-    }
 
     const Avant avant = avant_mutation(e.etape, r);
     Reponse rep = servir(r);
@@ -264,7 +259,12 @@ class Scenario {
     }
     switch (e.etape) {
       case Etape::defi:
-        if (rep.code == 200) defi_ = texte_de(reponse, "defi");
+        // The challenge and the identifier it was given for, as the phone keeps them.
+        if (rep.code == 200) {
+          const json d = corps_objet(r);
+          defi_ = texte_de(reponse, "defi");
+          identifiant_defi_ = minuscules_unicode(rogner(texte_de(d, "identifiant")));
+        }
         break;
       case Etape::login:
         if (rep.code == 200) apres_connexion(r, reponse);
