@@ -316,9 +316,11 @@ void enregistrer_commandes_sauvegarde(RegistreCommandes& registre, SauvegardeAut
 }
 
 void enregistrer_commandes_sauvegarde(RegistreCommandes& registre, ChoisirDossier choisir) {
-  auto configuration = platform::dossier_donnees_fenetre(kIdentifiantPaquet);
+  // Beside the window's own data, in the user's local data folder (never a roaming one).
+  auto local = platform::dossier_donnees_local();
   static SauvegardeAuto sauvegarde(
-      configuration ? *configuration / "sauvegarde-automatique" : std::filesystem::path(),
+      local ? *local / platform::chemin_utf8(kIdentifiantPaquet) / "sauvegarde-automatique"
+            : std::filesystem::path(),
       dossier_base_documents() / kDossierApplication / kSousDossier, std::move(choisir));
   enregistrer_commandes_sauvegarde(registre, sauvegarde);
 }
