@@ -41,6 +41,7 @@ describe('captures of the counter', () => {
           fiches: {
             stock_medicaments: [
               { id: 'lot-amox', code_produit: '3400935955838', designation_med: 'Amoxicilline 1 g (Boîte 12 sachets)', classe_therapeutique: 'Antibiotiques', numero_lot: 'AB123', date_peremption: '31/03/2029', emplacement_rayon: 'Rayon B2', quantite_stock: 5, seuil_alerte: 2, prix_unitaire: 4500, statut: 'Disponible' },
+              { id: 'lot-para', code_produit: '3400930000120', designation_med: 'Paracétamol 500 mg (Boîte 16)', classe_therapeutique: 'Antalgiques', numero_lot: 'P1', date_peremption: '31/03/2029', emplacement_rayon: 'Rayon A1', quantite_stock: 3, seuil_alerte: 2, prix_unitaire: 800, statut: 'Disponible' },
             ],
           },
         });
@@ -53,9 +54,15 @@ describe('captures of the counter', () => {
         await page.locator('.talmeo-avis-erreur').waitFor({ timeout: DELAI_ECRAN });
         await deuxThemes(page, `vente-scannee-${largeur}`);
 
+        // A second medicine on the same ticket, paid in cash: the basket and the change.
+        await scanner(page, '3400930000120', { poste: 'azerty-fr' });
+        await page.getByRole('region', { name: 'Panier de la vente' }).waitFor({ timeout: DELAI_ECRAN });
         await page.locator('#f-nom_client').fill('Mme Ngoma');
         await page.locator('#f-prescripteur').fill('Dr Mabiala');
-        await page.locator('#f-montant_verse').fill('9000');
+        await page.locator('#f-montant_verse').fill('9800');
+        await page.locator('#f-montant_recu').fill('10000');
+        await page.getByRole('status', { name: 'Rendu' }).waitFor({ timeout: DELAI_ECRAN });
+        await deuxThemes(page, `panier-${largeur}`);
         await page.locator('#f-quantite').fill('9');
         await page.getByRole('button', { name: /^Enregistrer/ }).first().click();
         await page.getByRole('dialog', { name: 'Stock insuffisant' }).waitFor({ timeout: DELAI_ECRAN });

@@ -120,12 +120,14 @@ describe('CSV exchange in Chromium', () => {
     expect(cellules[0]).toEqual([
       'N° ticket / ord.', 'Date délivrance', 'Code médicament', 'Mode délivrance', 'Patient / Client', 'Médecin / Conseil',
       'Quantité', 'Prix unitaire', 'Total TTC', 'Encaissé client', 'Part mutuelle / dû', 'Statut vente', 'Conseil pharmacien & posologie',
+      'N° lot', 'Mode de paiement', 'Montant reçu', 'Heure', 'Caissier',
     ]);
     expect(cellules).toHaveLength(5);
     const speciale = cellules.find((l) => l[0] === 'VTE-CSV-1');
     expect(speciale).toEqual([
       'VTE-CSV-1', '01/12/2026', 'MED-XOV-001', 'Vente comptoir directe', `'=HYPERLINK("http://exemple.invalid";"clic")`, "'-Dr. Test",
       '3', '1500', '4500', '5000', '0', 'Encaissé', '1 comprimé le matin ; 1 le soir\r\nNe pas dépasser "6 par jour"',
+      '', '', '', '', '',
     ]);
     expect(cellules.find((l) => l[0] === 'VTE-XOV-101')?.slice(6, 11)).toEqual(['2', '2800', '5600', '5600', '0']);
 

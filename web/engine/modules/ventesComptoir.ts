@@ -74,7 +74,8 @@ export const moduleVentes = definirModule({
     // Cash handed over by the customer, for the change given back.
     { cle: 'montant_recu', libelle: 'Montant reçu', type: 'montant', court: true, afficheSi: (v) => v.mode_paiement === 'Espèces' },
     // The time of the sale itself (the receipt's), not of the record's creation.
-    { cle: 'heure_vente', libelle: 'Heure', type: 'texte', court: true, auto: (m) => `${String(m.getHours()).padStart(2, '0')}:${String(m.getMinutes()).padStart(2, '0')}` },
+    // Filled when a sale is saved at the counter, never by an import (an old sale has no time).
+    { cle: 'heure_vente', libelle: 'Heure', type: 'texte', court: true },
     // Who made the sale (the signed-in account's name), written when the sale is saved.
     { cle: 'caissier', libelle: 'Caissier', type: 'texte', afficheSi: () => false },
   ],

@@ -158,15 +158,22 @@ export function lignesDuTicket(vente: Fiche, ventes: readonly Fiche[]): Fiche[] 
   return lignes.sort((a, b) => texte(a.cree_le).localeCompare(texte(b.cree_le)) || a.id.localeCompare(b.id));
 }
 
+function heureCourante(d: Date): string {
+  return `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
+}
+
 /**
  * How the sale form saves: the ticket's lines together, the cashier's name
- * on a sale that has none, a cancelled line cancelling its whole ticket.
+ * and the time on a new sale that has none, a cancelled line cancelling its whole ticket.
  * `ventes`: the sales listed, to find the ticket's other lines.
  */
 export function ecritureVente(chemin: CheminEcriture, table: string, ventes: readonly Fiche[], caissier: string) {
   return (record: Record<string, Valeur>, lu: LectureFiche | undefined, refuserSiManque: boolean) => {
     const complet: Record<string, Valeur> = { ...record };
-    if (texte(complet.caissier).trim() === '' && lu === undefined) complet.caissier = caissier;
+    if (lu === undefined) {
+      if (texte(complet.caissier).trim() === '') complet.caissier = caissier;
+      if (texte(complet.heure_vente).trim() === '') complet.heure_vente = heureCourante(new Date());
+    }
     const stockee = lu ? ventes.find((f) => f.id === record.id) : undefined;
     const ticket = stockee ? lignesDuTicket(stockee, ventes) : [];
     return ecrireFichesEnsemble(chemin, table, lignesAEcrire(complet, lu, ticket), refuserSiManque);
