@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -147,7 +148,12 @@ std::filesystem::path SauvegardeAuto::dossier_courant(bool& par_defaut) const {
   if (configuration_.empty()) return par_defaut_;
   auto texte = lire_fichier(configuration_ / kFichierDossier);
   if (!texte || texte->empty()) return par_defaut_;
-  auto chemin = platform::chemin_utf8(*texte);
+  std::filesystem::path chemin;
+  try {
+    chemin = platform::chemin_utf8(collaboration::reparer_utf8(*texte));
+  } catch (const std::exception&) {
+    return par_defaut_;  // a damaged file: the default folder rather than none
+  }
   if (!chemin.is_absolute()) return par_defaut_;
   par_defaut = false;
   return chemin;
@@ -182,8 +188,11 @@ Resultat SauvegardeAuto::choisir_dossier() {
   if (!choix->is_absolute() || !std::filesystem::is_directory(*choix, ec)) {
     return Resultat::echec("Choix du dossier impossible : ce n'est pas un dossier existant");
   }
-  const std::string texte = platform::texte_chemin(*choix);
-  const auto erreur = platform::ecrire_secret_utilisateur(configuration_ / kFichierDossier, texte);
+  // Not a secret: kept in clear beside the key, readable by the user only.
+  std::filesystem::create_directories(configuration_, ec);
+  if (ec) return Resultat::echec("Choix du dossier impossible : " + ec.message());
+  const auto erreur = platform::ecrire_fichier_atomique(configuration_ / kFichierDossier,
+                                                        platform::texte_chemin(*choix), true);
   if (!erreur.empty()) return Resultat::echec("Choix du dossier impossible : " + erreur);
   return etat_avec(true);
 }

@@ -144,7 +144,9 @@ TEST(PlateformeWindows, SecretSousProtectionDesDonneesDuSysteme) {
       dossier_temporaire() /
       platform::chemin_utf8("talmeo-secret-é-" + std::to_string(GetCurrentProcessId()));
   const auto fichier = dossier / "cle.bin";
-  const std::string secret("\x01\x00clé de 32 octets \xff\xfe bien longue", 38);
+  // Bytes of every kind: a version byte, a zero, UTF-8 text, bytes that are not UTF-8.
+  const std::string secret =
+      std::string("\x01", 1) + std::string(1, '\0') + "clé de 32 octets \xff\xfe bien longue";
   ASSERT_EQ(ecrire_secret_utilisateur(fichier, secret), "");  // creates the folder
   std::string erreur;
   EXPECT_EQ(lire_secret_utilisateur(fichier, erreur), secret);
@@ -155,9 +157,9 @@ TEST(PlateformeWindows, SecretSousProtectionDesDonneesDuSysteme) {
   f.close();
   EXPECT_GT(scelle.size(), secret.size());
   EXPECT_EQ(scelle.find("clé de 32 octets"), std::string::npos);
-  // A sealed blob altered by one byte does not unseal.
+  // A sealed blob whose signature (at its end) is altered does not unseal.
   std::string altere = scelle;
-  altere[altere.size() / 2] = static_cast<char>(altere[altere.size() / 2] ^ 0x5a);
+  altere.back() = static_cast<char>(altere.back() ^ 0x5a);
   ASSERT_EQ(ecrire_fichier_atomique(fichier, altere, true), "");
   EXPECT_EQ(lire_secret_utilisateur(fichier, erreur), std::nullopt);
   EXPECT_NE(erreur, "");
