@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inspecterSauvegarde } from '../../web/engine/operationsSauvegarde';
@@ -98,5 +98,12 @@ describe('sauvegardes automatiques dans la fenêtre de bureau réelle', () => {
     await fenetre.cliquer('button', 'Voir : Sauvegarde automatique en échec');
     expect(await attendre(() => texte('[data-echec-sauvegarde-auto]'), 'échec dans les paramètres')).toContain(`dossier introuvable (${cleUsb})`);
     expect(readdirSync(tmpdir())).not.toContain(cleUsb.slice(tmpdir().length + 1));
+
+    // The key is back; the program closes: the window awaits the page's closing work, which
+    // backs up (none succeeded that day) and clears the failure.
+    mkdirSync(cleUsb);
+    await session.executerAsync('window.__talmeoAvantFermeture().then(() => arguments[0](1))');
+    expect(readdirSync(cleUsb).filter((n) => NOM_AUTO.test(n))).toHaveLength(1);
+    await attendre(async () => (await texte('[data-echec-sauvegarde-auto]')) === null, 'échec effacé');
   });
 });
