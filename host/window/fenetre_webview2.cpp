@@ -99,8 +99,20 @@ struct Etat {
   // A failure after the event loop started (the handlers report asynchronously).
   std::string erreur;
   EchecDemarrage echec = EchecDemarrage::Autre;
+  // The page was asked to finish its work before the window closes (see WM_CLOSE).
+  bool fermeture_demandee = false;
 };
 Etat etat;
+
+// The page's answer once its work before closing is done (the closing backup).
+constexpr const char16_t* kFermeturePrete = u"talmeo-fermeture-prete";
+constexpr UINT_PTR kMinuterieFermeture = 1;
+// Longest wait for the page before the window closes anyway.
+constexpr UINT kDelaiFermetureMs = 120000;
+constexpr const wchar_t* kScriptAvantFermeture =
+    L"(async () => { try { const f = window.__talmeoAvantFermeture;"
+    L" if (typeof f === 'function') await f(); } finally {"
+    L" window.chrome.webview.postMessage('talmeo-fermeture-prete'); } })();";
 
 UINT dpi_fenetre(HWND fenetre) {
   using DpiPourFenetre = UINT(WINAPI*)(HWND);
@@ -157,7 +169,27 @@ LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
                    propose->bottom - propose->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_CLOSE:
+      // The page may finish its work first; it answers kFermeturePrete, or the timer closes.
+      if (etat.vue && !etat.fermeture_demandee) {
+        etat.fermeture_demandee = true;
+        auto* fait = gestionnaire<ICoreWebView2ExecuteScriptCompletedHandler>(
+            IID_ICoreWebView2ExecuteScriptCompletedHandler,
+            std::function<HRESULT(HRESULT, LPCWSTR)>([](HRESULT, LPCWSTR) { return S_OK; }));
+        const HRESULT hr = etat.vue->ExecuteScript(kScriptAvantFermeture, fait);
+        fait->Release();
+        if (SUCCEEDED(hr)) {
+          SetTimer(fenetre, kMinuterieFermeture, kDelaiFermetureMs, nullptr);
+          return 0;
+        }
+      }
+      DestroyWindow(fenetre);
+      return 0;
+    case WM_TIMER:
+      if (w == kMinuterieFermeture) DestroyWindow(fenetre);
+      return 0;
     case WM_DESTROY:
+      KillTimer(fenetre, kMinuterieFermeture);
       if (etat.controleur) etat.controleur->Close();
       etat.fenetre = nullptr;
       PostQuitMessage(0);
@@ -203,6 +235,10 @@ HRESULT sur_message(ICoreWebView2* vue, ICoreWebView2WebMessageReceivedEventArgs
   if (FAILED(args->TryGetWebMessageAsString(&brut)) || brut == nullptr) return S_OK;
   std::u16string u16(reinterpret_cast<const char16_t*>(brut));
   CoTaskMemFree(brut);
+  if (u16 == kFermeturePrete) {
+    if (autorisee && etat.fermeture_demandee && etat.fenetre) DestroyWindow(etat.fenetre);
+    return S_OK;
+  }
   // The id is ASCII digits; the rest may be text that is not valid Unicode.
   const auto separateur = u16.find(u':');
   if (separateur == std::u16string::npos || separateur > 16) return S_OK;
