@@ -22,6 +22,9 @@ export async function installerHoteEssai(page: Page): Promise<void> {
             return `/home/pharma/Documents/${args.dossierApp}/${args.nomFichier}`;
           }
           if (commande === 'etat_serveur_wifi') return JSON.stringify({ actif: false, ip: '127.0.0.1', port: 47820, url_base: '', sessions: [], revision: 0 });
+          if (commande === 'etat_sauvegarde_automatique') {
+            return JSON.stringify({ dossier: '/home/pharma/Documents/TALMEO Verolan/Sauvegardes', dossierParDefaut: true, cleEnregistree: false, protection: 'dans un fichier lisible par votre seul compte utilisateur (droits 0600)' });
+          }
           return true;
         },
       },
