@@ -2,7 +2,7 @@
 // "Annuler" and submit buttons. Its values and errors belong to the
 // workspace, which saves through its writing path.
 
-import { useMemo } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { cleAffichage, type Fiche, type ModuleDefinition, type Valeur } from '../../engine';
 import { agencerChamps } from './agencement';
 import { ChampFormulaire } from './ChampFormulaire';
@@ -26,6 +26,8 @@ interface Props {
   onCreationRapide(cle: string): void;
   onAnnuler(): void;
   onEnregistrer(): void;
+  /** What a module shows under its fields, before the buttons (the counter's basket). */
+  complement?: ReactNode;
 }
 
 export function FormulaireFiche(p: Props) {
@@ -87,6 +89,7 @@ export function FormulaireFiche(p: Props) {
           );
         })}
       </div>
+      {p.complement}
       <div className="talmeo-formulaire-actions">
         <button type="button" className="talmeo-bouton-compact" onClick={p.onAnnuler}>
           Annuler

@@ -470,10 +470,12 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
           onCreationRapide={formulaire.ouvrirCreation}
           onAnnuler={fermerVue}
           onEnregistrer={() => void enregistrer()}
+          complement={
+            ventes ? (
+              <PanierVente valeurs={formulaire.valeurs} devise={env.devise} lots={lotsStock} onRetirer={(i) => formulaire.changerSelon((v) => retirerLigne(v, i))} />
+            ) : undefined
+          }
         />
-      )}
-      {vue === 'formulaire' && ventes && (
-        <PanierVente valeurs={formulaire.valeurs} devise={env.devise} lots={lotsStock} onRetirer={(i) => formulaire.changerSelon((v) => retirerLigne(v, i))} />
       )}
 
       {actionsPour && (
