@@ -79,7 +79,7 @@ describe('till receipt', () => {
     expect(largeurPoints(80)).toBeCloseTo(226.77, 1);
   });
 
-  it('a ticket of several lines: each box, one total, the payment, the change and the mentions', () => {
+  it('a ticket of several lines: each box, one total, the payment, the change and the mentions', async () => {
     const lignes = [
       { ...vente, quantite: 2, numero_lot: 'T2', montant_verse: 9000, statut: 'Encaissé', mode_paiement: 'Espèces', montant_recu: 10000, caissier: 'Awa', heure_vente: '09:41' },
       { ...vente, id: 'v2', code_produit: 'MED-PARA', quantite: 1, prix_unitaire: 800, montant_verse: 800, statut: 'Encaissé', mode_paiement: 'Espèces', montant_recu: 10000, observations: '' },
@@ -96,5 +96,13 @@ describe('till receipt', () => {
     expect(lire(lignes, true)).toContain('DUPLICATA');
     expect(lire(lignes.map((l) => ({ ...l, statut: 'Annulée' })) as Fiche[])).toContain('ANNULÉE');
     expect(lire(lignes.map((l) => ({ ...l, est_formation: true })) as Fiche[])).toContain('FORMATION');
+    // On the narrow paper too, every amount stays on its line.
+    for (const largeur of [80, 58] as const) {
+      const pdf = await rendreEtLire(composerTicket(decrireTicket(lignes, lots, { structure, largeur, duplicata: true })), `ticket-panier-${largeur}`);
+      capturerPng(pdf.chemin, `ticket-panier-${largeur}`);
+      const texte = pdf.texte.replace(/[ \t]+/g, ' ');
+      expect(pdf.nombrePages).toBe(1);
+      for (const attendu of ['DUPLICATA', 'Rendu 200 FCFA', 'Total TTC 9 800 FCFA', '1 × 800 FCFA 800 FCFA']) expect(texte).toContain(attendu);
+    }
   });
 });
