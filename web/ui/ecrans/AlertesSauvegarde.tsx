@@ -1,6 +1,6 @@
 // The dashboard's backup lines (main device only): a failed automatic
 // backup with its reason, or no backup at all, or none for more than a
-// week; "Voir" opens the settings for whoever may manage them.
+// week; "Voir" opens the settings for the owner, who alone sets backups up.
 
 import { alertesSauvegarde, type GenreAlerteSauvegarde } from '../../engine/planSauvegarde';
 import { useShell } from '../contexteShell';
@@ -26,7 +26,7 @@ export function AlertesSauvegarde() {
             <strong>{a.libelle}</strong>
             <span className="talmeo-alerte-chiffres">{a.detail}</span>
           </div>
-          {shell.permissions.peutGererParametres ? (
+          {shell.role === 'proprietaire' ? (
             <button
               type="button"
               className="talmeo-bouton talmeo-bouton-petit"
