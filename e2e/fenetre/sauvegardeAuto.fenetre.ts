@@ -1,8 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inspecterSauvegarde } from '../../web/engine/operationsSauvegarde';
+import { CAPTURES_DEMANDEES, dossierCaptures } from '../support/captures';
 import { DELAI_TRAVAIL } from '../support/delais';
 import { attendre, creerProprietaire, ouvrirFenetre, type Fenetre } from './outils';
 import type { SessionFenetre } from './webdriver';
@@ -97,6 +98,10 @@ describe('sauvegardes automatiques dans la fenêtre de bureau réelle', () => {
     expect(ligne).toContain(`Sauvegarde automatique impossible : dossier introuvable (${cleUsb}), clé USB ou disque débranché ?`);
     await fenetre.cliquer('button', 'Voir : Sauvegarde automatique en échec');
     expect(await attendre(() => texte('[data-echec-sauvegarde-auto]'), 'échec dans les paramètres')).toContain(`dossier introuvable (${cleUsb})`);
+    if (CAPTURES_DEMANDEES) {
+      await session.executer("document.getElementById('parametres-sauvegardes').scrollIntoView({ block: 'center' }); return 1");
+      writeFileSync(join(dossierCaptures('fenetre'), 'fenetre-sauvegardes-auto.png'), await session.capture());
+    }
     expect(readdirSync(tmpdir())).not.toContain(cleUsb.slice(tmpdir().length + 1));
 
     // The key is back; the program closes: the window awaits the page's closing work, which
