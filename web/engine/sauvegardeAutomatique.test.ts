@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { storesDeTest } from './baseDeTest';
 import { base64Octets } from './encodage';
-import { restaurerSauvegarde } from './operationsSauvegarde';
+import { MESSAGE_RELECTURE_ECHOUEE, restaurerSauvegarde } from './operationsSauvegarde';
 import { alertesSauvegarde, CLE_SAUVEGARDE_AUTO, etatSauvegardeAutoInitial } from './planSauvegarde';
 import { CLE_STRUCTURE } from './recordStore';
 import { dechiffrerSauvegarde, deriverCleSauvegarde, type CleDerivee } from './sauvegarde';
@@ -71,6 +71,18 @@ describe('automatic backup', () => {
       ['SAUVEGARDE_AUTOMATIQUE', 'sauvegarde-automatique'],
       ['SAUVEGARDE_AUTOMATIQUE', 'sauvegarde-automatique'],
     ]);
+  });
+
+  it('hands nothing to the host when the file does not read back', async () => {
+    const s = await ouvrir();
+    await s.store.genererExemples('awa');
+    await reglerSauvegardeAuto(s.store, { ...etatSauvegardeAutoInitial(), active: true, active_depuis: T0 }, 'awa');
+    const hote = hoteEnMemoire(await deriverCleSauvegarde(PHRASE, RAPIDE));
+    hote.pont.preparer = async (d) => base64Octets(await preparerSauvegardeAvecCle(s.store, d, new Date(T0)));
+    vi.spyOn(crypto.subtle, 'decrypt').mockImplementationOnce(() => Promise.reject(new Error('OperationError')));
+    const issue = await executerSauvegardeAuto(s.store, hote.pont, () => new Date(T0));
+    expect(issue.etat.dernier_echec?.raison).toBe(MESSAGE_RELECTURE_ECHOUEE);
+    expect(hote.fichiers).toEqual([]);
   });
 
   it('keeps a failure with its reason, journalled and shown, until a backup succeeds', async () => {
