@@ -8,7 +8,7 @@ SHELL := /bin/bash
 PAQUETS := build-essential cmake pkg-config clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev \
 	nlohmann-json3-dev zlib1g-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
 	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format llvm-14 \
-	xdotool x11-xkb-utils
+	xdotool
 # Only for the Windows build of the host core and its tests under Wine (make test).
 PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev \
 	libz-mingw-w64-dev nsis
