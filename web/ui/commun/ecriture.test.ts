@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RecordStore, lectureDe, moduleStock, valeursParDefaut } from '../../engine';
 import { premiereErreurCreationRapide, champsCreationRapide } from '../formulaire/etatFormulaire';
 import { lireFichesModule, PREMIERE_PAGE, type SuiviLecture } from './cacheFiches';
-import { creerFiches, ecrireFiche, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
+import { creerFiches, ecrireFiche, ecrireFichesEnsemble, supprimerFiches, type Changement, type ReponseChangement } from './ecriture';
 
 describe('writing path on the main device', () => {
   let store: RecordStore;
@@ -33,6 +33,28 @@ describe('writing path on the main device', () => {
     // A write by another part of the program (not through this path) is seen too.
     await store.enregistrerFiche('stock_medicaments', { code_produit: 'C' }, 'autre');
     expect((await lireFichesModule(store, 'stock_medicaments', false)).map((f) => f.code_produit)).toEqual(['C', 'B2', 'A']);
+  });
+
+  it('writes the lines of one ticket all or nothing, the stock with them', async () => {
+    const chemin = { store, identifiant: 'amina', formation: false };
+    await store.enregistrerFiche('stock_medicaments', { id: 'a', code_produit: 'A', numero_lot: 'L1', date_peremption: '31/12/2030', quantite_stock: 5 }, 'amina');
+    await store.enregistrerFiche('stock_medicaments', { id: 'b', code_produit: 'B', numero_lot: 'L2', date_peremption: '31/12/2030', quantite_stock: 1 }, 'amina');
+    await store.reglerVentesDeduisentStock(true, 'amina');
+    const ligne = (code: string, quantite: number) => ({
+      valeurs: { numero_vente: 'VTE-1', date_vente: '01/12/2026', type_delivrance: 'Vente comptoir directe', nom_client: 'X', prescripteur: 'Y', statut: 'Encaissé', montant_verse: 0, prix_unitaire: 100, code_produit: code, quantite },
+    });
+    const stock = async () => (await store.lireTable('stock_medicaments')).map((f) => f.quantite_stock);
+    const refus = await ecrireFichesEnsemble(chemin, 'ventes_comptoir', [ligne('A', 2), ligne('B', 3)], true);
+    expect(refus).toMatchObject({ ok: false, vendables: 1 });
+    expect(await store.lireTable('ventes_comptoir')).toEqual([]);
+    expect(await stock()).toEqual([5, 1]);
+    const ok = await ecrireFichesEnsemble(chemin, 'ventes_comptoir', [ligne('A', 2), ligne('B', 1)], true);
+    expect(ok.ok).toBe(true);
+    expect(ok.fiches?.map((f) => [f.numero_vente, f.code_produit])).toEqual([
+      ['VTE-1', 'A'],
+      ['VTE-1', 'B'],
+    ]);
+    expect(await stock()).toEqual([3, 0]);
   });
 
   it('creates imported rows in one batch, telling its progress, and reports refused rows by index', async () => {
