@@ -10,6 +10,7 @@ import type { RecordStore } from '../../engine';
 import { sauvegardeDue, type EtatSauvegardeAuto, type Occasion } from '../../engine/planSauvegarde';
 import { preparerSauvegardeAvecCleArrierePlan } from '../../engine/sauvegardeArrierePlan';
 import { executerSauvegardeAuto, lireEtatSauvegarde, type IssueSauvegardeAuto } from '../../engine/sauvegardeAutomatique';
+import { avecOccupation } from './etatOccupation';
 
 /** How often the planner looks at the clock. */
 export const PERIODE_PLANIFICATEUR_MS = 30_000;
@@ -75,6 +76,19 @@ export function useEtatSauvegardeAuto(store: RecordStore | null): EtatSauvegarde
   return lu;
 }
 
+/**
+ * The program's closing: a backup when none succeeded today (or the one
+ * running finished), with the busy indicator so that the user sees why the
+ * window waits.
+ */
+export async function sauvegarderAvantFermeture(store: RecordStore): Promise<void> {
+  if (!enCours) {
+    const { etat } = await lireEtatSauvegarde(store);
+    if (!sauvegardeDue(etat, new Date(), 'fermeture')) return;
+  }
+  await avecOccupation('Sauvegarde automatique avant la fermeture…', () => verifierSauvegardeAuto(store, 'fermeture'));
+}
+
 interface FenetreFermeture {
   __talmeoAvantFermeture?: () => Promise<void>;
 }
@@ -87,7 +101,7 @@ export function usePlanificateurSauvegarde(store: RecordStore): void {
     verifier();
     const minuterie = setInterval(verifier, PERIODE_PLANIFICATEUR_MS);
     const w = globalThis as unknown as FenetreFermeture;
-    w.__talmeoAvantFermeture = () => verifierSauvegardeAuto(store, 'fermeture').catch(() => undefined);
+    w.__talmeoAvantFermeture = () => sauvegarderAvantFermeture(store).catch(() => undefined);
     return () => {
       clearInterval(minuterie);
       delete w.__talmeoAvantFermeture;
