@@ -89,7 +89,7 @@ fonctions_couvertes() { # $1 harness: "<name>\t<reached 0/1>\t<% branches>" per 
       gsub(/\[abi:[a-z0-9]+\]/, "", nom)
       if (index(nom, ")::")) next  # lambdas and local classes count with their function
       sub(/\(.*/, "", nom)
-      branches = $NF; sub(/%$/, "", branches); if (branches == "-") branches = 100
+      branches = $NF; sub(/%$/, "", branches); if ($(NF-2) == 0) branches = 100  # none to take
       printf "%s\t%d\t%s\n", nom, ($(NF-8) > $(NF-7)), branches
     }'
 }
