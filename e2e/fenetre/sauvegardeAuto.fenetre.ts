@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -26,6 +27,41 @@ const AVANCER_HORLOGE = `
     static now() { return Vraie.now() + decalage; }
   };
   return 1;`;
+
+/**
+ * What a window manager sends when the user clicks the close box (WM_DELETE_WINDOW): Xvfb has
+ * no window manager, so a small X client, built for the test, sends it to the window.
+ */
+const CLIENT_FERMETURE = `
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(NULL);
+  if (!d || argc < 2) return 1;
+  for (int i = 1; i < argc; i++) {
+    Window w = strtoul(argv[i], NULL, 0);
+    XEvent e = {0};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+  }
+  XCloseDisplay(d);
+  return 0;
+}
+`;
+
+/** The X windows titled as the program's main window on the test's display. */
+function fenetresProgramme(): string[] {
+  try {
+    return execFileSync('xdotool', ['search', '--name', '^TALMEO Verolan$'], { encoding: 'utf8', timeout: 30_000 }).split(/\s+/).filter(Boolean);
+  } catch {
+    return []; // xdotool exits non-zero when nothing matches
+  }
+}
 
 describe('sauvegardes automatiques dans la fenêtre de bureau réelle', () => {
   let fenetre: Fenetre;
@@ -110,5 +146,30 @@ describe('sauvegardes automatiques dans la fenêtre de bureau réelle', () => {
     await session.executerAsync('window.__talmeoAvantFermeture().then(() => arguments[0](1))');
     expect(readdirSync(cleUsb).filter((n) => NOM_AUTO.test(n))).toHaveLength(1);
     await attendre(async () => (await texte('[data-echec-sauvegarde-auto]')) === null, 'échec effacé');
+  });
+
+  it('à la fermeture par l’utilisateur, sauvegarde d’abord si aucune n’a été faite ce jour-là', async () => {
+    const outil = mkdtempSync(join(tmpdir(), 'talmeo-fermeture-'));
+    try {
+      writeFileSync(join(outil, 'fermer.c'), CLIENT_FERMETURE);
+      execFileSync('cc', ['-o', join(outil, 'fermer'), join(outil, 'fermer.c'), '-lX11'], { timeout: 60_000 });
+      // The next morning (page time), before the closing time: the clock owes nothing, the
+      // closing does (nothing succeeded that day).
+      const maintenantPage = await session.executer<number>('return Date.now()');
+      const matin = new Date(maintenantPage);
+      matin.setDate(matin.getDate() + 1);
+      matin.setHours(10, 0, 0, 0);
+      await session.executer(AVANCER_HORLOGE, matin.getTime() - Date.now());
+      const avant = readdirSync(cleUsb).filter((n) => NOM_AUTO.test(n));
+      const fenetres = await attendre(async () => fenetresProgramme(), 'fenêtre du programme');
+      execFileSync(join(outil, 'fermer'), fenetres, { timeout: 30_000 });
+      await attendre(async () => fenetresProgramme().length === 0, 'fenêtre fermée', DELAI_TRAVAIL);
+      // Made before the window closed; the rotation keeps one file per day (the host's day).
+      const nouveau = readdirSync(cleUsb).find((n) => NOM_AUTO.test(n) && !avant.includes(n));
+      expect(nouveau).toBeDefined();
+      expect((await inspecterSauvegarde(readFileSync(join(cleUsb, nouveau!), 'utf8'), PHRASE)).tables).toBe(5);
+    } finally {
+      rmSync(outil, { recursive: true, force: true });
+    }
   });
 });
