@@ -42,6 +42,9 @@ CXX=${FUZZ_CXX:-clang++} cmake -S host -B "$build" -DTALMEO_WINDOW=OFF -DTALMEO_
 cmake --build "$build" -j"${FUZZ_JOBS:-2}" --target "${harnais[@]}" >"$build.build.log" 2>&1 || { tail -40 "$build.build.log"; exit 1; }
 [ "$mode" = --construire ] && exit 0
 mkdir -p "$build/couverture"
+# Where any run not given its own profile file writes it (default.profraw in the working
+# directory otherwise).
+export LLVM_PROFILE_FILE="$build/couverture/autres.profraw"
 
 # Seed inputs: a few well-formed requests, queries and bodies, so each run starts from the
 # interesting shapes instead of rediscovering them.
