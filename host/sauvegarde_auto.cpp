@@ -1,7 +1,6 @@
 #include "sauvegarde_auto.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <exception>
 #include <fstream>
