@@ -10,7 +10,7 @@ import {
   titreConflits,
   type ConflitSynchronisation,
 } from './conflits';
-import { resoudreConflit } from './resolution';
+import { MESSAGE_CONFLIT_ACTUALISE, resoudreConflit } from './resolution';
 import { fetchScripte, json, StockageMemoire, type Reponse } from './serveurDeTest';
 import { ecrireFileAttente, ecrireJeton, lireFileAttente, type ChangementWifi } from './stockageCollaborateur';
 
@@ -186,6 +186,8 @@ describe('resoudreConflit', () => {
   ] as const)('package, %s, both at v4: local v5 written directly and journaled', async (choix, nom, action, libelle) => {
     const t = await ouvrirStoreDeTest('2026-11-28T11:00:00.000Z');
     const conflits = new ListeConflits(depotConflitsMeta(t.store));
+    // The local side is the record as this device stores it.
+    await t.store.enregistrerFiche('ventes_comptoir', { id: 'v-0123456789abcdef', nom_client: 'Mien', op_uuid: 'a' }, 'Patron');
     const c = conflitVente(
       { nom_client: 'Mien', version_enregistrement: 4, op_uuid: 'a', cree_le: '2026-11-01T08:00:00.000Z' },
       { nom_client: 'Paquet', version_enregistrement: 4, op_uuid: 'b', cree_le: '2026-11-01T08:00:00.000Z' },
@@ -256,10 +258,58 @@ describe('resoudreConflit', () => {
   it('a Wi-Fi conflict on the main device (no session) is written locally, by "proprietaire" by default', async () => {
     const t = await ouvrirStoreDeTest();
     const conflits = new ListeConflits(null);
-    const c = conflitVente({ nom_client: 'Mien', version_enregistrement: 3 }, { nom_client: 'Serveur', version_enregistrement: 5 });
+    await t.store.enregistrerFiche('ventes_comptoir', { id: 'v-0123456789abcdef', nom_client: 'Mien', op_uuid: 'm' }, 'Patron');
+    const c = conflitVente({ nom_client: 'Mien', version_enregistrement: 3, op_uuid: 'm' }, { nom_client: 'Serveur', version_enregistrement: 5 });
     await conflits.ajouter([c]);
     expect((await resoudreConflit(c, 'local', { conflits, store: t.store })).ok).toBe(true);
     expect(await t.store.lireFiche('ventes_comptoir', c.id)).toMatchObject({ nom_client: 'Mien', version_enregistrement: 6 });
     expect((await t.store.lireJournalRecent(1))[0]).toMatchObject({ utilisateur: 'proprietaire', details: 'version=6' });
+  });
+
+  // The owner and a phone edit a sale at once (a conflict); the phone, now seeing the owner's
+  // version, edits again (accepted); the owner settles the first conflict afterwards.
+  it.each<[string, 'local' | 'distant', 'local' | 'distant' | undefined]>([
+    ['keeping the owner’s side', 'local', undefined],
+    ['keeping the phone’s first side', 'distant', undefined],
+    ['keeping the phone’s deletion', 'distant', 'distant'],
+  ])('an old conflict settled after a newer change (%s): nothing overwritten, the conflict shows the record as it is now', async (_nom, choix, suppression) => {
+    const t = await ouvrirStoreDeTest();
+    const ID = 'v-0123456789abcdef';
+    await t.store.enregistrerFiche('ventes_comptoir', { id: ID, nom_client: 'Patron', op_uuid: 'S1' }, 'Patron');
+    const stockee = (await t.store.lireFiche<Record<string, unknown>>('ventes_comptoir', ID)) as Record<string, unknown>;
+    const c: ConflitSynchronisation = {
+      table: 'ventes_comptoir',
+      id: ID,
+      local: stockee,
+      distant: suppression ? { id: ID } : { ...stockee, nom_client: 'Téléphone 1', op_uuid: 'P1' },
+      source: 'wifi',
+      ...(suppression ? { suppression } : {}),
+    };
+    const conflits = new ListeConflits(null);
+    await conflits.ajouter([c]);
+    // The phone's second edit, applied over the owner's version.
+    await t.store.ecrireFiche('ventes_comptoir', { valeurs: { ...stockee, nom_client: 'Téléphone 2', op_uuid: 'P2' }, lu: { version: 1, op_uuid: 'S1' } }, { utilisateur: 'caisse2' });
+    const r = await resoudreConflit(c, choix, { conflits, store: t.store, identifiant: 'Patron' });
+    expect(r).toEqual({ ok: false, message: MESSAGE_CONFLIT_ACTUALISE });
+    expect(await t.store.lireFiche('ventes_comptoir', ID)).toMatchObject({ nom_client: 'Téléphone 2', op_uuid: 'P2' });
+    expect(conflits.liste).toHaveLength(1);
+    expect(conflits.liste[0].local).toMatchObject({ nom_client: 'Téléphone 2', op_uuid: 'P2' });
+    // Settled again over what it now shows: written.
+    expect((await resoudreConflit(conflits.liste[0], 'local', { conflits, store: t.store, identifiant: 'Patron' })).ok).toBe(true);
+    expect(conflits.liste).toEqual([]);
+  });
+
+  it('two conflicts added at once to a list not read yet: both kept, with those stored before', async () => {
+    const t = await ouvrirStoreDeTest();
+    const avant = conflitVente({ nom_client: 'Avant' }, { nom_client: 'x' });
+    await new ListeConflits(depotConflitsMeta(t.store)).ajouter([avant]);
+    const liste = new ListeConflits(depotConflitsMeta(t.store));
+    const a = { ...conflitVente({ nom_client: 'A' }, { nom_client: 'x' }), id: 'a' };
+    const b = { ...conflitVente({ nom_client: 'B' }, { nom_client: 'x' }), id: 'b' };
+    await Promise.all([liste.ajouter([a]), liste.charger(), liste.ajouter([b])]);
+    expect(liste.liste.map((c) => c.id)).toEqual([avant.id, 'a', 'b']);
+    const relue = new ListeConflits(depotConflitsMeta(t.store));
+    await relue.charger();
+    expect(relue.liste.map((c) => c.id)).toEqual([avant.id, 'a', 'b']);
   });
 });

@@ -25,6 +25,23 @@ export interface ConflitSynchronisation {
    * deletes the record, it never writes the bare id as a record.
    */
   suppression?: 'local' | 'distant';
+  /**
+   * On the main device, the side that is the record as stored there when the
+   * conflict was raised (absent: `local`). A settlement writes only over
+   * that very version.
+   */
+  cote_stocke?: 'local' | 'distant';
+}
+
+/**
+ * The side of a conflict that stands for the main device's stored record.
+ * A conflict kept from before the side was noted: the side whose identity is
+ * the stored record's (`stockee`), else `local`.
+ */
+export function coteStocke(c: ConflitSynchronisation, stockee?: Record<string, unknown> | null): 'local' | 'distant' {
+  if (c.cote_stocke) return c.cote_stocke;
+  const op = stockee?.op_uuid;
+  return typeof op === 'string' && op !== '' && c.distant?.op_uuid === op && c.local?.op_uuid !== op ? 'distant' : 'local';
 }
 
 /** Keys the comparison leaves out: bookkeeping, not content. */
@@ -91,7 +108,8 @@ export function commeListeConflits(valeur: unknown): ConflitSynchronisation[] {
       estObjet(c.local) &&
       estObjet(c.distant) &&
       (c.source === 'wifi' || c.source === 'paquet') &&
-      (c.suppression === undefined || c.suppression === 'local' || c.suppression === 'distant'),
+      (c.suppression === undefined || c.suppression === 'local' || c.suppression === 'distant') &&
+      (c.cote_stocke === undefined || c.cote_stocke === 'local' || c.cote_stocke === 'distant'),
   );
 }
 
@@ -153,6 +171,8 @@ export function depotConflitsMeta(store: RecordStore): DepotConflits {
 export class ListeConflits {
   private conflits: ConflitSynchronisation[] = [];
   private readonly abonnes = new Set<(liste: readonly ConflitSynchronisation[]) => void>();
+  /** The one reading of the stored list, shared by every caller. */
+  private chargement: Promise<void> | null = null;
 
   constructor(private readonly depot: DepotConflits | null = null) {}
 
@@ -160,11 +180,24 @@ export class ListeConflits {
     return this.conflits;
   }
 
-  /** Reads the conflicts kept from before (start-up). */
-  async charger(): Promise<void> {
-    if (!this.depot) return;
-    this.conflits = await this.depot.lire();
-    this.signaler();
+  /**
+   * Reads the conflicts kept from before (start-up), once: later calls wait
+   * for the same reading. Conflicts added meanwhile are kept after the
+   * stored ones, never replaced by them.
+   */
+  charger(): Promise<void> {
+    const depot = this.depot;
+    if (!depot) return Promise.resolve();
+    this.chargement ??= (async () => {
+      const stockes = await depot.lire();
+      const deja = new Set(stockes.map((c) => JSON.stringify(c)));
+      this.conflits = [...stockes, ...this.conflits.filter((c) => !deja.has(JSON.stringify(c)))];
+      this.signaler();
+    })().catch((e: unknown) => {
+      this.chargement = null;
+      throw e;
+    });
+    return this.chargement;
   }
 
   abonner(f: (liste: readonly ConflitSynchronisation[]) => void): () => void {
@@ -172,8 +205,10 @@ export class ListeConflits {
     return () => this.abonnes.delete(f);
   }
 
+  /** Appends conflicts and stores the list (read first, once, so that none stored before is lost). */
   async ajouter(nouveaux: readonly ConflitSynchronisation[]): Promise<boolean> {
     if (nouveaux.length === 0) return true;
+    await this.charger();
     this.conflits = [...this.conflits, ...nouveaux];
     this.signaler();
     return this.depot ? this.depot.ecrire(this.conflits) : true;

@@ -3,9 +3,9 @@
 // Wi-Fi conflict on the main device) is settled by writing the chosen side
 // through the engine's write command, with its own journal action.
 
-import { nouvelUuid, texteErreur, type RecordStore, type Valeur } from '../engine';
+import { ConflitSuppression, nouvelUuid, texteErreur, type RecordStore, type Valeur } from '../engine';
 import type { ClientCollaborateur } from './clientCollaborateur';
-import { versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
+import { coteStocke, versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 
 export type ChoixConflit = 'local' | 'distant';
 
@@ -52,18 +52,20 @@ export async function resoudreConflit(
     return { ok: false, message: MESSAGE_SESSION_TERMINEE_CONFLIT };
   }
   const libelle = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
+  // The record as the dialog showed it on this device: the write goes only over that very version.
+  const cote = conflit.cote_stocke ? coteStocke(conflit) : coteStocke(conflit, await store.lireFiche(conflit.table, conflit.id).catch(() => null));
+  const montre = conflit.suppression === cote ? null : conflit[cote];
+  const opMontre = montre && typeof montre.op_uuid === 'string' ? montre.op_uuid : '';
+  const lu = montre === null ? null : { version: versionDe(montre), op_uuid: opMontre };
+  const utilisateur = contexte.identifiant || 'proprietaire';
   if (conflit.suppression === choix) {
     // The chosen side is a deletion: the record is deleted (with its tombstone), never
     // replaced by the bare id that stands for that side.
     try {
-      await store.supprimerFiches(conflit.table, [conflit.id], contexte.identifiant || 'proprietaire');
-      await store.ajouterJournal(
-        contexte.identifiant || 'proprietaire',
-        choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT',
-        conflit.table,
-        `suppression ${conflit.id.slice(0, 10)}`,
-      );
+      await store.supprimerFiches(conflit.table, [conflit.id], utilisateur, new Map([[conflit.id, montre === null ? null : opMontre]]));
+      await store.ajouterJournal(utilisateur, choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT', conflit.table, `suppression ${conflit.id.slice(0, 10)}`);
     } catch (e) {
+      if (e instanceof ConflitSuppression) return actualiser(conflit, cote, e.actuelles.get(conflit.id) ?? null, contexte);
       return { ok: false, message: texteErreur(e) };
     }
     await contexte.conflits.retirer(conflit);
@@ -72,20 +74,40 @@ export async function resoudreConflit(
   const choisi = choix === 'local' ? conflit.local : conflit.distant;
   const opDistant = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : undefined;
   try {
-    // Written through the engine's write command over the record as stored
-    // now, based on the other side's change: a later exchange with that
-    // device sees the settled record as descending from its own.
-    await store.ecrireFicheArbitree(
+    // Written through the engine's write command over the version shown, based
+    // on the other side's change: a later exchange with that device sees the
+    // settled record as descending from its own.
+    const issue = await store.ecrireFicheArbitree(
       conflit.table,
       { ...(choisi as Record<string, Valeur>), id: conflit.id, op_uuid: (contexte.uuid ?? nouvelUuid)() },
-      contexte.identifiant || 'proprietaire',
+      utilisateur,
       choix === 'local' ? 'CONFLIT_RESOLU_LOCAL' : 'CONFLIT_RESOLU_DISTANT',
       opDistant,
       Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1,
+      lu,
     );
+    if (issue.statut === 'conflit') return actualiser(conflit, cote, issue.stockee, contexte);
   } catch (e) {
     return { ok: false, message: texteErreur(e) };
   }
   await contexte.conflits.retirer(conflit);
   return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
+}
+
+export const MESSAGE_CONFLIT_ACTUALISE =
+  'Cette fiche a changé depuis l’ouverture du conflit : sa version actuelle est maintenant affichée. Choisissez de nouveau.';
+
+/** The stored record changed since the dialog showed it: the conflict shows it as it is now, nothing is written. */
+async function actualiser(
+  conflit: ConflitSynchronisation,
+  cote: 'local' | 'distant',
+  actuelle: Record<string, unknown> | null,
+  contexte: ContexteResolution,
+): Promise<ResultatResolution> {
+  const autre = cote === 'local' ? 'distant' : 'local';
+  const suppression = actuelle === null ? cote : conflit.suppression === autre ? autre : undefined;
+  const { suppression: _s, ...reste } = conflit;
+  const nouveau: ConflitSynchronisation = { ...reste, [cote]: actuelle ?? { id: conflit.id }, ...(suppression ? { suppression } : {}) };
+  await contexte.conflits.remplacer(conflit, nouveau);
+  return { ok: false, message: MESSAGE_CONFLIT_ACTUALISE };
 }

@@ -123,12 +123,14 @@ export {
 } from './ecritureFiche';
 export { IDENTIFIANT_PAQUET, NOM_BASE, VERSION_BASE, tablesBase } from './base';
 export { empreinteJournal, ENTREES_AFFICHEES, HASH_INITIAL, type ActionJournal } from './journal';
-export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, MAX_TOMBSTONES } from './tombstones';
+export { CLE_META_TOMBSTONES, cleTombstone, fusionnerListes, HORIZON_TOMBSTONES_JOURS, paquetTropAncien } from './tombstones';
 export {
   CLE_STRUCTURE,
+  ConflitSuppression,
   ouvrirRecordStore,
   RecordStore,
   type OptionsRecordStore,
+  type ConflitTombstone,
   type Paire,
   type ResultatRestauration,
 } from './recordStore';

@@ -2,6 +2,7 @@ import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
 import { describe, expect, it, vi } from 'vitest';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import {
+  messagePaquetTropAncien,
   exporterPaquet,
   fusionnerTable,
   importerPaquet,
@@ -154,7 +155,7 @@ describe('exporterPaquet', () => {
     expect(ventes.map((f) => f.id)).toEqual([vente.id]);
     expect(ventes.find((f) => f.id === vente.id)).toEqual(vente);
     expect(paquet.tables.stock_medicaments.map((f: Fiche) => f.id)).not.toContain('ex-module1-2');
-    expect(paquet.tombstones).toEqual([{ table: 'stock_medicaments', id: 'ex-module1-2', deleted_at: T0, deleted_by: 'awa' }]);
+    expect(paquet.tombstones).toEqual([{ table: 'stock_medicaments', id: 'ex-module1-2', deleted_at: T0, deleted_by: 'awa', op_uuid: expect.any(String) }]);
 
     // The device keeps its identifier from one package to the next.
     expect(JSON.parse((await exporter(a)).fichier.texte).appareil_emetteur).toBe(paquet.appareil_emetteur);
@@ -209,24 +210,41 @@ describe('importerPaquet between two devices', () => {
 
     const conflits: ConflitPaquet[] = [];
     const r = await importer(b, (await exporter(a)).fichier.texte, conflits);
-    expect(r.message).toBe(rapport(0, 1, 1, 2));
+    expect(r.message).toBe(rapport(0, 1, 0, 3));
     expect(await b.store.lireFiche('ventes_comptoir', 'seule-a')).toEqual(seuleA);
     // The other device changed it more often: that does not make its version win.
     expect(await b.store.lireFiche('ventes_comptoir', 'deux-fois')).toEqual(correction);
-    expect(await b.store.lireFiche('stock_medicaments', 'lot-1')).toBeUndefined();
     expect(await b.store.lireFiche('ventes_comptoir', exercice.id)).toEqual(exercice);
-    expect(conflits.map((c) => c.id).sort()).toEqual(['commune', 'deux-fois']);
+    expect(conflits.map((c) => c.id).sort()).toEqual(['commune', 'deux-fois', 'lot-1']);
     expect(conflits.find((c) => c.id === 'commune')).toMatchObject({ table: 'ventes_comptoir', source: 'paquet', local: { quantite: 3 }, distant: { quantite: 2 } });
     expect(conflits.find((c) => c.id === 'deux-fois')).toMatchObject({ local: { prescripteur: 'Dr Ibara' }, distant: { quantite: 3 } });
-    // Only the deletion is journalled; the tombstone is now B's too.
-    expect(await journal(b)).toEqual([...journalAvant, 'SYNC_TOMBSTONES sync_locale nb=1']);
-    expect((await b.store.lireTombstones()).map((t) => t.id)).toEqual(['lot-1']);
+    // A deleted the version B had before changing it: B's change is not deleted in silence, the user decides.
+    expect(await b.store.lireFiche('stock_medicaments', 'lot-1')).toMatchObject({ numero_lot: 'L-77' });
+    expect(conflits.find((c) => c.id === 'lot-1')).toMatchObject({ table: 'stock_medicaments', local: { numero_lot: 'L-77' }, distant: { id: 'lot-1' }, suppression: 'distant' });
+    expect(await journal(b)).toEqual(journalAvant);
+    expect(await b.store.lireTombstones()).toEqual([]);
 
-    // The other way: A lacks nothing from B but sees the same conflicts from its side.
+    // The other way: A lacks nothing from B but sees the same conflicts from its side, B's
+    // change of the record A deleted among them.
     const inverses: ConflitPaquet[] = [];
     const retour = await importer(a, (await exporter(b)).fichier.texte, inverses);
-    expect(retour.message).toBe(rapport(0, 0, 0, 2));
+    expect(retour.message).toBe(rapport(0, 0, 0, 3));
     expect(inverses.find((c) => c.id === 'commune')).toMatchObject({ local: { quantite: 2 }, distant: { quantite: 3 } });
+    expect(inverses.find((c) => c.id === 'lot-1')).toMatchObject({ local: { id: 'lot-1' }, distant: { numero_lot: 'L-77' }, suppression: 'local' });
+    expect(await a.store.lireFiche('stock_medicaments', 'lot-1')).toBeUndefined();
+  });
+
+  it('a package older than the deletions remembered is refused, and changes nothing', async () => {
+    const a = await appareil();
+    const b = await appareil();
+    await a.store.enregistrerFiche('ventes_comptoir', { id: 'v', nom_client: 'Mme Okemba' }, 'awa');
+    const paquet = JSON.parse((await exporter(a)).fichier.texte);
+    paquet.genere_le = '2023-01-15T08:00:00.000Z';
+    const r = await importer(b, JSON.stringify(paquet));
+    expect(r.ok).toBe(false);
+    expect(r.message).toBe(messagePaquetTropAncien('2023-01-15T08:00:00.000Z'));
+    expect(r.message).toMatch(/^Paquet trop ancien \(généré le 15\/01\/2023\)/);
+    expect(await b.store.lireTable('ventes_comptoir')).toEqual([]);
   });
 
   it('a deleted record does not come back from an older package, and a package never carries a record with its tombstone', async () => {

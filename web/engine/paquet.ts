@@ -26,7 +26,7 @@ import { texteErreur } from './erreurs';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import type { EnregistreurFichier } from './csv';
 import { lectureDe, type DemandeEcriture, type IssueEcriture, type OptionsEcriture } from './ecritureFiche';
-import { cleTombstone, tombstonesValides } from './tombstones';
+import { cleTombstone, HORIZON_TOMBSTONES_JOURS, paquetTropAncien, supprimeeParTombstone, tombstonesValides } from './tombstones';
 import type { Fiche, Tombstone } from './types';
 import { estObjet } from './objets';
 
@@ -59,6 +59,8 @@ export interface ConflitPaquet {
   /** The package's record. */
   distant: Record<string, unknown>;
   source: 'paquet';
+  /** The side that is a deletion (its record is then the bare id). */
+  suppression?: 'local' | 'distant';
 }
 
 /** Merge result of one table. */
@@ -74,7 +76,7 @@ export interface FusionPaquet {
 export interface StockagePaquet {
   lireTable<T = Fiche>(table: string): Promise<T[]>;
   lireTombstones(): Promise<Tombstone[]>;
-  appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<number>;
+  appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<{ supprimes: number; conflits: ConflitPaquet[] }>;
   /** The engine's write command over several records of one table. */
   ecrireLot(table: string, demandes: readonly DemandeEcriture[], options: OptionsEcriture): Promise<IssueEcriture[]>;
   lireMeta<V = unknown>(cle: string): Promise<V | undefined>;
@@ -180,7 +182,7 @@ export function fusionnerTable(
   locales: readonly Fiche[],
   distantes: readonly Fiche[],
   table: string,
-  supprimes: ReadonlySet<string> = new Set(),
+  supprimes: ReadonlyMap<string, Tombstone> | ReadonlySet<string> = new Map(),
 ): FusionPaquet {
   const parId = new Map<string, Fiche>();
   for (const f of locales) parId.set(String(f.id), f);
@@ -190,7 +192,17 @@ export function fusionnerTable(
     const id = String(distante.id);
     if (vus.has(id)) continue;
     vus.add(id);
-    if (distante.est_exemple === true || supprimes.has(cleTombstone({ table, id }))) continue;
+    if (distante.est_exemple === true) continue;
+    const cle = cleTombstone({ table, id });
+    if (supprimes.has(cle)) {
+      // Deleted here: the very version deleted stays deleted; a version changed
+      // since (another identity, or changed after the deletion) is the user's choice.
+      const tombstone = supprimes instanceof Map ? (supprimes.get(cle) as Tombstone | undefined) : undefined;
+      if (tombstone && !supprimeeParTombstone(distante, tombstone)) {
+        fusion.conflits.push({ table, id, local: { id }, distant: distante, source: 'paquet', suppression: 'local' });
+      }
+      continue;
+    }
     const locale = parId.get(id);
     if (!locale) {
       fusion.ajoutes.push(distante);
@@ -221,6 +233,16 @@ export interface OptionsImportPaquet {
   ajouterConflits(conflits: ConflitPaquet[]): Promise<unknown>;
   /** Told from time to time how many of the package's records have been examined and written. */
   progression?: (faites: number, total: number) => void;
+  /** The time of the import (tests fix it). */
+  maintenant?: Date;
+}
+
+/** The refusal of a package older than the deletions remembered. */
+export function messagePaquetTropAncien(genereLe: string): string {
+  const d = new Date(genereLe);
+  const deux = (n: number) => String(n).padStart(2, '0');
+  const date = Number.isNaN(d.getTime()) ? genereLe : `${deux(d.getDate())}/${deux(d.getMonth() + 1)}/${d.getFullYear()}`;
+  return `Paquet trop ancien (généré le ${date}) : les suppressions de plus de ${HORIZON_TOMBSTONES_JOURS / 365} ans ne sont plus connues et ses fiches pourraient réapparaître. Exportez un paquet récent depuis l'autre appareil.`;
 }
 
 export interface ResultatImportPaquet {
@@ -275,15 +297,26 @@ export async function importerPaquet(fichier: Blob, options: OptionsImportPaquet
   const tables = estObjet(paquet) ? tablesDuPaquet(paquet) : null;
   if (!estObjet(paquet) || !tables) return { ok: false, message: MESSAGE_PAQUET_INVALIDE, ...bilan };
 
+  // Deletions older than the horizon are forgotten: an older package could bring their records back.
+  if (paquetTropAncien(paquet.genere_le, options.maintenant ?? new Date())) {
+    return { ok: false, message: messagePaquetTropAncien(String(paquet.genere_le)), ...bilan };
+  }
+
   const { store } = options;
   const conflits: ConflitPaquet[] = [];
   let erreur: unknown = null;
   try {
     if (Array.isArray(paquet.tombstones) && paquet.tombstones.length > 0) {
-      bilan.supprimes = await store.appliquerTombstones(paquet.tombstones as Tombstone[], options.utilisateur || 'proprietaire');
+      const application = await store.appliquerTombstones(paquet.tombstones as Tombstone[], options.utilisateur || 'proprietaire');
+      bilan.supprimes = application.supprimes;
+      conflits.push(...application.conflits);
     }
-    const supprimes = new Set((await store.lireTombstones()).map(cleTombstone));
-    if (Array.isArray(paquet.tombstones)) for (const t of tombstonesValides(paquet.tombstones)) supprimes.add(cleTombstone(t));
+    const supprimes = new Map((await store.lireTombstones()).map((t) => [cleTombstone(t), t]));
+    const enConflit = new Set(conflits.map((c) => cleTombstone(c)));
+    // The package's own deletions: its records of those ids are not brought back.
+    if (Array.isArray(paquet.tombstones)) {
+      for (const t of tombstonesValides(paquet.tombstones)) if (!enConflit.has(cleTombstone(t)) && !supprimes.has(cleTombstone(t))) supprimes.set(cleTombstone(t), { ...t, op_uuid: undefined, deleted_at: '' });
+    }
     const total = tables.reduce((n, t) => n + t.fiches.length, 0);
     let examinees = 0;
     options.progression?.(0, total);

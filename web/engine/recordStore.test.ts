@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { IDBObjectStore as FDBObjectStore } from 'fake-indexeddb';
 import { storesDeTest, type StoreDeTest } from './baseDeTest';
 import { NOM_BASE, VERSION_BASE } from './base';
-import type { Tombstone } from './types';
+import type { Fiche, Tombstone } from './types';
+import { HORIZON_TOMBSTONES_JOURS } from './tombstones';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 const T0 = '2026-11-28T09:15:02.417Z';
@@ -141,11 +142,13 @@ describe('supprimerFiches and tombstones', () => {
   it('deletes, leaves tombstones also for unknown ids and reports the number given', async () => {
     const s = await ouvrir();
     await s.store.enregistrerFiche('caisse_pharmacie', { id: 'c1' }, 'awa');
+    const op = (await s.store.lireFiche<Fiche>('caisse_pharmacie', 'c1'))?.op_uuid;
     s.regler(T1);
     expect(await s.store.supprimerFiches('caisse_pharmacie', ['c1', 'absent'], 'koffi')).toBe(2);
     expect(await s.store.lireTable('caisse_pharmacie')).toEqual([]);
+    // The tombstone names the version it deleted.
     expect(await s.store.lireTombstones()).toEqual([
-      { table: 'caisse_pharmacie', id: 'c1', deleted_at: T1, deleted_by: 'koffi' },
+      { table: 'caisse_pharmacie', id: 'c1', deleted_at: T1, deleted_by: 'koffi', op_uuid: op },
       { table: 'caisse_pharmacie', id: 'absent', deleted_at: T1, deleted_by: 'koffi' },
     ]);
     expect((await actions(s)).at(-1)).toEqual(['SUPPRESSION_GROUPEE', 'caisse_pharmacie', 'nb=2']);
@@ -157,19 +160,23 @@ describe('supprimerFiches and tombstones', () => {
     expect(await s.store.lireJournal()).toEqual([]);
   });
 
-  it('keeps one tombstone per key in its place and at most 2000', async () => {
+  it('keeps one tombstone per key in its place, however many, and drops them by age only', async () => {
     const s = await ouvrir();
     const ids = Array.from({ length: 2001 }, (_, i) => `r${i}`);
     await s.store.supprimerFiches('stock_medicaments', ids, 'awa');
     let liste = await s.store.lireTombstones();
-    expect(liste).toHaveLength(2000);
-    expect([liste[0].id, liste[1999].id]).toEqual(['r1', 'r2000']);
+    expect(liste).toHaveLength(2001);
 
     s.regler(T1);
     await s.store.supprimerFiches('stock_medicaments', ['r5'], 'koffi');
     liste = await s.store.lireTombstones();
-    expect(liste).toHaveLength(2000);
-    expect(liste[4]).toEqual({ table: 'stock_medicaments', id: 'r5', deleted_at: T1, deleted_by: 'koffi' });
+    expect(liste).toHaveLength(2001);
+    expect(liste[5]).toEqual({ table: 'stock_medicaments', id: 'r5', deleted_at: T1, deleted_by: 'koffi' });
+
+    // Two years and a day later, the next deletion leaves only the recent ones.
+    s.regler(new Date(Date.parse(T1) + (HORIZON_TOMBSTONES_JOURS + 1) * 24 * 3600 * 1000).toISOString());
+    await s.store.supprimerFiches('stock_medicaments', ['neuf'], 'awa');
+    expect((await s.store.lireTombstones()).map((t) => t.id)).toEqual(['neuf']);
   });
 
   it('reads a stored value that is not a list as no tombstones', async () => {
@@ -206,7 +213,7 @@ describe('supprimerFiches and tombstones', () => {
       { table: 'comptes', id: 'v1', deleted_at: T1, deleted_by: 'koffi' },
       { table: 'ventes_comptoir', id: '', deleted_at: T1, deleted_by: 'koffi' },
     ];
-    expect(await s.store.appliquerTombstones(recus, 'collab_wifi')).toBe(1);
+    expect(await s.store.appliquerTombstones(recus, 'collab_wifi')).toEqual({ supprimes: 1, conflits: [] });
     expect(await s.store.lireTable('stock_medicaments')).toEqual([]);
     expect(await s.store.lireTable('ventes_comptoir')).toHaveLength(1);
     expect((await s.store.lireTombstones()).map((t) => `${t.table}|${t.id}`)).toEqual([
@@ -216,8 +223,8 @@ describe('supprimerFiches and tombstones', () => {
     const derniere = (await s.store.lireJournal()).at(-1);
     expect(derniere).toMatchObject({ utilisateur: 'collab_wifi', action: 'SYNC_TOMBSTONES', cible: 'sync_locale', details: 'nb=1' });
 
-    expect(await s.store.appliquerTombstones([{ table: 'comptes', id: 'z', deleted_at: T1, deleted_by: 'k' }], 'k')).toBe(0);
-    expect(await s.store.appliquerTombstones([], 'k')).toBe(0);
+    expect(await s.store.appliquerTombstones([{ table: 'comptes', id: 'z', deleted_at: T1, deleted_by: 'k' }], 'k')).toEqual({ supprimes: 0, conflits: [] });
+    expect(await s.store.appliquerTombstones([], 'k')).toEqual({ supprimes: 0, conflits: [] });
     expect((await s.store.lireJournal()).at(-1)?.id).toBe(derniere?.id);
   });
 });

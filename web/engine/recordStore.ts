@@ -19,6 +19,7 @@ import {
   type AbonneFiches,
   type DemandeEcriture,
   type IssueEcriture,
+  type LectureFiche,
   type OptionsEcriture,
 } from './ecritureFiche';
 import {
@@ -39,6 +40,7 @@ import {
   ecrireTombstonesDans,
   fusionnerListes,
   lireTombstonesDans,
+  supprimeeParTombstone,
   tombstonesValides,
 } from './tombstones';
 import type { ResultatFormation, StockageFormation } from './formation';
@@ -85,6 +87,29 @@ class RefusLot extends Error {
   constructor(readonly issues: IssueEcriture[]) {
     super('Lot refusé : rien n’a été écrit.');
   }
+}
+
+/** A deletion refused because a record is no longer the version its deleter saw. */
+export class ConflitSuppression extends Error {
+  constructor(
+    readonly table: string,
+    /** The records as stored now (null: already deleted), by id. */
+    readonly actuelles: ReadonlyMap<string, Fiche | null>,
+  ) {
+    super('Cette fiche a changé depuis son affichage : suppression non appliquée.');
+  }
+}
+
+/** A record a received tombstone would delete though it changed since: the user decides. */
+export interface ConflitTombstone {
+  table: string;
+  id: string;
+  /** The record as this device holds it. */
+  local: Record<string, unknown>;
+  /** The deletion, as the bare id. */
+  distant: Record<string, unknown>;
+  source: 'paquet';
+  suppression: 'distant';
 }
 
 function verifierTableModule(table: string): void {
@@ -308,10 +333,14 @@ export class RecordStore implements StockageFormation {
 
   /**
    * Group delete: one read-write transaction that deletes the ids, leaves a
-   * tombstone for each (also for ids that did not exist) and appends one
-   * journal entry. Returns the number of ids given.
+   * tombstone for each (also for ids that did not exist) carrying the
+   * identity of the version deleted, and appends one journal entry. Returns
+   * the number of ids given. `lus`: for each id, the identity (`op_uuid`) of
+   * the version the deleter saw, or null when it saw the record deleted; a
+   * record stored otherwise is not deleted, nor any other of the group
+   * (`ConflitSuppression` is thrown with the records as they are).
    */
-  async supprimerFiches(table: string, ids: readonly string[], utilisateur: string): Promise<number> {
+  async supprimerFiches(table: string, ids: readonly string[], utilisateur: string, lus?: ReadonlyMap<string, string | null>): Promise<number> {
     verifierTableModule(table);
     if (ids.length === 0) return 0;
     const horloge = this.contexte.horloge();
@@ -321,26 +350,33 @@ export class RecordStore implements StockageFormation {
     let lotsEcrits: string[] = [];
     await enTransaction(this.db, [table, 'journal', 'meta', ...(avecStock ? StockDansTransaction.TABLES : [])], async (tx) => {
       const store = tx.objectStore(table);
+      const avant = new Map<string, Fiche>();
+      await lancerRequetes(cles, async (id) => {
+        const f = (await store.get(id)) as Fiche | undefined;
+        if (f) avant.set(id, f);
+      });
+      if (lus) {
+        const changees = cles.filter((id) => lus.has(id) && (avant.get(id)?.op_uuid ?? null) !== lus.get(id));
+        if (changees.length > 0) throw new ConflitSuppression(table, new Map(changees.map((id) => [id, avant.get(id) ?? null])));
+      }
       // A deleted sale puts back what it took.
       const stock = avecStock ? await StockDansTransaction.ouvrir(tx, horloge) : null;
       const entreesStock: NouvelleEntree[] = [];
       if (stock) {
         for (const id of cles) {
-          const avant = (await store.get(id)) as Fiche | undefined;
-          if (avant) await stock.planifier(id, avant, null, false);
+          const fiche = avant.get(id);
+          if (fiche) await stock.planifier(id, fiche, null, false);
         }
         const suite = await stock.ecrire(utilisateur, { maintenant, uuid: this.contexte.uuid });
         entreesStock.push(...suite.entrees);
         lotsEcrits = suite.lots;
       }
       await lancerRequetes(cles, (id) => store.delete(id));
-      const nouvelles: Tombstone[] = cles.map((id) => ({
-        table,
-        id,
-        deleted_at: maintenant,
-        deleted_by: String(utilisateur ?? ''),
-      }));
-      await ecrireTombstonesDans(tx, fusionnerListes(await lireTombstonesDans(tx), nouvelles));
+      const nouvelles: Tombstone[] = cles.map((id) => {
+        const op = avant.get(id)?.op_uuid;
+        return { table, id, deleted_at: maintenant, deleted_by: String(utilisateur ?? ''), ...(typeof op === 'string' && op !== '' ? { op_uuid: op } : {}) };
+      });
+      await ecrireTombstonesDans(tx, fusionnerListes(await lireTombstonesDans(tx), nouvelles, horloge));
       await ajouterJournalDans(tx, this.contexte, utilisateur, 'SUPPRESSION_GROUPEE', table, `nb=${cles.length}`);
       await ajouterJournalLotDans(tx, this.contexte, entreesStock);
     });
@@ -353,8 +389,8 @@ export class RecordStore implements StockageFormation {
    * Conflict settlement through the write command: the chosen side (with a
    * new `op_uuid`) is written over the record as stored now, based on the
    * other device's change `base`, at version `versionAuMoins` or above, with
-   * its own journal action. A refusal
-   * throws its message.
+   * its own journal action. With `lu`, only over that version (else the
+   * conflict comes back as the outcome). A refusal throws its message.
    */
   async ecrireFicheArbitree(
     table: string,
@@ -363,18 +399,19 @@ export class RecordStore implements StockageFormation {
     action: 'CONFLIT_RESOLU_LOCAL' | 'CONFLIT_RESOLU_DISTANT',
     base?: string,
     versionAuMoins?: number,
-  ): Promise<Fiche> {
+    lu?: LectureFiche | null,
+  ): Promise<IssueEcriture> {
     verifierTableModule(table);
     const id = identifiantValide(fiche.id);
-    const stockee = id === null ? undefined : await this.lireFiche<Fiche>(table, id);
-    const issue = await this.ecrireFiche(
-      table,
-      { valeurs: fiche, lu: stockee ? lectureDe(stockee) : null, base, versionAuMoins },
-      { utilisateur, controle: 'types', actionJournal: action },
-    );
-    if (issue.statut === 'ecrite' || issue.statut === 'deja_appliquee') return issue.fiche;
+    let luFinal: LectureFiche | null;
+    if (lu !== undefined) luFinal = lu;
+    else {
+      const stockee = id === null ? undefined : await this.lireFiche<Fiche>(table, id);
+      luFinal = stockee ? lectureDe(stockee) : null;
+    }
+    const issue = await this.ecrireFiche(table, { valeurs: fiche, lu: luFinal, base, versionAuMoins }, { utilisateur, controle: 'types', actionJournal: action });
     if (issue.statut === 'refusee') throw new Error(issue.message);
-    throw new Error('Conflit : la fiche a changé pendant son enregistrement.');
+    return issue;
   }
 
   // ---- Tombstones -------------------------------------------------------------
@@ -392,8 +429,9 @@ export class RecordStore implements StockageFormation {
    */
   async fusionnerTombstones(recus: readonly Tombstone[]): Promise<Tombstone[]> {
     const valides = tombstonesValides(recus);
+    const horloge = this.contexte.horloge();
     return enTransaction(this.db, ['meta'], async (tx) => {
-      const liste = fusionnerListes(await lireTombstonesDans(tx), valides);
+      const liste = fusionnerListes(await lireTombstonesDans(tx), valides, horloge);
       await ecrireTombstonesDans(tx, liste);
       return liste;
     });
@@ -402,30 +440,41 @@ export class RecordStore implements StockageFormation {
   /**
    * Deletes the records designated by received tombstones (module tables and
    * text ids only), in one transaction per table, merges those tombstones
-   * into the stored list and returns how many records were deleted.
+   * into the stored list and returns how many records were deleted. A record
+   * changed since the version a tombstone deleted (another identity; for an
+   * older tombstone without one, changed after the deletion time) is not
+   * deleted: it comes back as a deletion conflict, and its tombstone is not
+   * kept until the user decides.
    */
-  async appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<number> {
+  async appliquerTombstones(recus: readonly Tombstone[], utilisateur: string): Promise<{ supprimes: number; conflits: ConflitTombstone[] }> {
     const valides = tombstonesValides(recus);
-    if (valides.length === 0) return 0;
+    if (valides.length === 0) return { supprimes: 0, conflits: [] };
     let supprimes = 0;
-    const parTable = new Map<string, string[]>();
-    for (const t of valides) parTable.set(t.table, [...(parTable.get(t.table) ?? []), t.id]);
-    for (const [table, ids] of parTable) {
-      const effaces = await enTransaction(this.db, [table], async (tx) => {
+    const conflits: ConflitTombstone[] = [];
+    const parTable = new Map<string, Tombstone[]>();
+    for (const t of valides) parTable.set(t.table, [...(parTable.get(t.table) ?? []), t]);
+    for (const [table, tombstones] of parTable) {
+      const { effaces, changees } = await enTransaction(this.db, [table], async (tx) => {
         const store = tx.objectStore(table);
-        const presents: string[] = [];
-        await lancerRequetes(ids, async (id) => {
-          if ((await store.getKey(id)) !== undefined) presents.push(id);
+        const effaces: string[] = [];
+        const changees: Fiche[] = [];
+        await lancerRequetes(tombstones, async (t) => {
+          const locale = (await store.get(t.id)) as Fiche | undefined;
+          if (!locale) return;
+          if (supprimeeParTombstone(locale, t)) effaces.push(t.id);
+          else changees.push(locale);
         });
-        await lancerRequetes(presents, (id) => store.delete(id));
-        return presents;
+        await lancerRequetes(effaces, (id) => store.delete(id));
+        return { effaces, changees };
       });
       supprimes += effaces.length;
+      for (const locale of changees) conflits.push({ table, id: locale.id, local: locale, distant: { id: locale.id }, source: 'paquet', suppression: 'distant' });
       this.signaler(table, effaces);
     }
-    await this.fusionnerTombstones(valides);
+    const enConflit = new Set(conflits.map((c) => `${c.table}|${c.id}`));
+    await this.fusionnerTombstones(valides.filter((t) => !enConflit.has(`${t.table}|${t.id}`)));
     if (supprimes > 0) await this.ajouterJournal(utilisateur, 'SYNC_TOMBSTONES', 'sync_locale', `nb=${supprimes}`);
-    return supprimes;
+    return { supprimes, conflits };
   }
 
   // ---- Examples and restore ---------------------------------------------------

@@ -1,13 +1,29 @@
 // Deletion markers kept so that deletions reach collaborator devices and sync
 // packages. They are stored as one list under the meta key
-// "tombstones_sync", at most one per table and id, at most 2000.
+// "tombstones_sync", at most one per table and id. A tombstone is kept for
+// a stated horizon (two years) and dropped by age only, never by count: a
+// device that still holds a deleted record brings it back only with a
+// package older than the horizon, and such packages are refused.
 
 import type { TransactionEcriture } from './base';
 import { estTableModule } from './catalogue';
-import type { Tombstone } from './types';
+import type { Fiche, Tombstone } from './types';
 
 export const CLE_META_TOMBSTONES = 'tombstones_sync';
-export const MAX_TOMBSTONES = 2000;
+/** How long a deletion is remembered, in days; packages older than this are refused. */
+export const HORIZON_TOMBSTONES_JOURS = 730;
+const HORIZON_MS = HORIZON_TOMBSTONES_JOURS * 24 * 3600 * 1000;
+
+/** Whether a tombstone has outlived the horizon at `maintenant` (an unreadable date never has). */
+export function tombstonePerimee(t: Pick<Tombstone, 'deleted_at'>, maintenant: Date): boolean {
+  const quand = Date.parse(t.deleted_at);
+  return Number.isFinite(quand) && maintenant.getTime() - quand > HORIZON_MS;
+}
+
+/** Whether a package generated at `genereLe` is older than the horizon at `maintenant`. */
+export function paquetTropAncien(genereLe: unknown, maintenant: Date): boolean {
+  return typeof genereLe === 'string' && tombstonePerimee({ deleted_at: genereLe }, maintenant);
+}
 
 /** Key of a tombstone: the table name, "|" and the id. */
 export function cleTombstone(t: Pick<Tombstone, 'table' | 'id'>): string {
@@ -21,10 +37,11 @@ export function commeListeTombstones(valeur: unknown): Tombstone[] {
 
 /**
  * Merges received tombstones into a list: one whose key is present replaces
- * the present one in its place, any other is appended; the last 2000 are kept.
- * Entries that are not objects carry no key and are ignored.
+ * the present one in its place, any other is appended; those older than the
+ * horizon at `maintenant` are dropped. Entries that are not objects carry no
+ * key and are ignored.
  */
-export function fusionnerListes(liste: readonly Tombstone[], recus: readonly Tombstone[]): Tombstone[] {
+export function fusionnerListes(liste: readonly Tombstone[], recus: readonly Tombstone[], maintenant: Date = new Date()): Tombstone[] {
   const resultat = [...liste];
   const positions = new Map<string, number>();
   resultat.forEach((t, i) => {
@@ -41,7 +58,7 @@ export function fusionnerListes(liste: readonly Tombstone[], recus: readonly Tom
       resultat[position] = t;
     }
   }
-  return resultat.length > MAX_TOMBSTONES ? resultat.slice(resultat.length - MAX_TOMBSTONES) : resultat;
+  return resultat.filter((t) => !(t && typeof t === 'object' && tombstonePerimee(t, maintenant)));
 }
 
 /** The stored list, read inside `tx` (which includes `meta`). */
@@ -65,14 +82,27 @@ export function tombstonesValides(recus: unknown): Tombstone[] {
   const valides: Tombstone[] = [];
   for (const t of recus as unknown[]) {
     if (!t || typeof t !== 'object') continue;
-    const { table, id, deleted_at, deleted_by } = t as Record<string, unknown>;
+    const { table, id, deleted_at, deleted_by, op_uuid } = t as Record<string, unknown>;
     if (!estTableModule(table) || typeof id !== 'string' || id === '' || id.length > 200) continue;
     valides.push({
       table,
       id,
       deleted_at: typeof deleted_at === 'string' ? deleted_at.slice(0, 40) : '',
       deleted_by: typeof deleted_by === 'string' ? deleted_by.slice(0, 200) : '',
+      ...(typeof op_uuid === 'string' && op_uuid !== '' && op_uuid.length <= 100 ? { op_uuid } : {}),
     });
   }
   return valides;
+}
+
+/**
+ * Whether a tombstone deletes this record: the very version it deleted
+ * (same identity), or, for a tombstone without identity, a record not
+ * changed after the deletion.
+ */
+export function supprimeeParTombstone(fiche: Pick<Fiche, 'op_uuid' | 'modifie_le'>, t: Tombstone): boolean {
+  if (t.op_uuid) return fiche.op_uuid === t.op_uuid;
+  const modifiee = Date.parse(String(fiche.modifie_le ?? ''));
+  const supprimee = Date.parse(t.deleted_at);
+  return !(Number.isFinite(modifiee) && Number.isFinite(supprimee) && modifiee > supprimee);
 }

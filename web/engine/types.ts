@@ -111,6 +111,12 @@ export interface Tombstone {
   id: string;
   deleted_at: string;
   deleted_by: string;
+  /**
+   * Identity (`op_uuid`) of the version that was deleted; absent on older
+   * tombstones and for ids that did not exist. A record changed since that
+   * version is not deleted by the tombstone: the user decides.
+   */
+  op_uuid?: string;
 }
 
 /** One entry of the hash-chained audit journal. */

@@ -127,7 +127,7 @@ export async function ecrireFiche(
         if (!issue.stockee) return { ok: false, message: 'Cette fiche a été supprimée entre-temps : enregistrement non appliqué.' };
         if (!chemin.formation) {
           await ajouterConflitsAppareil(store, [
-            { table, id: issue.stockee.id, local: issue.proposee, distant: issue.stockee, source: 'wifi' },
+            { table, id: issue.stockee.id, local: issue.proposee, distant: issue.stockee, source: 'wifi', cote_stocke: 'distant' },
           ]);
         }
         return { ok: false, conflit: true, message: MESSAGE_CONFLIT_LOCAL };
@@ -181,7 +181,7 @@ export async function ecrireFichesEnsemble(
     if (conflit >= 0) {
       const issue = issues[conflit];
       if (issue.statut === 'conflit' && issue.stockee && !chemin.formation) {
-        await ajouterConflitsAppareil(store, [{ table, id: issue.stockee.id, local: issue.proposee, distant: issue.stockee, source: 'wifi' }]);
+        await ajouterConflitsAppareil(store, [{ table, id: issue.stockee.id, local: issue.proposee, distant: issue.stockee, source: 'wifi', cote_stocke: 'distant' }]);
       }
       return { ok: false, conflit: true, message: MESSAGE_CONFLIT_LOCAL };
     }
