@@ -198,7 +198,8 @@ describe('client collaborateur contre le serveur réel', () => {
     await client.tic();
     expect(lireFileAttente(local)).toEqual([]);
     expect(client.etat).toMatchObject({ enLigne: true, enAttente: 0 });
-    const suite = await commande('tirer_mutations_wifi');
+    // The first pull is confirmed stored: only what came since is handed over.
+    const suite = await commande('tirer_mutations_wifi', { accuse: tirage.jeton_tirage });
     expect((suite.mutations as { record: { id: string } }[]).map((m) => m.record.id)).toEqual(['h1', 'h2', 'h3']);
 
     // The owner revokes the device: the next refresh ends the session.

@@ -79,7 +79,13 @@ class Api : public ::testing::Test {
   json corps(const std::string& identifiant, const std::string& pin, const std::string& mdp = "") {
     return essai::corps_connexion(banc.port, identifiant, pin, mdp);
   }
-  json tirer() { return json::parse(banc.runtime->tirer_mutations()); }
+  // A pull that confirms the previous one (the main device stored what it was handed).
+  json tirer() {
+    json r = json::parse(banc.runtime->tirer_mutations(accuse));
+    accuse = r.value("jeton_tirage", "");
+    return r;
+  }
+  std::string accuse;
 
   // Checks status and message of a refusal.
   static void refus(const essai::ReponseBrute& r, int code, const std::string& message) {

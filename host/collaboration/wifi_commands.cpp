@@ -33,8 +33,12 @@ void enregistrer_commandes_wifi(RegistreCommandes& registre, WifiRuntime& runtim
                              a.at("jeton").get<std::string>(),
                              a.at("changementsJson").get<std::string>());
                        });
-  registre.enregistrer("tirer_mutations_wifi", {}, [&runtime](const nlohmann::json&) {
-    return Resultat::succes(runtime.tirer_mutations());
+  // `accuse` (optional): the `jeton_tirage` of the last pull whose changes the page stored.
+  registre.enregistrer("tirer_mutations_wifi", {}, [&runtime](const nlohmann::json& a) {
+    const auto it = a.find("accuse");
+    const bool texte = it != a.end() && it->is_string();
+    return Resultat::succes(
+        runtime.tirer_mutations(texte ? it->get_ref<const std::string&>() : std::string()));
   });
   registre.enregistrer("revoquer_session_wifi", {{"token", TypeArgument::Texte}},
                        [&runtime](const nlohmann::json& a) {

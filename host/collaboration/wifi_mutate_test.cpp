@@ -55,7 +55,13 @@ class Mutations : public ::testing::Test {
     return requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), jeton);
   }
   json copie() { return requete(banc.port, "GET", "/api/wifi/snapshot", "", gerant).json(); }
-  json tirer() { return json::parse(banc.runtime->tirer_mutations()); }
+  // A pull that confirms the previous one (the main device stored what it was handed).
+  json tirer() {
+    json r = json::parse(banc.runtime->tirer_mutations(accuse));
+    accuse = r.value("jeton_tirage", "");
+    return r;
+  }
+  std::string accuse;
   static void refus(const essai::ReponseBrute& r, int code, const std::string& message) {
     EXPECT_EQ(r.code, code) << r.corps;
     EXPECT_EQ(r.json()["erreur"], message) << r.corps;

@@ -175,7 +175,7 @@ Resultat WifiRuntime::reconduire_snapshot(std::string_view jeton) {
   return Resultat::succes(reponse_publication(e));
 }
 
-std::string WifiRuntime::tirer_mutations() {
+std::string WifiRuntime::tirer_mutations(std::string_view accuse) {
   std::lock_guard verrou(coeur_->mutex);
   // Changes accepted before the host last stopped (phones were told "ok") are handed over
   // at the main device's first pull, whether or not sharing is started again.
@@ -190,10 +190,10 @@ std::string WifiRuntime::tirer_mutations() {
   const auto& e = coeur_->etat;
   const bool a_remettre = !e.mutations_en_attente.empty() || e.comptes_modifies ||
                           e.invitations_modifiees || !e.changements_comptes.empty() ||
-                          !e.changements_invitations.empty();
-  json r = collaboration::tirer_mutations(coeur_->etat, coeur_->maintenant());
-  // The queue and the server's account/invitation changes are kept in the state file:
-  // once handed over they must not come back at the next start.
+                          !e.changements_invitations.empty() || e.remise.is_object();
+  json r = collaboration::tirer_mutations(coeur_->etat, coeur_->maintenant(), accuse);
+  // What waits for the main device's confirmation is kept in the state file: handed over
+  // again after a restart until confirmed, never once it is.
   if (a_remettre) coeur_->enregistrer_etat(coeur_->etat);
   return texte_json(r);
 }

@@ -52,8 +52,9 @@ class WifiRuntime {
   // appliquer_changements). Answers as maj_snapshot, or {"ok":false,"texte_requis":true} when
   // the server no longer has that publication (the whole text is then needed).
   Resultat publier_changements(std::string_view jeton, std::string_view changements_json);
-  // tirer_mutations_wifi: the queued changes and the server's account/invitation changes.
-  std::string tirer_mutations();
+  // tirer_mutations_wifi: the queued changes and the server's account/invitation changes,
+  // with what the last pull handed over unless `accuse` names it (the main device stored it).
+  std::string tirer_mutations(std::string_view accuse = {});
   // revoquer_session_wifi.
   void revoquer_session(std::string_view jeton);
 

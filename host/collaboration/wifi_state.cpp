@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "collaboration/texte.h"
+#include "platform/platform.h"
 
 namespace talmeo::collaboration {
 
@@ -325,20 +326,68 @@ void noter_invitation_modifiee(WifiState& etat, const json& invitation) {
           meme_code);
 }
 
-json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
+namespace {
+
+// `a` followed by `b`, each a list or null; null when both are empty.
+json listes_jointes(const json& a, json b) {
+  json r = a.is_array() ? a : json::array();
+  if (b.is_array())
+    for (auto& v : b) r.push_back(std::move(v));
+  return r.empty() ? json() : r;
+}
+
+// A name never given before, across restarts too (a page may still hold an old one, and a
+// clock may go back): time, counter and 64 random bits.
+std::string nom_de_remise(WifiState& etat, std::int64_t maintenant) {
+  std::array<unsigned char, 8> alea{};
+  platform::octets_aleatoires(alea);
+  std::string nom = std::to_string(maintenant) + "-" + std::to_string(++etat.numero_remise) + "-";
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (unsigned char o : alea) {
+    nom += kHex[o >> 4];
+    nom += kHex[o & 15];
+  }
+  return nom;
+}
+
+}  // namespace
+
+json tirer_mutations(WifiState& etat, std::int64_t maintenant, std::string_view accuse) {
+  // The main device stored the batch handed over last: it is forgotten.
+  if (etat.remise.is_object() && !accuse.empty() && texte_de(etat.remise, "jeton") == accuse)
+    etat.remise = json();
   // Once the queue and the flags are handed over, merging the last publication again would
   // drop what they held: it no longer leaves the state as it is.
-  if (!etat.mutations_en_attente.empty() || etat.comptes_modifies || etat.invitations_modifiees)
-    contenu_modifie(etat);
+  const bool nouveau =
+      !etat.mutations_en_attente.empty() || etat.comptes_modifies || etat.invitations_modifiees;
+  if (nouveau) contenu_modifie(etat);
   // Only what the server changed itself: the main device merges it field by field into its
   // own, newer accounts and invitations (a whole list handed back would undo what the owner
   // decided meanwhile, a revocation for one).
   auto changements = [](bool modifie, json& liste) {
     return modifie && liste.is_array() && !liste.empty() ? std::move(liste) : json();
   };
-  json r{{"mutations", std::move(etat.mutations_en_attente)},
-         {"comptes_maj", changements(etat.comptes_modifies, etat.changements_comptes)},
-         {"invitations_maj", changements(etat.invitations_modifiees, etat.changements_invitations)},
+  json comptes = changements(etat.comptes_modifies, etat.changements_comptes);
+  json invitations = changements(etat.invitations_modifiees, etat.changements_invitations);
+  if (nouveau || etat.remise.is_object()) {
+    // What was handed over and not confirmed comes first, then what is new: one batch under a
+    // new name (or the same one when nothing was added).
+    const json ancienne = etat.remise.is_object() ? std::move(etat.remise) : json::object();
+    std::string jeton = texte_de(ancienne, "jeton");
+    if (nouveau || jeton.empty()) jeton = nom_de_remise(etat, maintenant);
+    json mutations =
+        listes_jointes(ancienne.value("mutations", json()), std::move(etat.mutations_en_attente));
+    etat.remise = json{
+        {"jeton", jeton},
+        {"mutations", mutations.is_null() ? json::array() : std::move(mutations)},
+        {"comptes_maj", listes_jointes(ancienne.value("comptes_maj", json()), std::move(comptes))},
+        {"invitations_maj",
+         listes_jointes(ancienne.value("invitations_maj", json()), std::move(invitations))}};
+  }
+  json r{{"mutations", etat.remise.is_object() ? etat.remise["mutations"] : json::array()},
+         {"comptes_maj", etat.remise.is_object() ? etat.remise["comptes_maj"] : json()},
+         {"invitations_maj", etat.remise.is_object() ? etat.remise["invitations_maj"] : json()},
+         {"jeton_tirage", texte_de(etat.remise, "jeton")},
          {"sessions", sessions_actives(etat, maintenant)},
          {"revision", etat.revision}};
   etat.mutations_en_attente = json::array();
@@ -383,6 +432,7 @@ json contenu_fichier_etat(const WifiState& etat) {
               {"applied_op_uuids", etat.applied_op_uuids},
               {"revision", etat.revision},
               {"mutations_en_attente", etat.mutations_en_attente},
+              {"remise", etat.remise},
               {"comptes_modifies", etat.comptes_modifies},
               {"changements_comptes", etat.changements_comptes},
               {"invitations_modifiees", etat.invitations_modifiees},
@@ -431,6 +481,13 @@ void restaurer_etat(WifiState& etat, const json& f, std::int64_t maintenant) {
     }
     poser_mutations(etat.tables, nouvelles);
     for (auto& m : nouvelles) etat.mutations_en_attente.push_back(std::move(m));
+  }
+  // The batch handed over before the restart and never confirmed: handed over again. One
+  // held in memory (a start while running) is the newer one.
+  if (auto it = f.find("remise"); it != f.end() && it->is_object() && !etat.remise.is_object() &&
+                                  !texte_de(*it, "jeton").empty() &&
+                                  it->value("mutations", json()).is_array()) {
+    etat.remise = *it;
   }
   // The server's own account and invitation changes not yet pulled, laid over the
   // publication just merged. A change already recorded in memory (a start while running)

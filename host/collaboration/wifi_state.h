@@ -58,6 +58,12 @@ struct WifiState {
   // credentials set at its first access; per invitation code its status.
   json changements_comptes = json::array();
   json changements_invitations = json::array();
+  // The last batch handed to the main device (`jeton`, `mutations`, `comptes_maj`,
+  // `invitations_maj`), kept until a later pull confirms, with that `jeton`, that the main
+  // device stored it; handed over again until then, across restarts (state file). Null when
+  // nothing waits for a confirmation.
+  json remise;
+  std::uint64_t numero_remise = 0;
   // Failed guesses of sign-in, join and salt, per identifier and per peer address (memory only).
   LimiteurTentatives tentatives;
   // Sign-in challenges given and not yet answered (memory only).
@@ -136,11 +142,13 @@ void appliquer_changements(WifiState& etat, json changements);
 void noter_compte_modifie(WifiState& etat, const json& compte);
 void noter_invitation_modifiee(WifiState& etat, const json& invitation);
 
-// Hands the queue and the server's own account/invitation changes to the main device, and
-// forgets them: `comptes_maj` lists first-access credential changes (`id`, `identifiant`,
-// `sel_hex`, `pin_hash_hex`, `mot_de_passe_hash_hex`, `premier_acces`), `invitations_maj`
-// status changes (`code`, `statut`); each null when there is none.
-json tirer_mutations(WifiState& etat, std::int64_t maintenant);
+// Hands the queue and the server's own account/invitation changes to the main device:
+// `comptes_maj` lists first-access credential changes (`id`, `identifiant`, `sel_hex`,
+// `pin_hash_hex`, `mot_de_passe_hash_hex`, `premier_acces`), `invitations_maj` status changes
+// (`code`, `statut`); each null when there is none. Two phases: what is handed over is kept
+// (`remise`) and handed over again, first, at every pull until one passes its `jeton_tirage`
+// as `accuse` (the main device stored it); `jeton_tirage` is empty when nothing was handed.
+json tirer_mutations(WifiState& etat, std::int64_t maintenant, std::string_view accuse = {});
 
 // Revokes every session holding this token; true when one of them was still unrevoked.
 bool revoquer_jeton(WifiState& etat, std::string_view jeton);
@@ -150,9 +158,10 @@ bool revoquer_jeton(WifiState& etat, std::string_view jeton);
 bool purger_sessions(WifiState& etat, std::int64_t maintenant);
 
 // Content of the state file: sessions, applied_op_uuids, revision, the queued changes
-// (mutations_en_attente) and the server's account and invitation changes with their flags
-// (comptes_modifies, changements_comptes, invitations_modifiees, changements_invitations),
-// so that what the server accepted survives a restart of the host until the next pull.
+// (mutations_en_attente), the batch handed over and not yet confirmed (remise) and the server's
+// account and invitation changes with their flags (comptes_modifies, changements_comptes,
+// invitations_modifiees, changements_invitations), so that what the server accepted survives a
+// restart of the host until the next pull.
 json contenu_fichier_etat(const WifiState& etat);
 
 // Restores what the state file holds (a JSON object; anything else changes nothing): sessions

@@ -175,7 +175,9 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   EXPECT_EQ(pull["mutations"][0]["record"]["montant"], 7);
   EXPECT_EQ(pull["mutations"][0]["utilisateur"], "g");
 
-  // Once pulled, a further restart does not hand the change over again.
+  // Once the main device confirmed it stored them, a further restart does not hand the
+  // change over again.
+  banc.runtime->tirer_mutations(pull["jeton_tirage"].get<std::string>());
   banc.runtime->arreter();
   banc.creer();
   banc.demarrer(snapshot_essai());
@@ -263,7 +265,58 @@ TEST(FichierEtat, ChangementsAcceptesRemisAuPremierTirageSansRedemarrerLePartage
   auto pull = json::parse(banc.runtime->tirer_mutations());
   ASSERT_EQ(pull["mutations"].size(), 1u);
   EXPECT_EQ(pull["mutations"][0]["op_uuid"], "o1");
+  const std::string accuse = pull["jeton_tirage"];
+  EXPECT_EQ(json::parse(banc.runtime->tirer_mutations(accuse))["mutations"], json::array());
+  banc.demarrer(snapshot_essai());
   EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+}
+
+// The pull is two-phase: the host hands its changes over until the page says, at a later
+// pull, that it stored them; a restart in between hands them over again, once.
+TEST(FichierEtat, TirageRemisJusquaConfirmationMemeApresRedemarrage) {
+  Banc banc;
+  banc.demarrer(snapshot_essai());
+  const std::string jeton = connecter(banc);
+  auto changer = [&](const std::string& op, const std::string& id) {
+    const json m{{"type", "upsert"},
+                 {"table", "ventes_comptoir"},
+                 {"op_uuid", op},
+                 {"record", {{"id", id}, {"montant", 7}}}};
+    ASSERT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), jeton).code, 200);
+  };
+  auto ops = [](const json& tirage) {
+    std::vector<std::string> r;
+    for (const auto& m : tirage["mutations"]) r.push_back(m["op_uuid"]);
+    return r;
+  };
+  changer("o1", "n1");
+  const json premier = json::parse(banc.runtime->tirer_mutations());
+  ASSERT_EQ(ops(premier), std::vector<std::string>{"o1"});
+  const std::string j1 = premier["jeton_tirage"];
+  ASSERT_FALSE(j1.empty());
+
+  // The page could not store it (storage full, or the program ended): no confirmation; the
+  // host restarts; the batch comes back, followed by what was accepted since.
+  changer("o2", "n2");
+  banc.runtime->arreter();
+  banc.creer();
+  banc.demarrer(snapshot_essai());
+  changer("o3", "n3");
+  const json repris = json::parse(banc.runtime->tirer_mutations("jeton-inconnu"));
+  EXPECT_EQ(ops(repris), (std::vector<std::string>{"o1", "o2", "o3"}));
+  const std::string j2 = repris["jeton_tirage"];
+  EXPECT_NE(j2, j1);
+  // Pulled again without a confirmation: the same batch under the same name.
+  const json encore = json::parse(banc.runtime->tirer_mutations(j1));
+  EXPECT_EQ(ops(encore), ops(repris));
+  EXPECT_EQ(encore["jeton_tirage"], j2);
+
+  // Confirmed: forgotten, and a restart hands nothing over again.
+  const json vide = json::parse(banc.runtime->tirer_mutations(j2));
+  EXPECT_EQ(vide["mutations"], json::array());
+  EXPECT_EQ(vide["jeton_tirage"], "");
+  banc.runtime->arreter();
+  banc.creer();
   banc.demarrer(snapshot_essai());
   EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
 }
@@ -305,7 +358,9 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
                           {"mot_de_passe_hash_hex", "m9"}}}));
   EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
 
-  // Once pulled, a further restart hands nothing over again and the publication rules.
+  // Once confirmed stored, a further restart hands nothing over again and the publication
+  // rules.
+  banc.runtime->tirer_mutations(pull["jeton_tirage"].get<std::string>());
   redemarrer(banc, publication_equipe());
   pull = json::parse(banc.runtime->tirer_mutations());
   EXPECT_EQ(pull["comptes_maj"], nullptr);

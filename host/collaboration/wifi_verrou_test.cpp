@@ -105,8 +105,9 @@ TEST(VerrouServeur, PublicationsLecturesDefisEtConnexionsEnParallele) {
     }
     --en_cours;
   });
-  // Changes sent while the main device pulls: each handed over exactly once.
+  // Changes sent while the main device pulls and confirms: each handed over exactly once.
   std::multiset<std::string> recus;
+  std::string accuse;
   fils.emplace_back([&] {
     for (int i = 0; i < kChangements; ++i) {
       json m{{"type", "upsert"},
@@ -118,7 +119,8 @@ TEST(VerrouServeur, PublicationsLecturesDefisEtConnexionsEnParallele) {
     --en_cours;
   });
   auto tirer = [&] {
-    const json tirage = json::parse(banc.runtime->tirer_mutations());
+    const json tirage = json::parse(banc.runtime->tirer_mutations(accuse));
+    accuse = tirage["jeton_tirage"];
     for (const auto& m : tirage["mutations"]) recus.insert(m["op_uuid"].get<std::string>());
   };
   while (!publie) {

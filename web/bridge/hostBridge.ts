@@ -60,6 +60,8 @@ export interface ResultatTirage {
   mutations: unknown[];
   comptes_maj?: unknown[];
   invitations_maj?: unknown[];
+  /** Name of what this pull handed over, to confirm at the next pull once stored ("" when nothing was). */
+  jeton_tirage?: string;
   sessions: SessionWifi[];
   revision: number;
 }
@@ -192,6 +194,7 @@ export function lireTirage(valeur: unknown): ResultatTirage {
   const r: ResultatTirage = { mutations: o.mutations, sessions: sessions(o.sessions), revision: nombre(o.revision) };
   if (Array.isArray(o.comptes_maj)) r.comptes_maj = o.comptes_maj;
   if (Array.isArray(o.invitations_maj)) r.invitations_maj = o.invitations_maj;
+  if (typeof o.jeton_tirage === 'string') r.jeton_tirage = o.jeton_tirage;
   return r;
 }
 
@@ -322,9 +325,13 @@ export const HostBridge = {
     return lireResultatMaj(await invoquer('publier_changements_wifi', { jeton, changementsJson }));
   },
 
-  async tirerMutationsWifi(): Promise<ResultatTirage> {
+  /**
+   * The changes the host holds; `accuse` confirms that what the pull of that name handed
+   * over is stored (the host hands it over again until then).
+   */
+  async tirerMutationsWifi(accuse = ''): Promise<ResultatTirage> {
     if (!pointEntreeHote()) return { mutations: [], sessions: [], revision: 0 };
-    return lireTirage(await invoquer('tirer_mutations_wifi', {}));
+    return lireTirage(await invoquer('tirer_mutations_wifi', accuse === '' ? {} : { accuse }));
   },
 
   async revoquerSessionWifi(token: string): Promise<{ ok: true }> {

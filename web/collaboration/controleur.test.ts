@@ -44,6 +44,11 @@ async function preparer(options: { partage?: boolean } = {}) {
   return { ...t, pont, c, avancer: (ms: number) => (maintenant += ms) };
 }
 
+/** The pulled changes still waiting in the stored batch. */
+async function enAttente(store: { lireMeta<T>(cle: string): Promise<T | undefined> }): Promise<unknown[]> {
+  return (await store.lireMeta<{ mutations: unknown[] } | null>(CLE_LOT_EN_ATTENTE))?.mutations ?? [];
+}
+
 const vente = (id: string, extra: Record<string, unknown> = {}) => ({ id, produit: `Produit ${id}`, montant: 1500, ...extra });
 
 describe('construireSnapshot', () => {
@@ -119,7 +124,7 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     // The phone's side: its record, or the bare id when it is a deletion.
     const distant = changement.type === 'delete' ? { distant: { id: 'R' }, suppression: 'distant' } : { distant: { montant: 10 } };
     if (conflits > 0) expect(liste.liste[0]).toMatchObject({ table: 'ventes_comptoir', id: 'R', local: { op_uuid: opAvant, montant: 1500 }, source: 'wifi', ...distant });
-    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+    expect(await enAttente(store)).toEqual([]);
   });
 
   it('an edit of a record the owner deleted since raises a conflict whose local side is the deletion', async () => {
@@ -145,7 +150,7 @@ describe('changements tirés face aux décisions du propriétaire', () => {
     await c.cycleCollaboration();
     expect(liste.liste).toHaveLength(1);
     expect(await store.lireFiche<Fiche>('ventes_comptoir', 'R')).toMatchObject({ op_uuid: 'B' });
-    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+    expect(await enAttente(store)).toEqual([]);
   });
 
   it('a revocation made while a first access waits to be pulled stays: only the credentials are taken', async () => {
@@ -240,7 +245,7 @@ describe('cycleCollaboration', () => {
     expect(publie.tables.ventes_comptoir.map((f) => [f.id, f.version_enregistrement])).toEqual([['v1', 1]]);
     expect(publie.comptes.find((x) => x.id === 'c1')?.premier_acces).toBe(false);
     expect(c.lireEtat().partage.revision).toBe(pont.revision);
-    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+    expect(await enAttente(store)).toEqual([]);
 
     // The same change pulled again (already stored op_uuid) changes nothing.
     pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-1', record: { ...vente('v1'), op_uuid: 'op-1' }, utilisateur: 'caisse2' }];
@@ -333,7 +338,7 @@ describe('cycleCollaboration', () => {
       expect(journal.filter((e) => e.action === 'CREATION' && e.cible === `ventes_comptoir:${id}`)).toHaveLength(1);
     }
     expect(journal.filter((e) => e.action === 'SUPPRESSION_GROUPEE')).toHaveLength(1);
-    expect(await store.lireMeta(CLE_LOT_EN_ATTENTE)).toBeNull();
+    expect(await enAttente(store)).toEqual([]);
     expect((pont.dernierPublie() as { tables: Record<string, Fiche[]> }).tables.ventes_comptoir.map((f) => f.id).sort()).toEqual(ids);
   });
 });
@@ -609,5 +614,46 @@ describe('sharing, invitations and devices', () => {
     expect(c.lireEtat().partage.sessions).toEqual([]);
     const [e] = await store.lireJournalRecent(1);
     expect([e.action, e.cible, e.details]).toEqual(['REVOCATION_APPAREIL_WIFI', 'caisse2 (Tecno)', 'abcdef0123']);
+  });
+
+  it('keeps the host handing a pulled batch over until the page confirms it stored it, and applies a batch handed over again once', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    const changement = { type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-1', base_op_uuid: '', record: { ...vente('v1'), op_uuid: 'op-1' }, utilisateur: 'caisse2' };
+    pont.file = [changement];
+    // Storage full when the pulled batch is stored, then the page reloads: nothing of it was kept here.
+    const original = store.ecrireMeta.bind(store);
+    const espion = vi.spyOn(store, 'ecrireMeta').mockImplementation(async (cle, valeur) => {
+      if (cle === CLE_LOT_EN_ATTENTE) throw new Error('QuotaExceededError');
+      return original(cle, valeur);
+    });
+    await c.cycleCollaboration();
+    espion.mockRestore();
+    expect(await store.lireFiche('ventes_comptoir', 'v1')).toBeUndefined();
+
+    const reprise = new ControleurCollaboration({ store, identite: IDENTITE, pont, maintenant: () => T0 });
+    await reprise.basculerPartageWifi();
+    await reprise.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.op_uuid).toBe('op-1');
+    // The first pull confirmed nothing; the second said nothing it had not stored.
+    expect(pont.accuses).toEqual(['', '']);
+    await reprise.cycleCollaboration();
+    expect(pont.accuses[2]).toBe('t1');
+    expect(pont.remise).toBeNull();
+
+    // The host restarted from a state file older than that confirmation: the same change comes
+    // back under a new name, after the owner edited the record. It is not applied again (nor
+    // raised as a conflict), and its new name is confirmed.
+    const v1 = (await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))!;
+    await store.ecrireFiche('ventes_comptoir', { valeurs: { ...v1, montant: 2000, op_uuid: undefined }, lu: { version: v1.version_enregistrement, op_uuid: 'op-1' } }, { utilisateur: 'Patron' });
+    pont.remise = { jeton: 't9', mutations: [changement], comptes_maj: null, invitations_maj: null };
+    await reprise.cycleCollaboration();
+    await reprise.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.montant).toBe(2000);
+    const liste = listeConflitsPrincipale(store);
+    await liste.charger();
+    expect(liste.liste).toEqual([]);
+    expect((await store.lireJournal()).filter((e) => e.action === 'CREATION' && e.cible === 'ventes_comptoir:v1')).toHaveLength(1);
+    expect(pont.accuses.slice(-1)).toEqual(['t9']);
+    expect(pont.remise).toBeNull();
   });
 });

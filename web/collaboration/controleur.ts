@@ -33,7 +33,8 @@ export interface PontCollaboration {
   reconduireSnapshotWifi(jeton: string): Promise<ResultatMajSnapshot>;
   /** What changed since the publication named `jeton`; absent from hosts that only take whole texts. */
   publierChangementsWifi?(jeton: string, changementsJson: string): Promise<ResultatMajSnapshot>;
-  tirerMutationsWifi(): Promise<ResultatTirage>;
+  /** `accuse`: the name of the last pull whose changes are stored here (the host keeps them until then). */
+  tirerMutationsWifi(accuse?: string): Promise<ResultatTirage>;
   revoquerSessionWifi(token: string): Promise<unknown>;
 }
 
@@ -111,7 +112,14 @@ interface LotEnAttente {
   mutations: unknown[];
   comptes_maj: unknown[] | null;
   invitations_maj: unknown[] | null;
+  /** Name of the last pull stored here: confirmed to the host at the next pull. */
+  accuse: string;
+  /** `op_uuid`s of the changes applied last, newest last: a change handed over again is applied once. */
+  appliquees: string[];
 }
+
+/** Applied changes remembered (the host hands over again only what a pull did not confirm). */
+const APPLIQUEES_MAX = 2000;
 
 // The program is built for Windows and Linux only: the message names no other build.
 const MESSAGE_SANS_HOTE =
@@ -122,7 +130,7 @@ function texte(v: unknown): string {
 }
 
 function lotVide(): LotEnAttente {
-  return { mutations: [], comptes_maj: null, invitations_maj: null };
+  return { mutations: [], comptes_maj: null, invitations_maj: null, accuse: '', appliquees: [] };
 }
 
 function commeLot(v: unknown): LotEnAttente {
@@ -131,11 +139,17 @@ function commeLot(v: unknown): LotEnAttente {
     mutations: Array.isArray(v.mutations) ? v.mutations : [],
     comptes_maj: Array.isArray(v.comptes_maj) ? v.comptes_maj : null,
     invitations_maj: Array.isArray(v.invitations_maj) ? v.invitations_maj : null,
+    accuse: texte(v.accuse),
+    appliquees: Array.isArray(v.appliquees) ? v.appliquees.filter((o): o is string => typeof o === 'string') : [],
   };
 }
 
 function lotEstVide(l: LotEnAttente): boolean {
-  return l.mutations.length === 0 && l.comptes_maj === null && l.invitations_maj === null;
+  return l.mutations.length === 0 && l.comptes_maj === null && l.invitations_maj === null && l.accuse === '' && l.appliquees.length === 0;
+}
+
+function opDe(m: unknown): string {
+  return estObjet(m) ? texte(m.op_uuid) : '';
 }
 
 /** Later accounts replace earlier ones with the same `id`. */
@@ -172,6 +186,8 @@ export class ControleurCollaboration {
   private readonly auditeurs = new Set<() => void>();
   private garde = false;
   private lot: LotEnAttente | null = null;
+  /** The pull whose changes are known stored in the database: confirmed to the host at the next pull. */
+  private accuseStocke = '';
   /**
    * The key of the snapshot last published with success and the host's name for it. While
    * the snapshot to publish is the same, only the name crosses the bridge: tens of megabytes every 2 s
@@ -505,6 +521,7 @@ export class ControleurCollaboration {
   private async lireLot(): Promise<LotEnAttente> {
     if (this.lot) return this.lot;
     this.lot = commeLot(await this.store.lireMeta(CLE_LOT_EN_ATTENTE));
+    this.accuseStocke = this.lot.accuse;
     return this.lot;
   }
 
@@ -513,6 +530,8 @@ export class ControleurCollaboration {
     this.lot = lot;
     this.changer({ changementsEnAttente: lot.mutations.length });
     await this.store.ecrireMeta(CLE_LOT_EN_ATTENTE, lotEstVide(lot) ? null : lot);
+    // Only what reached the database is confirmed to the host: until then it keeps it.
+    this.accuseStocke = lot.accuse;
   }
 
   /**
@@ -609,23 +628,29 @@ export class ControleurCollaboration {
     try {
       let lot = await this.lireLot();
       const dejaStockes = lot.mutations.length;
-      const tirage = await this.pont.tirerMutationsWifi();
-      const recues = Array.isArray(tirage?.mutations) ? tirage.mutations : [];
+      const tirage = await this.pont.tirerMutationsWifi(this.accuseStocke);
+      // A batch handed over again (not confirmed before a restart) is applied once: what is
+      // already waiting here or was applied is left out.
+      const tirees: unknown[] = Array.isArray(tirage?.mutations) ? tirage.mutations : [];
+      const connues = new Set([...lot.mutations.map(opDe), ...lot.appliquees]);
+      const recues = tirees.filter((m) => opDe(m) === '' || !connues.has(opDe(m)));
       const comptesMaj = Array.isArray(tirage?.comptes_maj) && tirage.comptes_maj.length > 0 ? tirage.comptes_maj : null;
       const invitationsMaj = Array.isArray(tirage?.invitations_maj) ? tirage.invitations_maj : null;
       // Every pulled change is stated again at the next publication, applied or not: one
       // refused here (conflict) is still laid over the server's copy until then.
-      for (const m of recues) {
+      for (const m of tirees) {
         if (!estObjet(m)) continue;
         const table = texte(m.table);
         const id = estObjet(m.record) ? texte(m.record.id) : texte(m.id);
         if (estTableModule(table) && id !== '') this.cache.restater(table, id);
       }
-      if (recues.length > 0 || comptesMaj || invitationsMaj) {
+      if (tirees.length > 0 || comptesMaj || invitationsMaj) {
         lot = {
+          ...lot,
           mutations: [...lot.mutations, ...recues],
           comptes_maj: fusionnerComptes(lot.comptes_maj, comptesMaj),
           invitations_maj: invitationsMaj ?? lot.invitations_maj,
+          accuse: typeof tirage?.jeton_tirage === 'string' ? tirage.jeton_tirage : '',
         };
         await this.garderLot(lot);
       }
@@ -637,7 +662,8 @@ export class ControleurCollaboration {
           const [premier, ...reste] = lot.mutations;
           if (await this.appliquer(premier, rang === 0 && dejaStockes > 0)) appliques += 1;
           rang += 1;
-          lot = { ...lot, mutations: reste };
+          const op = opDe(premier);
+          lot = { ...lot, mutations: reste, appliquees: op === '' ? lot.appliquees : [...lot.appliquees, op].slice(-APPLIQUEES_MAX) };
           await this.garderLot(lot);
         }
       } finally {

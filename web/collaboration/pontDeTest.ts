@@ -96,17 +96,37 @@ export class PontDeTest implements PontCollaboration {
     return { ok: true, revision: this.revision, jeton_publication: jeton };
   }
 
-  async tirerMutationsWifi(): Promise<ResultatTirage> {
+  /** What the last pull handed over, until a pull confirms it by its name (as the host does). */
+  remise: { jeton: string; mutations: unknown[]; comptes_maj: unknown[] | null; invitations_maj: unknown[] | null } | null = null;
+  /** The `accuse` of each pull. */
+  accuses: string[] = [];
+  private numeroRemise = 0;
+
+  async tirerMutationsWifi(accuse = ''): Promise<ResultatTirage> {
     this.tirages += 1;
+    this.accuses.push(accuse);
     if (this.attenteTirage) await this.attenteTirage;
+    if (this.remise && accuse === this.remise.jeton) this.remise = null;
+    const nouveau = this.file.length > 0 || this.comptesMaj !== null || this.invitationsMaj !== null;
+    if (nouveau) this.garde = null;
+    if (nouveau || this.remise) {
+      const avant = this.remise;
+      const joindre = (a: unknown[] | null | undefined, b: unknown[] | null) => (a || b ? [...(a ?? []), ...(b ?? [])] : null);
+      this.remise = {
+        jeton: nouveau || !avant ? `t${++this.numeroRemise}` : avant.jeton,
+        mutations: [...(avant?.mutations ?? []), ...this.file],
+        comptes_maj: joindre(avant?.comptes_maj, this.comptesMaj),
+        invitations_maj: joindre(avant?.invitations_maj, this.invitationsMaj),
+      };
+    }
     const r: ResultatTirage = {
-      mutations: this.file,
-      comptes_maj: this.comptesMaj ?? undefined,
-      invitations_maj: this.invitationsMaj ?? undefined,
+      mutations: this.remise?.mutations ?? [],
+      comptes_maj: this.remise?.comptes_maj ?? undefined,
+      invitations_maj: this.remise?.invitations_maj ?? undefined,
+      jeton_tirage: this.remise?.jeton ?? '',
       sessions: this.sessions,
       revision: this.revision,
     };
-    if (this.file.length > 0 || this.comptesMaj || this.invitationsMaj) this.garde = null;
     this.file = [];
     this.comptesMaj = null;
     this.invitationsMaj = null;
