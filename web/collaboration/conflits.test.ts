@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ouvrirStoreDeTest } from '../engine/baseDeTest';
+import type { Valeur } from '../engine';
 import { ClientCollaborateur } from './clientCollaborateur';
 import {
   depotConflitsLocal,
@@ -311,5 +312,26 @@ describe('resoudreConflit', () => {
     const relue = new ListeConflits(depotConflitsMeta(t.store));
     await relue.charger();
     expect(relue.liste.map((c) => c.id)).toEqual([avant.id, 'a', 'b']);
+  });
+
+  it('a lot conflict settled over a sale’s stock movement keeps the boxes the sale took', async () => {
+    const t = await ouvrirStoreDeTest();
+    await t.store.enregistrerFiche('stock_medicaments', { id: 'lot', code_produit: 'MED-1', numero_lot: 'A', date_peremption: '31/12/2030', quantite_stock: 5, prix_unitaire: 1000 }, 'Patron');
+    await t.store.reglerVentesDeduisentStock(true, 'Patron');
+    const lue = (await t.store.lireFiche<Record<string, unknown>>('stock_medicaments', 'lot')) as Record<string, unknown>;
+    // A sale here takes 2 boxes while a phone corrects the price of the lot it read.
+    await t.store.ecrireFiche('ventes_comptoir', { valeurs: { id: 'v', code_produit: 'MED-1', quantite: 2, prix_unitaire: 1000, statut: 'Encaissé' }, lu: null }, { utilisateur: 'Patron' });
+    const proposee = { ...(lue as Record<string, Valeur>), prix_unitaire: 1200, op_uuid: 'P', version_enregistrement: Number(lue.version_enregistrement) + 1 };
+    const issue = await t.store.ecrireFiche('stock_medicaments', { valeurs: proposee, lu: { version: Number(lue.version_enregistrement), op_uuid: String(lue.op_uuid) } }, { utilisateur: 'caisse2' });
+    expect(issue.statut).toBe('conflit');
+    if (issue.statut !== 'conflit' || !issue.stockee) return;
+    const conflits = new ListeConflits(null);
+    const c: ConflitSynchronisation = { table: 'stock_medicaments', id: 'lot', local: issue.stockee, distant: issue.proposee, source: 'wifi' };
+    await conflits.ajouter([c]);
+    expect((await resoudreConflit(c, 'distant', { conflits, store: t.store, identifiant: 'Patron' })).ok).toBe(true);
+    expect(await t.store.lireFiche('stock_medicaments', 'lot')).toMatchObject({ prix_unitaire: 1200, quantite_stock: 3 });
+    // The sale deleted afterwards gives back its 2 boxes once: 5, never 7.
+    await t.store.supprimerFiches('ventes_comptoir', ['v'], 'Patron');
+    expect(await t.store.lireFiche('stock_medicaments', 'lot')).toMatchObject({ quantite_stock: 5 });
   });
 });

@@ -3,7 +3,7 @@
 // Wi-Fi conflict on the main device) is settled by writing the chosen side
 // through the engine's write command, with its own journal action.
 
-import { ConflitSuppression, nouvelUuid, texteErreur, type RecordStore, type Valeur } from '../engine';
+import { ConflitSuppression, mouvementsDepuis, nouvelUuid, num, texteErreur, type RecordStore, type Valeur } from '../engine';
 import type { ClientCollaborateur } from './clientCollaborateur';
 import { coteStocke, versionDe, type ConflitSynchronisation, type ListeConflits } from './conflits';
 
@@ -71,7 +71,8 @@ export async function resoudreConflit(
     await contexte.conflits.retirer(conflit);
     return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
   }
-  const choisi = choix === 'local' ? conflit.local : conflit.distant;
+  let choisi = choix === 'local' ? conflit.local : conflit.distant;
+  if (conflit.table === 'stock_medicaments' && choix !== cote) choisi = await avecMouvementsDepuis(store, conflit.id, choisi);
   const opDistant = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : undefined;
   try {
     // Written through the engine's write command over the version shown, based
@@ -92,6 +93,18 @@ export async function resoudreConflit(
   }
   await contexte.conflits.retirer(conflit);
   return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
+}
+
+/**
+ * A lot's side edited on another device, with the boxes that sales moved in
+ * and out of the lot here since the version it edited: keeping that side
+ * never brings back boxes already sold (nor loses boxes given back).
+ */
+async function avecMouvementsDepuis(store: RecordStore, id: string, cote: Record<string, unknown>): Promise<Record<string, unknown>> {
+  const base = typeof cote.op_uuid_base === 'string' ? cote.op_uuid_base : '';
+  const ecart = mouvementsDepuis(await store.lireMouvementsStock({ lot: id }), base, versionDe(cote) - 1);
+  if (ecart === 0 || cote.quantite_stock === undefined) return cote;
+  return { ...cote, quantite_stock: Math.max(0, Math.floor(num(cote.quantite_stock)) + ecart) };
 }
 
 export const MESSAGE_CONFLIT_ACTUALISE =

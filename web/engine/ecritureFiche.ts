@@ -17,6 +17,7 @@
 // as a conflict any write whose reading is not the stored record. Versions
 // alone never decide: two different "version 2" are two different records.
 
+import { CLE_OCTETS_MAX, FICHE_OCTETS_MAX, IDENTIFIANT_OCTETS_MAX, TEXTE_OCTETS_MAX, octetsFiche, octetsUtf8 } from './bornes';
 import { calculerChamps, validerChamps } from './calculs';
 import { moduleParTable } from './catalogue';
 import { idExemple } from './exemples';
@@ -24,12 +25,15 @@ import type { Fiche, ModuleDefinition, Valeur, Valeurs } from './types';
 
 /** Highest version a record may carry: a crafted huge number would freeze it forever. */
 export const VERSION_MAX = 1_000_000_000;
-/** Longest text value accepted in one field. */
-export const LONGUEUR_TEXTE_MAX = 20_000;
+/** Longest text value accepted in one field, in UTF-8 bytes (the collaboration server's bound too). */
+export const LONGUEUR_TEXTE_MAX = TEXTE_OCTETS_MAX;
 /** Most keys outside the module's fields kept on one record. */
 const AUTRES_CLES_MAX = 50;
-/** Longest identifier (id, op_uuid) accepted. */
-export const LONGUEUR_IDENTIFIANT_MAX = 200;
+/** Longest identifier (id, op_uuid) accepted, in UTF-8 bytes. */
+export const LONGUEUR_IDENTIFIANT_MAX = IDENTIFIANT_OCTETS_MAX;
+
+/** A record larger than the bound shared with the collaboration server. */
+export const MESSAGE_FICHE_TROP_GRANDE = `Fiche trop volumineuse : ${Math.floor(FICHE_OCTETS_MAX / 1024)} Kio au plus (textes comptés en octets UTF-8).`;
 
 /** What the writer read of the record it changes. */
 export interface LectureFiche {
@@ -141,7 +145,7 @@ function estVide(v: unknown): boolean {
 export function identifiantValide(v: unknown): string | null {
   if (typeof v === 'number' && Number.isFinite(v)) v = String(v);
   if (typeof v !== 'string') return null;
-  return v !== '' && v.length <= LONGUEUR_IDENTIFIANT_MAX ? v : null;
+  return v !== '' && octetsUtf8(v) <= LONGUEUR_IDENTIFIANT_MAX ? v : null;
 }
 
 /** A stored version read as a whole number within bounds, or null. */
@@ -196,7 +200,7 @@ export function normaliserValeurs(
       sortie[champ.cle] = '';
     } else if (typeof v === 'string' || typeof v === 'number' || typeof v === 'boolean') {
       const texte = typeof v === 'number' && !Number.isFinite(v) ? '' : String(v);
-      if (texte.length > LONGUEUR_TEXTE_MAX) erreurs[champ.cle] = `Le champ ${nom} est trop long.`;
+      if (octetsUtf8(texte) > LONGUEUR_TEXTE_MAX) erreurs[champ.cle] = `Le champ ${nom} est trop long.`;
       else sortie[champ.cle] = texte;
     } else {
       erreurs[champ.cle] = `Le champ ${nom} n'est pas une valeur lisible.`;
@@ -206,8 +210,8 @@ export function normaliserValeurs(
   // they hold a plain value, within bounds; structures are dropped.
   let autres = 0;
   for (const [cle, v] of Object.entries(valeurs)) {
-    if (cles.has(cle) || CHAMPS_GERES.includes(cle) || autres >= AUTRES_CLES_MAX || cle.length > 100) continue;
-    if (typeof v === 'string' ? v.length <= LONGUEUR_TEXTE_MAX : typeof v === 'boolean' || v === null || (typeof v === 'number' && Number.isFinite(v))) {
+    if (cles.has(cle) || CHAMPS_GERES.includes(cle) || autres >= AUTRES_CLES_MAX || octetsUtf8(cle) > CLE_OCTETS_MAX) continue;
+    if (typeof v === 'string' ? octetsUtf8(v) <= LONGUEUR_TEXTE_MAX : typeof v === 'boolean' || v === null || (typeof v === 'number' && Number.isFinite(v))) {
       sortie[cle] = v as Valeur;
       autres += 1;
     }
@@ -275,6 +279,9 @@ export function deciderEcriture(
   }
   const id = idDonne ?? contexte.uuid();
   const opUuid = opDonne ?? contexte.uuid();
+  // Measured as the collaboration server measures a phone's record (the same bound, the same
+  // unit): what one accepts, the other does too.
+  if (octetsFiche(brutes) > FICHE_OCTETS_MAX) return { statut: 'refusee', erreurs: { id: MESSAGE_FICHE_TROP_GRANDE }, message: MESSAGE_FICHE_TROP_GRANDE };
 
   if (stockee && stockee.op_uuid === opUuid) return { statut: 'deja_appliquee', fiche: stockee };
 
@@ -318,7 +325,12 @@ export function deciderEcriture(
     };
   }
 
-  if (!options.surEtatCourant && !luCorrespond(demande.lu, stockee)) return { statut: 'conflit', stockee: stockee ?? null, proposee: fiche };
+  if (!options.surEtatCourant && !luCorrespond(demande.lu, stockee)) {
+    // The proposal as its writer based it: on the version it read, not on the one stored since.
+    const lu = demande.lu;
+    const selonLu = lu && lu.op_uuid !== '' ? { op_uuid_base: lu.op_uuid, version_enregistrement: Math.min(Math.max(lu.version + 1, 1), VERSION_MAX) } : {};
+    return { statut: 'conflit', stockee: stockee ?? null, proposee: { ...fiche, ...selonLu } };
+  }
   return { statut: 'ecrite', fiche, creee: stockee === undefined, aEcrire: fiche };
 }
 

@@ -203,6 +203,7 @@ export {
   CLE_VENTES_DEDUISENT_STOCK,
   LIBELLE_VENTES_DEDUISENT_STOCK,
   messageStockInsuffisant,
+  mouvementsDepuis,
   STATUT_VENTE_ANNULEE,
   TABLE_MOUVEMENTS,
   type MouvementStock,

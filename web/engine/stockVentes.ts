@@ -53,6 +53,13 @@ export interface MouvementStock {
   motif: 'vente' | 'retour' | 'anterieur';
   horodatage: string;
   utilisateur: string;
+  /**
+   * The lot's version and identity once the movement was written (absent on
+   * movements written before they were noted): what a lot's conflict needs
+   * to know which movements came after the version a device edited.
+   */
+  version_lot?: number;
+  op_lot?: string;
 }
 
 /** Text of the refusal when a sale asks for more boxes than can be sold. */
@@ -304,6 +311,7 @@ export class StockDansTransaction {
   async ecrire(utilisateur: string, contexte: ContexteEcriture): Promise<{ entrees: NouvelleEntree[]; lots: string[] }> {
     const entrees: NouvelleEntree[] = [];
     const lotsEcrits: string[] = [];
+    const versions = new Map<string, { version_lot: number; op_lot: string }>();
     const storeLots = this.tx.objectStore(TABLE_LOTS);
     for (const [id, lot] of this.lots) {
       const original = this.originaux.get(id);
@@ -318,11 +326,12 @@ export class StockDansTransaction {
       if (!decision.aEcrire) throw new Error(decision.statut === 'refusee' ? decision.message : 'Lot non mis à jour.');
       await storeLots.put(decision.aEcrire);
       lotsEcrits.push(id);
+      versions.set(id, { version_lot: decision.aEcrire.version_enregistrement, op_lot: decision.aEcrire.op_uuid });
       entrees.push({ utilisateur, action: 'MODIFICATION', cible: `${TABLE_LOTS}:${id}`, details: `version=${decision.aEcrire.version_enregistrement}` });
     }
     const storeMouvements = this.tx.objectStore(TABLE_MOUVEMENTS);
     for (const prevu of this.prevus) {
-      const mouvement: MouvementStock = { ...prevu, id: contexte.uuid(), horodatage: contexte.maintenant, utilisateur };
+      const mouvement: MouvementStock = { ...prevu, id: contexte.uuid(), horodatage: contexte.maintenant, utilisateur, ...versions.get(prevu.lot_id) };
       await storeMouvements.put(mouvement);
       entrees.push({
         utilisateur,
@@ -333,4 +342,16 @@ export class StockDansTransaction {
     }
     return { entrees, lots: lotsEcrits };
   }
+}
+
+/**
+ * The boxes moved in and out of a lot by sales since the version `base`
+ * (its identity) that a device edited: the movements that wrote a later
+ * version of the lot. The version of `base` is found among the movements;
+ * else `versionBase` (the edited side's version less one) stands for it.
+ */
+export function mouvementsDepuis(mouvements: readonly MouvementStock[], base: string, versionBase: number): number {
+  const depart = base === '' ? undefined : mouvements.find((m) => m.op_lot === base)?.version_lot;
+  const version = depart ?? versionBase;
+  return mouvements.reduce((somme, m) => (typeof m.version_lot === 'number' && m.version_lot > version ? somme + num(m.quantite) : somme), 0);
 }

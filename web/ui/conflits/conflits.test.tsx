@@ -201,8 +201,11 @@ describe('useConflits (appareil principal, liste gardée dans meta)', () => {
 
   it('kept conflicts wait behind the button; keep mine writes the next version; Reporter keeps the rest across a reload', async () => {
     const t = await ouvrirStoreDeTest('2026-11-28T11:00:00.000Z');
-    const a = vente('v-aaaaaaaaaaaaaaaa', { nom_client: 'Mien', version_enregistrement: 4 }, { nom_client: 'Paquet', version_enregistrement: 4 });
-    const b = vente('v-bbbbbbbbbbbbbbbb', { nom_client: 'C' }, { nom_client: 'D', version_enregistrement: 2 });
+    const a = vente('v-aaaaaaaaaaaaaaaa', { nom_client: 'Mien', version_enregistrement: 4, op_uuid: 'la' }, { nom_client: 'Paquet', version_enregistrement: 4 });
+    const b = vente('v-bbbbbbbbbbbbbbbb', { nom_client: 'C', op_uuid: 'lb' }, { nom_client: 'D', version_enregistrement: 2 });
+    // Each local side is the record as this device stores it.
+    await t.store.enregistrerFiche('ventes_comptoir', { id: a.id, nom_client: 'Mien', op_uuid: 'la' }, 'Patron');
+    await t.store.enregistrerFiche('ventes_comptoir', { id: b.id, nom_client: 'C', op_uuid: 'lb' }, 'Patron');
     await new ListeConflits(depotConflitsMeta(t.store)).ajouter([a, b]);
 
     const liste = new ListeConflits(depotConflitsMeta(t.store));
