@@ -33,6 +33,7 @@ import {
   type Stockage,
 } from './stockageCollaborateur';
 import { estObjet } from '../engine/objets';
+import { refusAvantEnvoi } from './controleAvantEnvoi';
 
 export type TablesCollaborateur = Readonly<Record<string, readonly Fiche[]>>;
 
@@ -430,6 +431,9 @@ export class ClientCollaborateur {
     if (base) changement.base_op_uuid = base;
     const compteId = this.compteId();
     if (compteId) changement.compte_id = compteId;
+    // What the main device would refuse is neither sent nor queued: the person corrects it now.
+    const refus = refusAvantEnvoi(changement);
+    if (refus !== null) return { ok: false, message: refus, erreur: refus };
     const r = await envoyerMutation(jeton, changement, false, this.options);
     if (r.revoque) {
       const erreur = erreurOu(r, MESSAGE_CHANGEMENT_REVOQUE);

@@ -58,7 +58,9 @@ describe('construireSnapshot', () => {
     await store.enregistrerFiche('ventes_comptoir', vente('f1'), 'Patron', true);
     await store.ecrireMeta(CLE_INVITATIONS, [{ code: '000001', statut: 'active', expire_le: '2026-11-28T09:30:00.000Z' }]);
     const s = JSON.parse(await c.construireSnapshot());
-    expect(Object.keys(s)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'tombstones']);
+    expect(Object.keys(s)).toEqual(['app_nom', 'app_version', 'identifiant_paquet', 'structure', 'comptes', 'invitations', 'tables', 'regles_champs', 'tombstones']);
+    // The value rules the write command applies, for the server to apply them too.
+    expect(s.regles_champs.stock_medicaments.quantite_stock).toEqual({ type: 'entier', libelle: 'Quantité boîtes' });
     expect(s.app_nom).toBe('TALMEO Verolan');
     expect(s.identifiant_paquet).toBe('com.talmeo.verolan');
     expect(Object.keys(s.tables)).toEqual(['stock_medicaments', 'ventes_comptoir', 'commandes_grossistes', 'suivi_patients', 'caisse_pharmacie'].filter((x) => x in s.tables));
@@ -655,5 +657,23 @@ describe('sharing, invitations and devices', () => {
     expect((await store.lireJournal()).filter((e) => e.action === 'CREATION' && e.cible === 'ventes_comptoir:v1')).toHaveLength(1);
     expect(pont.accuses.slice(-1)).toEqual(['t9']);
     expect(pont.remise).toBeNull();
+  });
+
+  it('a pulled change the write command refuses stays visible: a conflict "refusé : …" with its values, journalled', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    const record = { id: 'L1', op_uuid: 'p1', designation_med: 'Amoxicilline', quantite_stock: '2,5' };
+    pont.file = [{ type: 'upsert', table: 'stock_medicaments', op_uuid: 'p1', base_op_uuid: '', record, utilisateur: 'caisse2' }];
+    await c.cycleCollaboration();
+    expect(await store.lireFiche('stock_medicaments', 'L1')).toBeUndefined();
+    const liste = listeConflitsPrincipale(store);
+    await liste.charger();
+    expect(liste.liste).toEqual([
+      expect.objectContaining({
+        table: 'stock_medicaments', id: 'L1', source: 'wifi', local: { id: 'L1' },
+        distant: { ...record, refus: 'refusé : Le champ « Quantité boîtes » doit être un nombre.' },
+      }),
+    ]);
+    const journal = await store.lireJournalRecent(5);
+    expect(journal.find((e) => e.action === 'CHANGEMENT_WIFI_REFUSE')).toMatchObject({ utilisateur: 'caisse2', cible: 'stock_medicaments:L1' });
   });
 });

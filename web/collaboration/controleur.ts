@@ -548,6 +548,21 @@ export class ControleurCollaboration {
     await ajouterConflitsAppareil(this.store, [conflit]);
   }
 
+  /**
+   * A pulled change the write command refused: a conflict whose other side is the phone's
+   * record with the reason under `refus` ("refusé : …"), and a journal entry by its author.
+   */
+  private async leverRefus(table: string, record: Valeurs, message: string, utilisateur: string, repris: boolean): Promise<void> {
+    const id = texte(record.id);
+    const stockee = id !== '' ? await this.store.lireFiche<Fiche>(table, id) : undefined;
+    const distant: Record<string, unknown> = { ...record, refus: `refusé : ${message}` };
+    const conflit: ConflitSynchronisation = stockee
+      ? { table, id, local: stockee as Record<string, unknown>, distant, source: 'wifi' }
+      : { table, id, local: { id }, distant, source: 'wifi', suppression: 'local' };
+    await this.leverConflit(conflit, repris);
+    await this.journaliser(utilisateur, 'CHANGEMENT_WIFI_REFUSE', `${table}:${id}`, `${texte(record.op_uuid)} ${message}`.trim());
+  }
+
   /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
@@ -571,6 +586,12 @@ export class ControleurCollaboration {
           ? { table, id, local: issue.stockee, distant: issue.proposee, source: 'wifi' }
           : { table, id, local: { id }, distant: issue.proposee, source: 'wifi', suppression: 'local' };
         await this.leverConflit(conflit, repris);
+        return false;
+      }
+      if (issue.statut === 'refusee') {
+        // Accepted by the server (the phone was told "ok") yet refused here: never dropped in
+        // silence. It waits in the conflict list with its values and the reason, journalled.
+        await this.leverRefus(table, record, issue.message, utilisateur, repris);
         return false;
       }
       return issue.statut === 'ecrite';

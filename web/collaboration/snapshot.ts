@@ -31,6 +31,7 @@ const ACTIONS_SANS_FICHE = new Set([
   'CHANGEMENT_ACCES',
   'SAUVEGARDE_AUTOMATIQUE',
   'ECHEC_SAUVEGARDE_AUTOMATIQUE',
+  'CHANGEMENT_WIFI_REFUSE',
 ]);
 
 /** With the journal unchanged, the record counts are checked at every this many builds. */
@@ -362,6 +363,23 @@ export interface SourcesSnapshot {
   structurePage: () => Structure;
 }
 
+/** Field types whose values the write command may refuse (the others take any plain value). */
+const TYPES_CONTROLES = new Set(['entier', 'decimal', 'montant', 'booleen']);
+
+/**
+ * The module fields' value rules, per table and field: `type` and `libelle`, from the
+ * catalogue. The server checks a phone's change against them as the write command does here.
+ */
+export function reglesChamps(): Record<string, Record<string, { type: string; libelle: string }>> {
+  const regles: Record<string, Record<string, { type: string; libelle: string }>> = {};
+  for (const m of catalogue) {
+    const champs: Record<string, { type: string; libelle: string }> = {};
+    for (const c of m.champs) if (c.type && TYPES_CONTROLES.has(c.type)) champs[c.cle] = { type: c.type, libelle: c.libelle };
+    regles[m.table] = champs;
+  }
+  return regles;
+}
+
 /** The snapshot's invitations: each with `expire_le_ms`, from `expire_le` when missing. */
 export function invitationsPubliees(liste: readonly Invitation[]): Invitation[] {
   return liste.map((inv) => ({ ...inv, expire_le_ms: expirationMs(inv) }));
@@ -394,7 +412,7 @@ export async function preparerSnapshot(s: SourcesSnapshot): Promise<SnapshotPret
     `{"app_nom":${JSON.stringify(s.identite.nom)},"app_version":${JSON.stringify(s.identite.version)},` +
     `"identifiant_paquet":${JSON.stringify(s.identite.identifiantPaquet)},"structure":${JSON.stringify(structure)},` +
     `"comptes":${JSON.stringify(comptes)},"invitations":${JSON.stringify(invitations)}`;
-  const fin = `,"tombstones":${JSON.stringify(tombstones)}}`;
+  const fin = `,"regles_champs":${JSON.stringify(reglesChamps())},"tombstones":${JSON.stringify(tombstones)}}`;
   s.cache.dernier = { debut, fin };
   const cache = s.cache;
   return {

@@ -34,7 +34,9 @@ export type ActionJournal =
   | 'REACTIVATION_COLLAB'
   | 'REVOCATION_APPAREIL_WIFI'
   | 'INVITATION_VALIDEE'
-  | 'CHANGEMENT_ACCES';
+  | 'CHANGEMENT_ACCES'
+  /** A phone's change the server accepted and the write command refused here (kept as a conflict). */
+  | 'CHANGEMENT_WIFI_REFUSE';
 
 /** Number of entries the journal screen shows. */
 export const ENTREES_AFFICHEES = 80;
