@@ -103,6 +103,26 @@ export default tseslint.config(
     },
   },
   {
+    // Write transactions are opened in one place (web/engine/base.ts), with the options every
+    // write needs (strict durability): no other 'readwrite', no shortcut write on a database.
+    files: ['web/**/*.{ts,tsx}'],
+    ignores: ['web/engine/base.ts', '**/*.test.{ts,tsx}', '**/*DeTest.ts'],
+    rules: {
+      'no-restricted-syntax': [
+        'error',
+        { selector: "Literal[value='readwrite']", message: 'Transaction d’écriture : passer par enTransaction / transactionEcriture (web/engine/base.ts).' },
+        {
+          selector: "CallExpression[callee.property.name=/^(put|add|delete|clear)$/][callee.object.type='MemberExpression'][callee.object.property.name='db']",
+          message: 'Écriture directe sur la base : passer par enTransaction (web/engine/base.ts).',
+        },
+        {
+          selector: "CallExpression[callee.property.name=/^(put|add|delete|clear)$/][callee.object.name='db']",
+          message: 'Écriture directe sur la base : passer par enTransaction (web/engine/base.ts).',
+        },
+      ],
+    },
+  },
+  {
     // A promise nobody awaits or catches loses its failure: type-aware check.
     files: ['web/**/*.{ts,tsx}'],
     languageOptions: { parserOptions: { projectService: true, tsconfigRootDir: import.meta.dirname } },

@@ -4,7 +4,7 @@
 // as another page upgrades or deletes the database so that the next write
 // opens a fresh one.
 
-import { ouvrirBase, type Base } from '../engine/base';
+import { ouvrirBase, transactionEcriture, type Base } from '../engine/base';
 import type { RecordStore } from '../engine';
 import type { Compte } from './compte';
 
@@ -43,7 +43,9 @@ function connexionComptes(fabrique: IDBFactory | undefined): Promise<Base> {
 /** Stores (creates or replaces) one account. */
 export async function ecrireCompte(compte: Compte, fabrique?: IDBFactory): Promise<void> {
   const db = await connexionComptes(fabrique);
-  await db.put('comptes', compte);
+  const tx = transactionEcriture(db, 'comptes');
+  await tx.objectStore('comptes').put(compte);
+  await tx.done;
 }
 
 /**
@@ -54,7 +56,7 @@ export async function ecrireCompte(compte: Compte, fabrique?: IDBFactory): Promi
  */
 export async function modifierCompte(id: string, champs: Partial<Compte>, fabrique?: IDBFactory): Promise<Compte | undefined> {
   const db = await connexionComptes(fabrique);
-  const tx = db.transaction('comptes', 'readwrite');
+  const tx = transactionEcriture(db, 'comptes');
   const table = tx.objectStore('comptes');
   const stocke = (await table.get(id)) as Compte | undefined;
   if (!stocke) {

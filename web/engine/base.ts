@@ -92,12 +92,26 @@ export async function ouvrirBase(fabrique: IDBFactory = globalThis.indexedDB, ve
  * transaction and is passed to the caller. `travail` must await nothing but
  * requests of this transaction, or the transaction commits early.
  */
+/**
+ * Options of every write transaction: "strict" durability, so that a write
+ * reported done has reached the disk. Chromium (and every current WebView2)
+ * defaults to "relaxed", where a power cut seconds after "Enregistré" can
+ * lose the sale. Bulk writes stay batched in few transactions, so the flush
+ * is paid per batch, not per record.
+ */
+export const OPTIONS_ECRITURE: IDBTransactionOptions = { durability: 'strict' };
+
+/** Opens a write transaction: the one place that does (the options above, once). */
+export function transactionEcriture(db: Base, tables: string | string[]): TransactionEcriture {
+  return db.transaction(typeof tables === 'string' ? [tables] : tables, 'readwrite', OPTIONS_ECRITURE);
+}
+
 export async function enTransaction<T>(
   db: Base,
   tables: string[],
   travail: (tx: TransactionEcriture) => Promise<T>,
 ): Promise<T> {
-  const tx = db.transaction(tables, 'readwrite');
+  const tx = transactionEcriture(db, tables);
   let resultat: T;
   try {
     resultat = await travail(tx);

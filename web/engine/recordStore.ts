@@ -649,7 +649,7 @@ export class RecordStore implements StockageFormation {
 
   /** Stores one setting (replacing the current value). */
   async ecrireParametre(cle: string, valeur: unknown): Promise<void> {
-    await this.db.put('parametres', { cle, valeur });
+    await enTransaction(this.db, ['parametres'], (tx) => tx.objectStore('parametres').put({ cle, valeur }));
   }
 
   /** Stores one setting and its journal entry in one transaction. */
@@ -678,7 +678,7 @@ export class RecordStore implements StockageFormation {
 
   /** Stores one internal `meta` value (replacing the current one). */
   async ecrireMeta(cle: string, valeur: unknown): Promise<void> {
-    await this.db.put('meta', { cle, valeur });
+    await enTransaction(this.db, ['meta'], (tx) => tx.objectStore('meta').put({ cle, valeur }));
   }
 
   // ---- Stock that follows sales ------------------------------------------------------
@@ -712,7 +712,7 @@ export class RecordStore implements StockageFormation {
 
   /** Stores one learner's result for one module (replacing the previous one). */
   async enregistrerResultatFormation(resultat: ResultatFormation): Promise<void> {
-    await this.db.put('formation', { ...resultat });
+    await enTransaction(this.db, ['formation'], (tx) => tx.objectStore('formation').put({ ...resultat }));
   }
 }
 
