@@ -3,7 +3,7 @@ import type { Fiche } from '../engine';
 import { ClientCollaborateur, superposerFile } from './clientCollaborateur';
 import { depotConflitsLocal, ListeConflits } from './conflits';
 import { fetchScripte, json, StockageMemoire, StockagePlein, type RequeteRecue, type Reponse } from './serveurDeTest';
-import { ecrireFileAttente, ecrireJeton, lireFileAttente, lireJeton, type ChangementWifi } from './stockageCollaborateur';
+import { ecrireFileAttente, ecrireJeton, lireFileAttente, lireJeton, lireRefus, CLE_REFUS, type ChangementWifi } from './stockageCollaborateur';
 
 const JETON = 'ab'.repeat(32);
 const COMPTE = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'gestionnaire' };
@@ -340,6 +340,38 @@ describe('viderFileAttente', () => {
     const rechargee = new ListeConflits(depotConflitsLocal(local));
     await rechargee.charger();
     expect(rechargee.liste).toEqual(conflits.liste);
+  });
+
+  it('a queued change the server refuses is kept in the list of refused changes, readable, and sent again on retry', async () => {
+    const refus = json(400, { ok: false, erreur: 'Le champ « Quantité » doit être un nombre entier.' });
+    let accepter = false;
+    const { client, local, mutations } = preparer({ file: [upsert('o1', vente('n1'))], mutation: () => (accepter ? json(200, { ok: true, revision: 5 }) : refus) });
+    await client.reprendreSession();
+    await client.viderFileAttente();
+    expect(lireFileAttente(local)).toEqual([]);
+    const attendu = [{ changement: upsert('o1', vente('n1')), erreur: 'Le champ « Quantité » doit être un nombre entier.', refuse_le: '2026-11-28T10:00:00.000Z' }];
+    expect(lireRefus(local)).toMatchObject(attendu);
+    expect(client.etat.refus).toMatchObject(attendu);
+    // Retried (the cause fixed on the main device): back in the queue, sent, out of the list.
+    accepter = true;
+    await client.reessayerRefus('o1');
+    expect(mutations()).toHaveLength(2);
+    expect(lireRefus(local)).toEqual([]);
+    expect(lireFileAttente(local)).toEqual([]);
+  });
+
+  it('a refused change stays queued while the list of refused changes cannot be stored', async () => {
+    const plein = new StockageMemoire();
+    ecrireFileAttente([upsert('o1', vente('n1'))], plein);
+    const ecrire = plein.setItem.bind(plein);
+    plein.setItem = (cle: string, valeur: string) => {
+      if (cle === CLE_REFUS) throw new Error('QuotaExceededError');
+      ecrire(cle, valeur);
+    };
+    const { client } = preparer({ stockageLocal: plein, mutation: () => json(400, { ok: false, erreur: 'Refusé.' }) });
+    await client.reprendreSession();
+    await client.viderFileAttente();
+    expect(lireFileAttente(plein).map((c) => c.op_uuid)).toEqual(['o1']);
   });
 
   it('revocation while sending ends the session and keeps the whole queue for the next one', async () => {

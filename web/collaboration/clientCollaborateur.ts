@@ -26,9 +26,12 @@ import {
   ajouterFileAttente,
   ecrireFileAttente,
   ecrireJeton,
+  ecrireRefus,
   lireFileAttente,
   lireJeton,
+  lireRefus,
   stockageNavigateur,
+  type ChangementRefuse,
   type ChangementWifi,
   type Stockage,
 } from './stockageCollaborateur';
@@ -70,6 +73,8 @@ export interface EtatClient {
   enAttenteAutres: number;
   /** Queued changes the server refused during the last flush, said in the banner; empty when none. */
   refusFile: string;
+  /** Every queued change the server refused, kept on this device to read, copy and retry. */
+  refus: ChangementRefuse[];
 }
 
 /** A change as the workspace hands it: the client adds `op_uuid` (when missing) and `cree_le`. */
@@ -145,6 +150,7 @@ export class ClientCollaborateur {
       enAttente: lireFileAttente(this.stockageLocal).length,
       enAttenteAutres: 0,
       refusFile: '',
+      refus: lireRefus(this.stockageLocal),
     };
   }
 
@@ -362,6 +368,7 @@ export class ClientCollaborateur {
     if (!jeton || file.length === 0) return;
     const conflits: ConflitSynchronisation[] = [];
     const refus: string[] = [];
+    const refuses: ChangementRefuse[] = [];
     let reste: ChangementWifi[] = [];
     for (let i = 0; i < file.length; i++) {
       const c = file[i];
@@ -378,16 +385,39 @@ export class ClientCollaborateur {
       }
       const conflit = this.conflitDe(c, r);
       if (conflit) conflits.push(conflit);
-      else if (r.ok !== true) refus.push(erreurOu(r, MESSAGE_REFUS));
+      else if (r.ok !== true) {
+        refus.push(erreurOu(r, MESSAGE_REFUS));
+        refuses.push({ changement: c, erreur: erreurOu(r, MESSAGE_REFUS), refuse_le: this.maintenant() });
+      }
     }
     // Conflicts are kept before their changes leave the queue.
     if (conflits.length > 0) await this.options.conflits?.ajouter(conflits);
+    // Refused changes leave the queue only once kept in the list of refused changes.
+    const listeRefus = [...lireRefus(this.stockageLocal).filter((x) => !refuses.some((y) => y.changement.op_uuid === x.changement.op_uuid)), ...refuses];
+    const refusGardes = refuses.length === 0 || ecrireRefus(listeRefus, this.stockageLocal);
+    const gardes = new Set(refusGardes ? [] : refuses.map((x) => x.changement.op_uuid));
     // Changes queued while this flush ran, and other people's, stay in the queue.
-    const envoyes = new Set(file.slice(0, file.length - reste.length).map((c) => c.op_uuid));
+    const envoyes = new Set(file.slice(0, file.length - reste.length).map((c) => c.op_uuid).filter((op) => !gardes.has(op)));
     const nouvelle = this.lireFile().filter((c) => !envoyes.has(c.op_uuid));
     ecrireFileAttente(nouvelle, this.stockageLocal);
-    this.changer({ ...this.compter(nouvelle), refusFile: texteRefus(refus) });
+    this.changer({ ...this.compter(nouvelle), refusFile: texteRefus(refus), refus: refusGardes ? listeRefus : this.etatCourant.refus });
     if (reste.length === 0) await this.rafraichirSnapshot();
+  }
+
+  /**
+   * Puts a refused change back in the queue (the person may have had the cause fixed: a role
+   * given back, a record restored) and sends it: refused again, it comes back to the list.
+   */
+  async reessayerRefus(op_uuid: string): Promise<void> {
+    const liste = lireRefus(this.stockageLocal);
+    const choisi = liste.find((x) => x.changement.op_uuid === op_uuid);
+    if (!choisi) return;
+    const { file, enregistre } = ajouterFileAttente(choisi.changement, this.stockageLocal);
+    if (!enregistre) return;
+    const reste = liste.filter((x) => x !== choisi);
+    if (!ecrireRefus(reste, this.stockageLocal)) return;
+    this.changer({ ...this.compter(file), refus: reste });
+    await this.viderFileAttente();
   }
 
   /**

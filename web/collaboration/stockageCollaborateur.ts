@@ -74,3 +74,26 @@ export function ajouterFileAttente(
   file.push(changement);
   return { file, enregistre: ecrireFileAttente(file, stockage) };
 }
+
+// ---- Refused changes --------------------------------------------------------------------
+
+/** Local storage key of the queued changes the server refused: kept for the person to read, copy and retry. */
+export const CLE_REFUS = 'talmeo-wifi-refus';
+
+/** A queued change the server refused, with its answer and when. */
+export interface ChangementRefuse {
+  changement: ChangementWifi;
+  erreur: string;
+  refuse_le: string;
+}
+
+export function lireRefus(stockage: Stockage | null = stockageNavigateur('localStorage')): ChangementRefuse[] {
+  const valeur = lireJson(CLE_REFUS, stockage);
+  if (!Array.isArray(valeur)) return [];
+  return valeur.filter((r): r is ChangementRefuse => estObjet(r) && estObjet(r.changement) && typeof r.changement.op_uuid === 'string');
+}
+
+/** Stores the whole list; false when the storage refused it. */
+export function ecrireRefus(liste: readonly ChangementRefuse[], stockage: Stockage | null = stockageNavigateur('localStorage')): boolean {
+  return ecrireTexte(CLE_REFUS, JSON.stringify(liste), stockage);
+}

@@ -135,6 +135,8 @@ export function AppareilCollaborateur({ detection, session }: Proprietes) {
           enAttente={etatWifi.enAttente}
           enAttenteAutres={etatWifi.enAttenteAutres}
           refusFile={etatWifi.refusFile}
+          refus={etatWifi.refus}
+          reessayerRefus={(op) => client.reessayerRefus(op)}
           conflits={conflitsWifi.nombre}
           synchroniser={() => client.tic()}
           deconnecter={verrouiller}

@@ -5,6 +5,8 @@
 import { useState } from 'react';
 import type { Compte } from '../../access';
 import { texteConflitsEnAttente } from '../../collaboration';
+import type { ChangementRefuse } from '../../collaboration/stockageCollaborateur';
+import { ChangementsRefuses } from './ChangementsRefuses';
 import { texteBanniere } from './collaborateurShell';
 
 interface Proprietes {
@@ -15,6 +17,9 @@ interface Proprietes {
   enAttenteAutres?: number;
   /** Why queued changes were refused during the last send; empty when none. */
   refusFile: string;
+  /** Every refused change kept on this device, to read, copy and retry. */
+  refus?: readonly ChangementRefuse[];
+  reessayerRefus?(op_uuid: string): Promise<void>;
   conflits: number;
   synchroniser(): Promise<void>;
   deconnecter(): void;
@@ -65,6 +70,7 @@ export function BanniereCollaborateur(p: Proprietes) {
           {p.refusFile}
         </p>
       ) : null}
+      {p.refus && p.reessayerRefus ? <ChangementsRefuses refus={p.refus} reessayer={p.reessayerRefus} /> : null}
     </div>
   );
 }
