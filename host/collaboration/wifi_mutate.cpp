@@ -3,8 +3,10 @@
 
 #include "collaboration/copie_servie.h"
 #include "collaboration/negociation.h"
+#include "collaboration/regles_champs.h"
 #include "collaboration/texte.h"
 #include "collaboration/wifi_api.h"
+#include "talmeo_bornes.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -32,28 +34,38 @@ void accepter(WifiState& etat, json changement, const ContexteApi& c) {
   if (c.enregistrer_etat) c.enregistrer_etat(etat);
 }
 
-// Bounds of a record received from a phone: the module records hold texts, numbers and
-// booleans only, a few dozen fields of modest length.
-constexpr std::size_t kChampsMax = 200;
-constexpr std::size_t kLongueurCleMax = 100;
-constexpr std::size_t kLongueurTexteMax = 20000;
-constexpr std::size_t kTailleRecordMax = 64 * 1024;
+// Bounds of a record received from a phone (talmeo_bornes.h, generated from the file the
+// front end's write command reads too; texts in UTF-8 bytes): the module records hold texts,
+// numbers and booleans only, a few dozen fields of modest length.
 constexpr std::string_view kRecordInvalide =
     "Enregistrement refusé : des valeurs simples (texte, nombre, oui/non) de taille limitée sont "
     "attendues.";
+// Worded as the main device's write command words it.
+const std::string kFicheTropGrande =
+    "Fiche trop volumineuse : " + std::to_string(talmeo::kFicheOctetsMax / 1024) +
+    " Kio au plus (textes comptés en octets UTF-8).";
 
 // An object of at most kChampsMax scalar values (null, boolean, number, bounded text).
 bool record_acceptable(const json& record) {
-  if (!record.is_object() || record.size() > kChampsMax) return false;
+  if (!record.is_object() || record.size() > talmeo::kChampsMax) return false;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    const json& v = it.value();
+    if (it.key().size() > talmeo::kCleOctetsMax) return false;
+    if (v.is_object() || v.is_array() || v.is_binary()) return false;
+    if (v.is_string() && v.get_ref<const std::string&>().size() > talmeo::kTexteOctetsMax)
+      return false;
+  }
+  return true;
+}
+
+// Keys and texts in bytes, 24 for any other value: as the front end's write command counts.
+std::size_t taille_record(const json& record) {
   std::size_t taille = 0;
   for (auto it = record.begin(); it != record.end(); ++it) {
     const json& v = it.value();
-    if (it.key().size() > kLongueurCleMax) return false;
-    if (v.is_object() || v.is_array() || v.is_binary()) return false;
-    if (v.is_string() && v.get_ref<const std::string&>().size() > kLongueurTexteMax) return false;
     taille += it.key().size() + (v.is_string() ? v.get_ref<const std::string&>().size() : 24);
   }
-  return taille <= kTailleRecordMax;
+  return taille;
 }
 
 bool supprimee(const json& tombstones, const std::string& table, const std::string& id) {
@@ -113,6 +125,14 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
     return refus(400, "Identifiant d'enregistrement manquant.");
   }
   if (!record_acceptable(record)) return refus(400, kRecordInvalide);
+  if (record["id"].get_ref<const std::string&>().size() > talmeo::kIdentifiantOctetsMax ||
+      op.size() > talmeo::kIdentifiantOctetsMax) {
+    return refus(400, "Identifiant de fiche invalide.");
+  }
+  // The main device's write command applies the module's value rules to the change: what it
+  // would refuse is refused here, before the phone is told "ok".
+  if (auto motif = refus_regles(etat.regles_champs.value(table, json()), record))
+    return refus(400, *motif);
   const std::string id = record["id"];
   const std::string maintenant = horodatage_iso(c.maintenant);
   const Base base = base_de(m);
@@ -141,6 +161,8 @@ Reponse upsert(WifiState& etat, const json& m, const std::string& table, const s
   record["cree_le"] = cree_le;
   record["modifie_le"] = maintenant;
   record["est_formation"] = false;
+  // Measured as stamped: the record the main device's write command is handed.
+  if (taille_record(record) > talmeo::kFicheOctetsMax) return refus(400, kFicheTropGrande);
   etat.tables.poser(table, record["id"], record);
   retirer_tombstones(etat.tombstones, table, id);
   retenir_operation(etat, op);

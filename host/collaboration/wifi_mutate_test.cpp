@@ -7,6 +7,7 @@
 
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_api.h"
+#include "talmeo_bornes.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -432,7 +433,7 @@ TEST_F(Mutations, ConflitsParIdentiteDeLaVersionLue) {
 }
 
 TEST_F(Mutations, EnregistrementsHorsFormeRefuses) {
-  const std::string gros(20001, 'x');
+  const std::string gros(talmeo::kTexteOctetsMax + 1, 'x');
   json beaucoup = json::object();
   for (int i = 0; i < 201; ++i) beaucoup["c" + std::to_string(i)] = i;
   beaucoup["id"] = "n1";
@@ -445,19 +446,85 @@ TEST_F(Mutations, EnregistrementsHorsFormeRefuses) {
       {{"id", "n1"}, {"note", gros}},
       {{"id", "n1"}, {std::string(101, 'k'), 1}},
       beaucoup,
-      assez,
   };
   for (const auto& record : cas) {
     refus(muter(opera, upsert("o1", record)), 400,
           "Enregistrement refusé : des valeurs simples (texte, nombre, oui/non) de taille "
           "limitée sont attendues.");
   }
+  // The record's size is counted as the main device's write command counts it.
+  refus(muter(opera, upsert("o1", assez)), 400,
+        "Fiche trop volumineuse : 64 Kio au plus (textes comptés en octets UTF-8).");
   auto r = muter(opera, upsert("o1", {{"id", "n1"},
-                                      {"note", std::string(20000, 'x')},
+                                      {"note", std::string(talmeo::kTexteOctetsMax, 'x')},
                                       {"montant", 2.5},
                                       {"paye", true},
                                       {"vide", nullptr}}));
   EXPECT_EQ(r.code, 200) << r.corps;
+}
+
+// The module's value rules, published by the main device with its copy, are the ones its write
+// command applies: a value it would refuse when it stores the change is refused here, with
+// its words, before the phone is told "ok". Texts are bounded in UTF-8 bytes, as there.
+TEST_F(Mutations, ReglesDesChampsDeLaPublication) {
+  json publication = snapshot_essai();
+  publication["regles_champs"] = {
+      {"stock_medicaments",
+       {{"quantite_stock", {{"type", "entier"}, {"libelle", "Quantité boîtes"}}},
+        {"prix_unitaire", {{"type", "montant"}, {"libelle", "Prix unitaire"}}},
+        {"taux", {{"type", "decimal"}, {"libelle", "Taux"}}},
+        {"rupture", {{"type", "booleen"}, {"libelle", "Rupture"}}}}}};
+  banc.runtime->maj_snapshot(publication.dump());
+  std::string e_aigus;
+  for (std::size_t i = 0; i < talmeo::kTexteOctetsMax / 2; ++i) e_aigus += "é";
+  struct Cas {
+    const char* nom;
+    json valeurs;
+    std::string erreur;  // empty: accepted
+  };
+  const Cas cas[] = {
+      {"virgule décimale (CSV)",
+       {{"quantite_stock", "2,5"}},
+       "Le champ « Quantité boîtes » doit être un nombre."},
+      {"décimale dans un entier",
+       {{"quantite_stock", "2.5"}},
+       "Le champ « Quantité boîtes » doit être un nombre entier."},
+      {"nombre décimal dans un entier",
+       {{"quantite_stock", 2.5}},
+       "Le champ « Quantité boîtes » doit être un nombre entier."},
+      {"texte dans un montant",
+       {{"prix_unitaire", "1 500 F"}},
+       "Le champ « Prix unitaire » doit être un nombre."},
+      {"exposant", {{"taux", "1e3"}}, "Le champ « Taux » doit être un nombre."},
+      {"oui/non illisible", {{"rupture", "oui"}}, "Le champ « Rupture » doit valoir oui ou non."},
+      {"texte trop long d'un octet",
+       {{"note", e_aigus + "x"}},
+       "Enregistrement refusé : des valeurs simples (texte, nombre, oui/non) de taille limitée "
+       "sont attendues."},
+      {"entier en texte, décimal, vides",
+       {{"quantite_stock", " 12 "}, {"taux", "-.5"}, {"prix_unitaire", ""}, {"rupture", nullptr}},
+       ""},
+      {"oui/non en texte, nombre entier en flottant",
+       {{"rupture", "false"}, {"quantite_stock", 3.0}},
+       ""},
+      {"texte à la borne en octets (10 000 « é »)", {{"note", e_aigus}}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cas) {
+    json record = c.valeurs;
+    record["id"] = "s" + std::to_string(++n);
+    json m = upsert("r" + std::to_string(n), record);
+    m["table"] = "stock_medicaments";
+    auto r = muter(opera, m);
+    if (c.erreur.empty()) {
+      EXPECT_EQ(r.code, 200) << c.nom << " " << r.corps;
+    } else {
+      EXPECT_EQ(r.code, 400) << c.nom;
+      EXPECT_EQ(r.json()["erreur"], c.erreur) << c.nom;
+    }
+  }
+  // Refused changes are neither queued nor laid over the copy.
+  EXPECT_EQ(tirer()["mutations"].size(), 3u);
 }
 
 TEST(MutationsMemoire, MilleOperationsRetenues) {

@@ -246,6 +246,8 @@ void appliquer_snapshot(WifiState& etat, json s, std::optional<TablesCopie> tabl
       etat.identifiant_paquet = *it;
     if (auto it = s.find("structure"); it != s.end() && it->is_object())
       etat.structure = std::move(*it);
+    if (auto it = s.find("regles_champs"); it != s.end() && it->is_object())
+      etat.regles_champs = std::move(*it);
     // The published accounts and invitations are always taken (a revocation published while a
     // first access waits to be pulled must act at once); the server's own changes not yet
     // pulled are laid over them again.

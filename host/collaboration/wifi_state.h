@@ -41,6 +41,9 @@ struct WifiState {
   std::string app_version = talmeo::kVersionApplication;
   std::string identifiant_paquet = talmeo::kIdentifiantPaquet;
   json structure = json::object();
+  // The module fields' value rules published by the main device (`regles_champs`: per table,
+  // per field, `type` and `libelle`), which its write command applies to every change.
+  json regles_champs = json::object();
   json comptes = json::array();
   json invitations = json::array();
   TablesCopie tables;  // table name -> list of records, each kept as its JSON text
