@@ -145,9 +145,11 @@ TEST_F(Commandes, InstantaneTirageRevocation) {
                                     essai::corps_connexion(banc.port, "g", "p").dump())
                                 .json()["token"];
   auto pull = appeler_json("tirer_mutations_wifi");
+  // Nothing handed over: no name to confirm.
   EXPECT_EQ(pull, json({{"mutations", json::array()},
                         {"comptes_maj", nullptr},
                         {"invitations_maj", nullptr},
+                        {"jeton_tirage", ""},
                         {"sessions", json::parse(banc.runtime->etat())["sessions"]},
                         {"revision", 5}}));
   EXPECT_EQ(pull["sessions"].size(), 1u);
