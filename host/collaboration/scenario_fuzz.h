@@ -198,11 +198,10 @@ class Scenario {
       case Etape::publication:
       case Etape::changements:
       case Etape::restauration:
+        remis_.clear();  // the state file may bring another batch awaiting confirmation
         return appareil_maitre(e.etape, corps);
       case Etape::tirage:
-        tirer_mutations(etat_, maintenant_);
-        if (!etat_.mutations_en_attente.empty()) echec_invariant();
-        return;
+        return tirer(reglage);
       case Etape::attente:
         // Up to two days: challenges (60 s), idle sessions (5 min) and whole days all pass.
         maintenant_ += static_cast<std::int64_t>(std::strtoull(corps.c_str(), nullptr, 10) %
@@ -287,6 +286,24 @@ class Scenario {
     std::optional<json> analyse = analyser_corps(r.corps);
     if (!analyse) return refus_corps_imbrique(r.chemin);
     return g(etat_, r, ContexteApi{maintenant_, [](const WifiState&) {}, &*analyse});
+  }
+
+  // A pull, confirming the batch the last one handed over (bit 0 of the settings: the main
+  // device did not store it). A batch not confirmed is handed over again, whole.
+  void tirer(std::uint8_t reglage) {
+    const bool confirme = !(reglage & 1);
+    const json t = tirer_mutations(etat_, maintenant_, confirme ? accuse_ : std::string());
+    if (!etat_.mutations_en_attente.empty()) echec_invariant();
+    std::vector<std::string> remis;
+    for (const auto& m : t.value("mutations", json::array()))
+      remis.push_back(texte_de(m, "op_uuid"));
+    if (!confirme) {
+      for (const auto& op : remis_) {
+        if (std::find(remis.begin(), remis.end(), op) == remis.end()) echec_invariant();
+      }
+    }
+    accuse_ = texte_de(t, "jeton_tirage");
+    remis_ = std::move(remis);
   }
 
   void appareil_maitre(Etape etape, const std::string& corps) {
@@ -500,6 +517,8 @@ class Scenario {
   std::int64_t maintenant_ = kDebut;
   std::string jeton_ = "jeton-gerant";
   std::string defi_, identifiant_defi_, etiquette_;
+  std::string accuse_;              // name of the last batch pulled
+  std::vector<std::string> remis_;  // its changes' op_uuid
 };
 
 }  // namespace talmeo::collaboration::fuzz
