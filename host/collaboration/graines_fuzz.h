@@ -187,6 +187,47 @@ inline Graines graines_scenarios() {
                  etape("defi", 0, R"({"identifiant":"opera"})"),
                  etape("changer-acces", kJetonOperateur | kPreuvePinFausse, nouveaux_acces(false)),
                  etape("snapshot", 0)})},
+      // Values the main device's rules refuse, and values they take.
+      {"regles-des-champs",
+       scenario(
+           {etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g1","record":{"id":"r-g1","quantite":2.5}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g2","record":{"id":"r-g2","quantite":"3"}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g3","record":{"id":"r-g3","quantite":3,"taux":"2,5"}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g4","record":{"id":"r-g4","taux":"2.5","montant":""}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g5","record":{"id":"r-g5","montant":"abc"}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g6","record":{"id":"r-g6","rembourse":"oui"}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g7","record":{"id":"r-g7","rembourse":"true","taux":1e3}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g8","record":{"id":"r-g8","rembourse":false,"quantite":null}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g9","record":{"id":"r-g9","quantite":"-7","montant":-1.5}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g10","record":{"id":"r-g10","quantite":true}})"),
+            etape("publication", 0,
+                  R"({"regles_champs":{"ventes_comptoir":{"x":{"type":"entier"}}}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g11","record":{"id":"r-g11","x":"1.0"}})"),
+            etape(
+                "mutate", 0,
+                R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"g12","record":{"id":"r-g12","x":"12"}})")})},
       {"invitations", scenario({etape("rejoindre", 0, R"({"code":" 111111 "})"),
                                 etape("rejoindre", 0, R"({"code":"222222"})"),
                                 etape("rejoindre", 0, R"({"code":"333333"})"),

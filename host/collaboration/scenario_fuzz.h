@@ -157,6 +157,11 @@ inline WifiState etat_modele() {
     "stock_medicaments":[{"id":"s1","op_uuid":"op-s1","version_enregistrement":1}],
     "suivi_patients":"pas une liste",
     "comptes_locaux":[]})"));
+  // The value rules the main device publishes with its copy.
+  e.regles_champs = json::parse(R"({"ventes_comptoir":{
+    "montant":{"type":"montant","libelle":"Montant"},"quantite":{"type":"entier","libelle":"Quantité"},
+    "taux":{"type":"decimal","libelle":"Taux"},"rembourse":{"type":"booleen","libelle":"Remboursé"},
+    "note":{"type":"texte","libelle":"Note"}}})");
   e.tombstones = json::parse(R"([{"table":"ventes_comptoir","id":"v9","deleted_at":"x"}, 1])");
   auto session = [](const char* jeton, const char* compte_id) {
     return json{{"token", jeton},
