@@ -140,7 +140,9 @@ describe('record engine in Chromium', () => {
     expect(resultat).toEqual({
       erreur: 'ConstraintError',
       fiche: null,
-      tombstones: [expect.any(String), 'lot-1'],
+      // The earlier test's tombstone (deleted today) is more than two years before this clock's 2030:
+      // dropped by age when this one is added.
+      tombstones: ['lot-1'],
       memesInstants: ['nb=1', 'n=1', 'n=2', 'n=3'],
       verification: { intact: true, total: 9 },
     });
