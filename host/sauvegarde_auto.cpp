@@ -268,8 +268,22 @@ Resultat SauvegardeAuto::ecrire(std::string_view contenu_base64) {
     return Resultat::echec("Sauvegarde automatique impossible : dossier introuvable (" +
                            texte_pour_page(dossier) + "), clé USB ou disque débranché ?");
   }
-  const auto t = platform::date_heure_locale();
-  const auto nom = nom_sauvegarde_auto(t.annee, t.mois, t.jour, t.heure, t.minute, t.seconde);
+  auto t = platform::date_heure_locale();
+  // Two backups within one second (a closing backup right after another) would share a name:
+  // the later one takes the next free second of the same day, never an existing file.
+  auto nom = nom_sauvegarde_auto(t.annee, t.mois, t.jour, t.heure, t.minute, t.seconde);
+  for (int essai = 0;
+       essai < 60 && std::filesystem::exists(dossier / platform::chemin_utf8(nom), ec); ++essai) {
+    if (++t.seconde == 60) {
+      t.seconde = 0;
+      if (++t.minute == 60) {
+        t.minute = 0;
+        if (t.heure == 23) break;
+        ++t.heure;
+      }
+    }
+    nom = nom_sauvegarde_auto(t.annee, t.mois, t.jour, t.heure, t.minute, t.seconde);
+  }
   const auto chemin = dossier / platform::chemin_utf8(nom);
   const std::string_view donnees(reinterpret_cast<const char*>(octets->data()), octets->size());
   const std::string erreur = platform::ecrire_fichier_atomique(chemin, donnees, false);
