@@ -57,7 +57,9 @@ async function remplirVente(page: Page, client: string, quantite: string): Promi
   await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
 }
 
-async function nouvelleVente(page: Page, client: string, message: string): Promise<void> {
+const VENTE_ENREGISTREE = /^Vente \S+ enregistrée\./;
+
+async function nouvelleVente(page: Page, client: string, message: string | RegExp): Promise<void> {
   await page.getByRole('button', { name: 'Ajouter Vente / Ordonnance' }).click();
   await remplirVente(page, client, '2');
   await page.getByRole('status').filter({ hasText: message }).waitFor({ timeout: DELAI_TRAVAIL });
@@ -145,7 +147,8 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
 
     // A sale created, then edited, on the phone lands in the main device's database and journal.
     await page.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
-    await nouvelleVente(page, 'TEL-1', 'Enregistrement créé avec succès.');
+    // A saved sale says so once, with its receipt.
+    await nouvelleVente(page, 'TEL-1', VENTE_ENREGISTREE);
     let ventes = await ventesMaitre((v) => v.some((x) => x.nom_client === 'TEL-1'), 'vente du téléphone reçue');
     const idVente = ventes.find((x) => x.nom_client === 'TEL-1')!.id;
     await page.locator('tr', { hasText: 'TEL-1' }).getByRole('button', { name: /^Actions pour / }).click();
@@ -203,7 +206,7 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     await page2.getByRole('heading', { name: /^Tableau de bord — / }).waitFor({ timeout: DELAI_TRAVAIL });
     await page2.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).click();
     await page2.locator('tr', { hasText: 'HL-3' }).waitFor();
-    await nouvelleVente(page, 'TEL-2', 'Enregistrement créé avec succès.');
+    await nouvelleVente(page, 'TEL-2', VENTE_ENREGISTREE);
     const depart = Date.now();
     await page2.locator('tr', { hasText: 'TEL-2' }).waitFor({ timeout: DELAI_TRAVAIL });
     // One 4-second refresh, with room for a busy machine.

@@ -44,7 +44,7 @@ interface Options {
   /**
    * Writes the saved values in a module's own way (the counter: a ticket's
    * lines together); by default the one record through `ecrireFiche`. A
-   * module that says the save itself leaves out the generic message.
+   * module that says a creation itself leaves out the generic message.
    */
   ecrireEnregistrement?: (record: Record<string, Valeur>, lu: LectureFiche | undefined, refuserSiManque: boolean) => Promise<ResultatEcriture & { fiches?: Fiche[] }>;
   annonceEnregistrement?: boolean;
@@ -135,7 +135,7 @@ export function useFormulaireModule(o: Options) {
       return { fiche: null, conflit: Boolean(resultat.conflit) };
     }
     if (idEdite === null) effacerBrouillonFiche(module.id, chemin.formation);
-    if (resultat.message || o.annonceEnregistrement !== false) {
+    if (resultat.message || o.annonceEnregistrement !== false || idEdite !== null) {
       o.setMessage(resultat.message || (idEdite !== null ? 'Modifications enregistrées.' : 'Enregistrement créé avec succès.'));
     }
     oublier();

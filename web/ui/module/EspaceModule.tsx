@@ -232,9 +232,11 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
   }
 
   async function enregistrer(malgreManque = false) {
+    const nouvelle = formulaire.idEdite === null;
     const { fiche, fiches, conflit, vendables } = await formulaire.enregistrer(malgreManque);
     setManque(vendables ?? null);
-    if (fiche && ventes) setTicketVente(fiches && fiches.length > 0 ? fiches : [fiche]);
+    // A new sale offers its receipt (and says it is saved); an edit says so as any record does.
+    if (fiche && ventes && nouvelle) setTicketVente(fiches && fiches.length > 0 ? fiches : [fiche]);
     if (fiche) {
       envoyer({ type: 'ouvrirFiche', fiche });
       revenirListe();
