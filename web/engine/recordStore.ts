@@ -10,6 +10,7 @@ import { effacerExemplesDans, idExemple } from './exemples';
 import { lireFichesRecentesDans, lireTableParTranchesDans } from './lecturesTable';
 import { horodatageIso, nouvelUuid } from './identifiants';
 import { estObjet } from './objets';
+import type { ConflitPaquet } from './paquet';
 import { restaurerDans } from './restauration';
 import { verifierJournalEnParallele } from './verificationJournal';
 import {
@@ -100,17 +101,8 @@ export class ConflitSuppression extends Error {
   }
 }
 
-/** A record a received tombstone would delete though it changed since: the user decides. */
-export interface ConflitTombstone {
-  table: string;
-  id: string;
-  /** The record as this device holds it. */
-  local: Record<string, unknown>;
-  /** The deletion, as the bare id. */
-  distant: Record<string, unknown>;
-  source: 'paquet';
-  suppression: 'distant';
-}
+/** A record a received tombstone would delete though it changed since: the user decides (the deletion as the bare id). */
+export type ConflitTombstone = ConflitPaquet & { suppression: 'distant' };
 
 function verifierTableModule(table: string): void {
   if (!estTableModule(table)) throw new Error(`Table inconnue : ${table}`);
