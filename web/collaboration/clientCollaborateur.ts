@@ -37,6 +37,7 @@ import {
 } from './stockageCollaborateur';
 import { estObjet } from '../engine/objets';
 import { refusAvantEnvoi } from './controleAvantEnvoi';
+import { commeRetours, type RetourTelephone } from './retoursTelephones';
 
 export type TablesCollaborateur = Readonly<Record<string, readonly Fiche[]>>;
 
@@ -75,6 +76,8 @@ export interface EtatClient {
   refusFile: string;
   /** Every queued change the server refused, kept on this device to read, copy and retry. */
   refus: ChangementRefuse[];
+  /** This person's accepted changes the main device did not apply (a conflict there, a refusal). */
+  retours: RetourTelephone[];
 }
 
 /** A change as the workspace hands it: the client adds `op_uuid` (when missing) and `cree_le`. */
@@ -151,6 +154,7 @@ export class ClientCollaborateur {
       enAttenteAutres: 0,
       refusFile: '',
       refus: lireRefus(this.stockageLocal),
+      retours: [],
     };
   }
 
@@ -203,12 +207,12 @@ export class ClientCollaborateur {
       return true;
     }
     if (!r.revoque) {
-      this.changer({ jeton, compte: null, tables: {}, enLigne: false, message: MESSAGE_RESEAU_INDISPONIBLE });
+      this.changer({ jeton, compte: null, retours: [], tables: {}, enLigne: false, message: MESSAGE_RESEAU_INDISPONIBLE });
       return false;
     }
     ecrireJeton(null, this.stockageSession);
     this.cache.vider();
-    this.changer({ jeton: '', compte: null, tables: {}, message: typeof r.erreur === 'string' ? r.erreur : '' });
+    this.changer({ jeton: '', compte: null, retours: [], tables: {}, message: typeof r.erreur === 'string' ? r.erreur : '' });
     return false;
   }
 
@@ -221,6 +225,7 @@ export class ClientCollaborateur {
     this.changer({
       jeton: reponse.token,
       compte: compteDuServeur(reponse.compte),
+      retours: commeRetours(reponse.compte.retours),
       structure: adopterStructure(reponse.structure),
       message: '',
       enLigne: true,
@@ -240,7 +245,7 @@ export class ClientCollaborateur {
     ecrireJeton(null, this.stockageSession);
     this.cache.vider();
     this.base = null;
-    this.changer({ jeton: '', compte: null, tables: {}, message });
+    this.changer({ jeton: '', compte: null, retours: [], tables: {}, message });
   }
 
   /** "Déconnexion", the lock button, idle and background ends: tells the server, then ends the session. */
@@ -305,7 +310,10 @@ export class ClientCollaborateur {
     const partiel: Partial<EtatClient> = { enLigne: true };
     if (this.etatCourant.message === MESSAGE_RESEAU_INDISPONIBLE) partiel.message = '';
     if (estObjet(r.structure)) partiel.structure = adopterStructure(r.structure);
-    if (estObjet(r.compte)) partiel.compte = compteDuServeur(r.compte);
+    if (estObjet(r.compte)) {
+      partiel.compte = compteDuServeur(r.compte);
+      partiel.retours = commeRetours(r.compte.retours);
+    }
     if (estObjet(r.tables)) {
       const file = this.lireFile();
       const fileJson = JSON.stringify(file);

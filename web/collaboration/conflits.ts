@@ -31,6 +31,13 @@ export interface ConflitSynchronisation {
    * that very version.
    */
   cote_stocke?: 'local' | 'distant';
+  /**
+   * A phone's change the main device's write command refused ("refusé : …"): its side is
+   * kept to be read, never offered to be written as it stands.
+   */
+  refus?: string;
+  /** On the main device, the identifier of the phone account whose change met the conflict. */
+  auteur?: string;
 }
 
 /**
@@ -100,17 +107,29 @@ export function titreConflits(nombre: number): string {
 /** Keeps the well-formed conflicts of a stored value. */
 export function commeListeConflits(valeur: unknown): ConflitSynchronisation[] {
   if (!Array.isArray(valeur)) return [];
-  return valeur.filter(
-    (c): c is ConflitSynchronisation =>
-      estObjet(c) &&
-      typeof c.table === 'string' &&
-      typeof c.id === 'string' &&
-      estObjet(c.local) &&
-      estObjet(c.distant) &&
-      (c.source === 'wifi' || c.source === 'paquet') &&
-      (c.suppression === undefined || c.suppression === 'local' || c.suppression === 'distant') &&
-      (c.cote_stocke === undefined || c.cote_stocke === 'local' || c.cote_stocke === 'distant'),
-  );
+  return valeur
+    .filter(
+      (c): c is ConflitSynchronisation =>
+        estObjet(c) &&
+        typeof c.table === 'string' &&
+        typeof c.id === 'string' &&
+        estObjet(c.local) &&
+        estObjet(c.distant) &&
+        (c.source === 'wifi' || c.source === 'paquet') &&
+        (c.suppression === undefined || c.suppression === 'local' || c.suppression === 'distant') &&
+        (c.cote_stocke === undefined || c.cote_stocke === 'local' || c.cote_stocke === 'distant') &&
+        (c.refus === undefined || typeof c.refus === 'string') &&
+        (c.auteur === undefined || typeof c.auteur === 'string'),
+    )
+    .map(refusHorsFiche);
+}
+
+/** A refusal kept inside the phone's record (older lists) becomes the conflict's own. */
+function refusHorsFiche(c: ConflitSynchronisation): ConflitSynchronisation {
+  const ancien = c.distant.refus;
+  if (c.refus !== undefined || typeof ancien !== 'string' || !ancien.startsWith('refusé')) return c;
+  const { refus: _r, ...distant } = c.distant;
+  return { ...c, distant, refus: ancien };
 }
 
 // ---- Where deferred conflicts are kept -----------------------------------------------------------

@@ -3,6 +3,8 @@ import { ouvrirStoreDeTest } from '../engine/baseDeTest';
 import type { Fiche } from '../engine';
 import { modifierCompte } from '../access';
 import { listeConflitsPrincipale } from './conflits';
+import { MESSAGE_REFUS_NON_APPLICABLE, resoudreConflit } from './resolution';
+import { MESSAGE_RETOUR_CONFLIT, MESSAGE_RETOUR_SUPPRESSION } from './retoursTelephones';
 import { CLE_LOT_EN_ATTENTE, CLE_PARTAGE_ACTIF, CLE_REPRISE_AUTO, ControleurCollaboration, ECHECS_CYCLE_SIGNALES, texteEchecsCycle } from './controleur';
 import { CLE_INVITATIONS, type Invitation } from './invitations';
 import { PontDeTest } from './pontDeTest';
@@ -659,7 +661,7 @@ describe('sharing, invitations and devices', () => {
     expect(pont.remise).toBeNull();
   });
 
-  it('a pulled change the write command refuses stays visible: a conflict "refusé : …" with its values, journalled', async () => {
+  it('a pulled change the write command refuses stays visible: a conflict "refusé : …" told to its author, set aside only, journalled', async () => {
     const { store, pont, c } = await preparer({ partage: true });
     const record = { id: 'L1', op_uuid: 'p1', designation_med: 'Amoxicilline', quantite_stock: '2,5' };
     pont.file = [{ type: 'upsert', table: 'stock_medicaments', op_uuid: 'p1', base_op_uuid: '', record, utilisateur: 'caisse2' }];
@@ -667,13 +669,47 @@ describe('sharing, invitations and devices', () => {
     expect(await store.lireFiche('stock_medicaments', 'L1')).toBeUndefined();
     const liste = listeConflitsPrincipale(store);
     await liste.charger();
+    const refus = 'refusé : Le champ « Quantité boîtes » doit être un nombre.';
     expect(liste.liste).toEqual([
-      expect.objectContaining({
-        table: 'stock_medicaments', id: 'L1', source: 'wifi', local: { id: 'L1' },
-        distant: { ...record, refus: 'refusé : Le champ « Quantité boîtes » doit être un nombre.' },
-      }),
+      expect.objectContaining({ table: 'stock_medicaments', id: 'L1', source: 'wifi', local: { id: 'L1' }, distant: record, refus, auteur: 'caisse2' }),
     ]);
     const journal = await store.lireJournalRecent(5);
     expect(journal.find((e) => e.action === 'CHANGEMENT_WIFI_REFUSE')).toMatchObject({ utilisateur: 'caisse2', cible: 'stock_medicaments:L1' });
+
+    // The phone had been told "ok": its account, as published, says what became of the change.
+    const comptes = () => pont.dernierPublie().comptes as Record<string, unknown>[];
+    const retours = (identifiant: string) => comptes().find((x) => x.identifiant === identifiant)?.retours;
+    expect(retours('caisse2')).toEqual([
+      { op_uuid: 'p1', table: 'stock_medicaments', id: 'L1', statut: 'refus', message: `Appareil maître : ${refus}`, valeurs: record },
+    ]);
+    expect(retours('Patron')).toBeUndefined();
+
+    // The refused values are never written as they stand: the owner can only set them aside.
+    const contexte = { conflits: liste, store, identifiant: 'Patron' };
+    expect(await resoudreConflit(liste.liste[0], 'distant', contexte)).toEqual({ ok: false, message: MESSAGE_REFUS_NON_APPLICABLE });
+    expect((await resoudreConflit(liste.liste[0], 'local', contexte)).ok).toBe(true);
+    expect(liste.liste).toEqual([]);
+    expect(await store.lireFiche('stock_medicaments', 'L1')).toBeUndefined();
+    expect((await store.lireJournalRecent(5))[0]).toMatchObject({ action: 'CHANGEMENT_WIFI_ECARTE', utilisateur: 'Patron', cible: 'stock_medicaments' });
+    await c.cycleCollaboration();
+    expect(retours('caisse2')).toBeUndefined();
+  });
+
+  it('a phone\'s accepted edit that meets a newer one here is told to that phone until the owner settles it', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');
+    const v1 = (await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))!;
+    const record = { ...vente('v1'), montant: 1800, op_uuid: 'p2', version_enregistrement: 2 };
+    pont.file = [
+      { type: 'upsert', table: 'ventes_comptoir', op_uuid: 'p2', base_op_uuid: 'autre', record, utilisateur: 'caisse2' },
+      { type: 'delete', table: 'ventes_comptoir', id: 'v1', op_uuid: 'p3', base_op_uuid: 'autre', utilisateur: 'caisse2' },
+    ];
+    await c.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.op_uuid).toBe(v1.op_uuid);
+    const compte = (pont.dernierPublie().comptes as Record<string, unknown>[]).find((x) => x.identifiant === 'caisse2');
+    expect(compte?.retours).toEqual([
+      expect.objectContaining({ op_uuid: 'p2', id: 'v1', statut: 'conflit', message: MESSAGE_RETOUR_CONFLIT, valeurs: expect.objectContaining({ montant: 1800 }) }),
+      expect.objectContaining({ op_uuid: '', id: 'v1', statut: 'conflit', message: MESSAGE_RETOUR_SUPPRESSION, valeurs: null }),
+    ]);
   });
 });

@@ -555,10 +555,11 @@ export class ControleurCollaboration {
   private async leverRefus(table: string, record: Valeurs, message: string, utilisateur: string, repris: boolean): Promise<void> {
     const id = texte(record.id);
     const stockee = id !== '' ? await this.store.lireFiche<Fiche>(table, id) : undefined;
-    const distant: Record<string, unknown> = { ...record, refus: `refusé : ${message}` };
+    const distant: Record<string, unknown> = { ...record };
+    const origine = { source: 'wifi' as const, refus: `refusé : ${message}`, auteur: utilisateur };
     const conflit: ConflitSynchronisation = stockee
-      ? { table, id, local: stockee as Record<string, unknown>, distant, source: 'wifi' }
-      : { table, id, local: { id }, distant, source: 'wifi', suppression: 'local' };
+      ? { table, id, local: stockee as Record<string, unknown>, distant, ...origine }
+      : { table, id, local: { id }, distant, ...origine, suppression: 'local' };
     await this.leverConflit(conflit, repris);
     await this.journaliser(utilisateur, 'CHANGEMENT_WIFI_REFUSE', `${table}:${id}`, `${texte(record.op_uuid)} ${message}`.trim());
   }
@@ -583,8 +584,8 @@ export class ControleurCollaboration {
         // A record deleted here since then is shown as its bare id, and keeping that side keeps it deleted.
         const id = texte(record.id);
         const conflit: ConflitSynchronisation = issue.stockee
-          ? { table, id, local: issue.stockee, distant: issue.proposee, source: 'wifi' }
-          : { table, id, local: { id }, distant: issue.proposee, source: 'wifi', suppression: 'local' };
+          ? { table, id, local: issue.stockee, distant: issue.proposee, source: 'wifi', auteur: utilisateur }
+          : { table, id, local: { id }, distant: issue.proposee, source: 'wifi', auteur: utilisateur, suppression: 'local' };
         await this.leverConflit(conflit, repris);
         return false;
       }
@@ -604,7 +605,8 @@ export class ControleurCollaboration {
       // A record the owner changed since the phone read it is not deleted: both sides wait in
       // the conflict list (the phone's side is the deletion), the owner chooses.
       if (stockee !== undefined && 'base_op_uuid' in changement && stockee.op_uuid !== texte(changement.base_op_uuid)) {
-        await this.leverConflit({ table, id, local: stockee as Record<string, unknown>, distant: { id }, source: 'wifi', suppression: 'distant' }, repris);
+        const conflit: ConflitSynchronisation = { table, id, local: stockee as Record<string, unknown>, distant: { id }, source: 'wifi', auteur: utilisateur, suppression: 'distant' };
+        await this.leverConflit(conflit, repris);
         return false;
       }
       await this.store.supprimerFiches(table, [id], utilisateur);

@@ -51,6 +51,7 @@ export async function resoudreConflit(
     // A collaborator device has no local copy to write to: keep the conflict until a session runs again.
     return { ok: false, message: MESSAGE_SESSION_TERMINEE_CONFLIT };
   }
+  if (conflit.refus) return ecarterRefus(conflit, choix, store, contexte);
   const libelle = choix === 'local' ? 'version locale conservée' : 'version distante appliquée';
   // The record as the dialog showed it on this device: the write goes only over that very version.
   const cote = conflit.cote_stocke ? coteStocke(conflit) : coteStocke(conflit, await store.lireFiche(conflit.table, conflit.id).catch(() => null));
@@ -93,6 +94,30 @@ export async function resoudreConflit(
   }
   await contexte.conflits.retirer(conflit);
   return { ok: true, message: `Conflit résolu sur ${conflit.id.slice(0, 10)} (${libelle}).` };
+}
+
+export const MESSAGE_REFUS_NON_APPLICABLE =
+  'Ce changement a été refusé par l’appareil maître : il ne peut pas être appliqué tel quel. Reportez ses valeurs corrigées dans la fiche, puis écartez-le.';
+
+/**
+ * A phone's change the write command refused: it cannot be written as it stands, only set
+ * aside (journalled); the stored record stays as it is, no new version is made of it.
+ */
+async function ecarterRefus(
+  conflit: ConflitSynchronisation,
+  choix: ChoixConflit,
+  store: RecordStore,
+  contexte: ContexteResolution,
+): Promise<ResultatResolution> {
+  if (choix === 'distant') return { ok: false, message: MESSAGE_REFUS_NON_APPLICABLE };
+  try {
+    const op = typeof conflit.distant.op_uuid === 'string' ? conflit.distant.op_uuid : '';
+    await store.ajouterJournal(contexte.identifiant || 'proprietaire', 'CHANGEMENT_WIFI_ECARTE', conflit.table, `${conflit.id.slice(0, 10)} ${op}`.trim());
+  } catch (e) {
+    return { ok: false, message: texteErreur(e) };
+  }
+  await contexte.conflits.retirer(conflit);
+  return { ok: true, message: `Changement refusé écarté sur ${conflit.id.slice(0, 10)}.` };
 }
 
 /**

@@ -11,6 +11,8 @@ import type { Structure } from '../access';
 import { adopterStructure } from '../access';
 import { CLE_STRUCTURE } from '../engine';
 import { commeListeInvitations, expirationMs, type Invitation, CLE_INVITATIONS } from './invitations';
+import { listeConflitsPrincipale } from './conflits';
+import { comptesAvecRetours } from './retoursTelephones';
 
 export interface IdentiteApplication {
   nom: string;
@@ -32,6 +34,7 @@ const ACTIONS_SANS_FICHE = new Set([
   'SAUVEGARDE_AUTOMATIQUE',
   'ECHEC_SAUVEGARDE_AUTOMATIQUE',
   'CHANGEMENT_WIFI_REFUSE',
+  'CHANGEMENT_WIFI_ECARTE',
 ]);
 
 /** With the journal unchanged, the record counts are checked at every this many builds. */
@@ -402,7 +405,10 @@ export async function construireSnapshot(s: SourcesSnapshot): Promise<string> {
 /** The `CollaborationSnapshot` of now, its text left to be made when it must be sent. */
 export async function preparerSnapshot(s: SourcesSnapshot): Promise<SnapshotPret> {
   const generation = await s.cache.actualiser();
-  const comptes = await s.store.lireComptes();
+  // A phone's accepted change that waits here as a conflict is told to that phone with its account.
+  const conflits = listeConflitsPrincipale(s.store);
+  await conflits.charger();
+  const comptes = comptesAvecRetours(await s.store.lireComptes(), conflits.liste);
   const stockees = commeListeInvitations(await s.store.lireMeta(CLE_INVITATIONS));
   const invitations = invitationsPubliees(stockees ?? s.invitationsPage());
   const profil = await s.store.lireParametre(CLE_STRUCTURE);

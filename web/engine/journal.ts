@@ -36,7 +36,9 @@ export type ActionJournal =
   | 'INVITATION_VALIDEE'
   | 'CHANGEMENT_ACCES'
   /** A phone's change the server accepted and the write command refused here (kept as a conflict). */
-  | 'CHANGEMENT_WIFI_REFUSE';
+  | 'CHANGEMENT_WIFI_REFUSE'
+  /** Such a refused change set aside by the owner (nothing written). */
+  | 'CHANGEMENT_WIFI_ECARTE';
 
 /** Number of entries the journal screen shows. */
 export const ENTREES_AFFICHEES = 80;

@@ -74,7 +74,7 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
             <span> · Fiche {conflit.id.slice(0, 12)}</span>
             <span> · </span>
             <span className="talmeo-badge talmeo-badge-orange">
-              {conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}
+              {conflit.refus ? 'Changement refusé' : conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}
             </span>
           </p>
         </div>
@@ -83,10 +83,17 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
           Reporter
         </button>
       </div>
-      <p className="talmeo-conflits-texte">
-        Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune
-        donnée n'est écrasée silencieusement.
-      </p>
+      {conflit.refus ? (
+        <p className="talmeo-conflits-texte">
+          Un téléphone{conflit.auteur ? ` (${conflit.auteur})` : ''} a envoyé cette modification, que cet appareil a refusée ({conflit.refus}). Ses
+          valeurs restent affichées ci-dessous : reportez-les corrigées dans la fiche si besoin, puis écartez ce changement.
+        </p>
+      ) : (
+        <p className="talmeo-conflits-texte">
+          Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la version à conserver : aucune
+          donnée n'est écrasée silencieusement.
+        </p>
+      )}
       <div className="talmeo-conflits-cadre">
         <table className="talmeo-conflits-table">
           <thead>
@@ -123,14 +130,23 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
         </p>
       ) : null}
       <div className="talmeo-dialogue-actions talmeo-conflits-actions">
-        <button type="button" className="talmeo-bouton" disabled={occupe} onClick={() => void choisir('distant')}>
-          <Icone nom="importer" />
-          Prendre la version distante
-        </button>
-        <button type="button" className="talmeo-bouton talmeo-bouton-primaire" disabled={occupe} onClick={() => void choisir('local')}>
-          <Icone nom="coche" />
-          Garder ma version locale
-        </button>
+        {conflit.refus ? (
+          <button type="button" className="talmeo-bouton talmeo-bouton-primaire" disabled={occupe} onClick={() => void choisir('local')}>
+            <Icone nom="coche" />
+            Écarter le changement refusé
+          </button>
+        ) : (
+          <>
+            <button type="button" className="talmeo-bouton" disabled={occupe} onClick={() => void choisir('distant')}>
+              <Icone nom="importer" />
+              Prendre la version distante
+            </button>
+            <button type="button" className="talmeo-bouton talmeo-bouton-primaire" disabled={occupe} onClick={() => void choisir('local')}>
+              <Icone nom="coche" />
+              Garder ma version locale
+            </button>
+          </>
+        )}
       </div>
     </Dialogue>
   );

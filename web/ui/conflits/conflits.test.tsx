@@ -117,6 +117,18 @@ describe('dialogue de conflit', () => {
     expect(dialogue()).toBeNull();
   });
 
+  it('a refused phone change shows its values and reason, and can only be set aside', async () => {
+    const refuse = { ...premier, refus: 'refusé : Le champ « Quantité » doit être un nombre.', auteur: 'caisse2' };
+    const resoudre = vi.fn(() => Promise.resolve({ ok: true }));
+    await dessiner(<DialogueConflits conflits={[refuse]} resoudre={resoudre} fermer={vi.fn()} />);
+    expect(dialogue()?.querySelector('.talmeo-badge')?.textContent).toBe('Changement refusé');
+    expect(dialogue()?.querySelector('.talmeo-conflits-texte')?.textContent).toContain('(caisse2)');
+    expect(dialogue()?.querySelector('.talmeo-conflits-texte')?.textContent).toContain(refuse.refus);
+    expect(bouton('Prendre la version distante')).toBeNull();
+    await cliquer('Écarter le changement refusé');
+    expect(resoudre).toHaveBeenCalledWith(refuse, 'local');
+  });
+
   it.each([
     ['Garder ma version locale', 'local'],
     ['Prendre la version distante', 'distant'],

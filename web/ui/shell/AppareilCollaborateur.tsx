@@ -137,6 +137,7 @@ export function AppareilCollaborateur({ detection, session }: Proprietes) {
           refusFile={etatWifi.refusFile}
           refus={etatWifi.refus}
           reessayerRefus={(op) => client.reessayerRefus(op)}
+          retours={etatWifi.retours}
           conflits={conflitsWifi.nombre}
           synchroniser={() => client.tic()}
           deconnecter={verrouiller}

@@ -1,11 +1,14 @@
 // Banner of a collaborator device, above the header: online or offline, who
 // is signed in, the changes waiting to be sent, the conflicts waiting for a
-// decision, and the changes the main device refused while the queue was sent.
+// decision, the changes the main device refused while the queue was sent, and the
+// accepted ones it did not apply.
 
 import { useState } from 'react';
 import type { Compte } from '../../access';
 import { texteConflitsEnAttente } from '../../collaboration';
 import type { ChangementRefuse } from '../../collaboration/stockageCollaborateur';
+import type { RetourTelephone } from '../../collaboration/retoursTelephones';
+import { ChangementsNonAppliques } from './ChangementsNonAppliques';
 import { ChangementsRefuses } from './ChangementsRefuses';
 import { texteBanniere } from './collaborateurShell';
 
@@ -20,6 +23,8 @@ interface Proprietes {
   /** Every refused change kept on this device, to read, copy and retry. */
   refus?: readonly ChangementRefuse[];
   reessayerRefus?(op_uuid: string): Promise<void>;
+  /** Accepted changes the main device did not apply (a conflict or a refusal there). */
+  retours?: readonly RetourTelephone[];
   conflits: number;
   synchroniser(): Promise<void>;
   deconnecter(): void;
@@ -71,6 +76,7 @@ export function BanniereCollaborateur(p: Proprietes) {
         </p>
       ) : null}
       {p.refus && p.reessayerRefus ? <ChangementsRefuses refus={p.refus} reessayer={p.reessayerRefus} /> : null}
+      {p.retours ? <ChangementsNonAppliques retours={p.retours} /> : null}
     </div>
   );
 }
