@@ -113,6 +113,13 @@ constexpr std::uint32_t kFichierIntrouvable =
 constexpr std::uint32_t kAccesRefuse = 0x80070005;  // E_ACCESSDENIED
 constexpr std::uint32_t kMemoire = 0x8007000E;      // E_OUTOFMEMORY
 constexpr std::uint32_t kDisquePlein = 0x80070070;  // HRESULT_FROM_WIN32(ERROR_DISK_FULL)
+constexpr std::uint32_t kAbandon = 0x80004004;      // E_ABORT
+// HRESULT_FROM_WIN32(ERROR_INVALID_STATE): the data folder is used with other options.
+constexpr std::uint32_t kEtatInvalide = 0x8007139F;
+// HRESULT_FROM_WIN32(ERROR_UNKNOWN_PRODUCT) and (ERROR_PRODUCT_UNINSTALLED): the runtime in use
+// was removed.
+constexpr std::uint32_t kProduitInconnu = 0x80070645;
+constexpr std::uint32_t kProduitDesinstalle = 0x8007064E;
 
 std::string code_hex(std::uint32_t hr) {
   char tampon[16];
@@ -128,9 +135,27 @@ EchecDemarrage echec_depuis_hresult(std::uint32_t hr) {
     case kAccesRefuse:
     case kDisquePlein:
       return EchecDemarrage::DossierDonnees;
+    case kEtatInvalide:
+      return EchecDemarrage::DossierEnUsage;
+    case kProduitInconnu:
+    case kProduitDesinstalle:
+      return EchecDemarrage::RuntimeRetire;
     default:
       return EchecDemarrage::Autre;
   }
+}
+
+bool creation_abandonnee(std::uint32_t hr) { return hr == kAbandon; }
+
+bool creation_a_reessayer(std::uint32_t hr) {
+  return hr != kAbandon && hr != kEtatInvalide && hr != kFichierIntrouvable;
+}
+
+std::string conseil_runtime_hors_ligne() {
+  return "Sans Internet sur cet ordinateur : depuis un autre ordinateur, ouvrez la page "
+         "https://developer.microsoft.com/microsoft-edge/webview2/ , téléchargez le programme "
+         "« Evergreen Standalone Installer » (x64 pour un Windows 64 bits, x86 pour un Windows "
+         "32 bits), copiez-le sur une clé USB puis lancez-le sur cet ordinateur.";
 }
 
 std::string cause_hresult(std::uint32_t hr) {
@@ -144,6 +169,14 @@ std::string cause_hresult(std::uint32_t hr) {
       return "disque plein" + code;
     case kMemoire:
       return "mémoire insuffisante" + code;
+    case kAbandon:
+      return "création du moteur web abandonnée" + code;
+    case kEtatInvalide:
+      return "dossier de données du moteur web déjà utilisé avec d'autres réglages" + code;
+    case kProduitInconnu:
+    case kProduitDesinstalle:
+      return "Microsoft Edge WebView2 Runtime désinstallé ou remplacé pendant l'utilisation" +
+             code;
     default:
       return "erreur du moteur web WebView2" + code;
   }
@@ -156,7 +189,21 @@ std::string message_echec_demarrage(EchecDemarrage echec, std::string_view cause
       texte +=
           "Le composant « Microsoft Edge WebView2 Runtime » n'est pas installé sur cet "
           "ordinateur. Installez-le (gratuit, sur le site de Microsoft), puis relancez TALMEO "
-          "Verolan. Windows 11 l'inclut déjà.";
+          "Verolan. Windows 11 l'inclut déjà.\n\n";
+      texte += conseil_runtime_hors_ligne();
+      break;
+    case EchecDemarrage::DossierEnUsage:
+      texte +=
+          "Le dossier des données de la pharmacie est déjà utilisé par un autre programme "
+          "ouvert avec d'autres réglages (une autre version de TALMEO Verolan ?). Fermez tous "
+          "les programmes TALMEO Verolan ouverts, puis relancez-le ; si le message revient, "
+          "redémarrez l'ordinateur.";
+      break;
+    case EchecDemarrage::RuntimeRetire:
+      texte +=
+          "Le composant « Microsoft Edge WebView2 Runtime » vient d'être désinstallé ou mis à "
+          "jour. Relancez TALMEO Verolan ; si le message revient, réinstallez ce composant "
+          "(gratuit, sur le site de Microsoft) puis relancez TALMEO Verolan.";
       break;
     case EchecDemarrage::ChargeurAbsent:
       texte +=

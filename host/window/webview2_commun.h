@@ -28,12 +28,34 @@ std::filesystem::path dossier_stockage_webview2(const std::filesystem::path& don
 // empty string when it can, else the French cause.
 std::string preparer_dossier_ecriture(const std::filesystem::path& dossier);
 
-// Why the window could not start, and the message shown to the person.
-enum class EchecDemarrage { RuntimeAbsent, ChargeurAbsent, DossierDonnees, Autre };
+// Why the window could not start, and the message shown to the person. `DossierEnUsage`: the
+// data folder is used by another program started with other options; `RuntimeRetire`: the
+// runtime this program was using has been uninstalled (or replaced by an update) meanwhile.
+enum class EchecDemarrage {
+  RuntimeAbsent,
+  ChargeurAbsent,
+  DossierDonnees,
+  DossierEnUsage,
+  RuntimeRetire,
+  Autre
+};
 
 // Kind and French cause of an HRESULT returned by the WebView2 start-up.
 EchecDemarrage echec_depuis_hresult(std::uint32_t hr);
 std::string cause_hresult(std::uint32_t hr);
+
+// E_ABORT: the creation was abandoned because its window was destroyed first (the user closed
+// it during start-up). Not a failure: nothing is shown and the program ends normally.
+bool creation_abandonnee(std::uint32_t hr);
+
+// Whether a failed creation of the view is worth one more try from a new environment (the
+// runtime may have been updated meanwhile); never when the data folder is in use with other
+// options, nor after an abandon.
+bool creation_a_reessayer(std::uint32_t hr);
+
+// What to bring on a USB key to a PC without the runtime and without Internet, in French (the
+// start-up message and the installer say the same).
+std::string conseil_runtime_hors_ligne();
 
 // The message box text: what happened and what to do, then the cause.
 std::string message_echec_demarrage(EchecDemarrage echec, std::string_view cause);

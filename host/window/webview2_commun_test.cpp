@@ -89,6 +89,14 @@ TEST(EchecDemarrageWebView2, CodesTraduitsEnFrancais) {
       {0x80070070, EchecDemarrage::DossierDonnees, "disque plein (0x80070070)"},
       {0x8007000E, EchecDemarrage::Autre, "mémoire insuffisante (0x8007000E)"},
       {0x80004005, EchecDemarrage::Autre, "erreur du moteur web WebView2 (0x80004005)"},
+      {0x8007139F, EchecDemarrage::DossierEnUsage,
+       "dossier de données du moteur web déjà utilisé avec d'autres réglages (0x8007139F)"},
+      {0x80070645, EchecDemarrage::RuntimeRetire,
+       "Microsoft Edge WebView2 Runtime désinstallé ou remplacé pendant l'utilisation "
+       "(0x80070645)"},
+      {0x8007064E, EchecDemarrage::RuntimeRetire,
+       "Microsoft Edge WebView2 Runtime désinstallé ou remplacé pendant l'utilisation "
+       "(0x8007064E)"},
   };
   for (const Cas& c : cas) {
     EXPECT_EQ(echec_depuis_hresult(c.hr), c.echec) << c.hr;
@@ -98,6 +106,8 @@ TEST(EchecDemarrageWebView2, CodesTraduitsEnFrancais) {
       {EchecDemarrage::RuntimeAbsent, "Microsoft Edge WebView2 Runtime"},
       {EchecDemarrage::ChargeurAbsent, "Réinstallez TALMEO Verolan"},
       {EchecDemarrage::DossierDonnees, "n'est pas accessible en écriture"},
+      {EchecDemarrage::DossierEnUsage, "Fermez tous les programmes TALMEO Verolan ouverts"},
+      {EchecDemarrage::RuntimeRetire, "vient d'être désinstallé ou mis à jour"},
       {EchecDemarrage::Autre, "contactez l'assistance TALMEO"},
   };
   for (const auto& [echec, conseil] : conseils) {
@@ -107,6 +117,23 @@ TEST(EchecDemarrageWebView2, CodesTraduitsEnFrancais) {
     EXPECT_NE(texte.find("Détail : la cause"), std::string::npos) << texte;
     EXPECT_TRUE(utf16_depuis_utf8(texte).has_value());
   }
+}
+
+// A close during start-up is not a failure; a folder used with other options is not retried
+// (it would fail the same way), nor is a missing runtime.
+TEST(EchecDemarrageWebView2, AbandonEtNouvelEssai) {
+  EXPECT_TRUE(creation_abandonnee(0x80004004));
+  for (std::uint32_t hr : {0x80004005u, 0x8007139Fu, 0x80070002u})
+    EXPECT_FALSE(creation_abandonnee(hr)) << hr;
+  for (std::uint32_t hr : {0x80004004u, 0x8007139Fu, 0x80070002u})
+    EXPECT_FALSE(creation_a_reessayer(hr)) << hr;
+  for (std::uint32_t hr : {0x80004005u, 0x8000FFFFu, 0x80070645u, 0x8007064Eu})
+    EXPECT_TRUE(creation_a_reessayer(hr)) << hr;
+  // Without Internet: what to download elsewhere, for which Windows, and how to bring it.
+  const std::string absent = message_echec_demarrage(EchecDemarrage::RuntimeAbsent, "c");
+  for (const char* attendu : {"Evergreen Standalone Installer", "x64", "x86", "clé USB",
+                              "https://developer.microsoft.com/microsoft-edge/webview2/"})
+    EXPECT_NE(absent.find(attendu), std::string::npos) << attendu;
 }
 
 TEST(MessagesWebView2, IdentifiantDAppelEtReponse) {
