@@ -24,7 +24,12 @@ TEST(PlacementFenetre, PremierDemarrageDansLaZoneDeTravail) {
       // Fits, but Windows' cascade pushed it past the bottom: moved up inside the area.
       {"décalée", {0, 0, 1920, 1040}, 700, 400, 1216, 839, {{700, 201, 1916, 1040}, false}},
       // A second monitor on the left, taskbar on top.
-      {"écran de gauche", {-1920, 48, 0, 1080}, -5000, 0, 1216, 839,
+      {"écran de gauche",
+       {-1920, 48, 0, 1080},
+       -5000,
+       0,
+       1216,
+       839,
        {{-1920, 48, -704, 887}, false}},
       // Exactly the size of the area: fits.
       {"au pixel près", {0, 0, 1216, 839}, 0, 0, 1216, 839, {{0, 0, 1216, 839}, false}},
@@ -56,8 +61,8 @@ TEST(PlacementFenetre, PlaceMemoriseeRameneeSurLEcran) {
 }
 
 TEST(PlacementFenetre, TexteAllerRetourEtTexteRefuse) {
-  for (const Placement& p : {Placement{{-1920, 48, -704, 887}, false},
-                             Placement{{0, 0, 1366, 728}, true}}) {
+  for (const Placement& p :
+       {Placement{{-1920, 48, -704, 887}, false}, Placement{{0, 0, 1366, 728}, true}}) {
     EXPECT_EQ(lire_placement(texte_placement(p)), p) << texte_placement(p);
   }
   for (std::string_view mauvais :
@@ -73,9 +78,9 @@ TEST(ToucheNavigateur, RechargementEtImpressionBloques) {
     bool ctrl, alt, bloquee;
   };
   const Cas cas[] = {
-      {kToucheF5, false, false, true},  {kToucheF5, true, false, true},
-      {kToucheR, true, false, true},    {kToucheP, true, false, true},
-      {kToucheR, false, false, false},  {kToucheP, false, false, false},  // typing r and p
+      {kToucheF5, false, false, true}, {kToucheF5, true, false, true},
+      {kToucheR, true, false, true},   {kToucheP, true, false, true},
+      {kToucheR, false, false, false}, {kToucheP, false, false, false},  // typing r and p
       {kToucheR, true, true, false},    // AltGr (Ctrl+Alt) + R is a character
       {0x43, true, false, false},       // Ctrl+C copies
       {0x56, true, false, false},       // Ctrl+V pastes
@@ -91,10 +96,22 @@ TEST(MenuContextuel, SeulesLesCommandesDEditionRestent) {
   const auto sep = EntreeMenu{"", true};
   auto e = [](const char* nom) { return EntreeMenu{nom, false}; };
   // The menu of a page: browsing entries, separators, then editing entries.
-  const std::vector<EntreeMenu> page = {e("back"),  e("forward"), e("reload"), sep,
-                                        e("saveAs"), e("print"),   sep,         e("undo"),
-                                        e("redo"),   sep,          sep,         e("cut"),
-                                        e("copy"),   e("paste"),   e("selectAll"), sep,
+  const std::vector<EntreeMenu> page = {e("back"),
+                                        e("forward"),
+                                        e("reload"),
+                                        sep,
+                                        e("saveAs"),
+                                        e("print"),
+                                        sep,
+                                        e("undo"),
+                                        e("redo"),
+                                        sep,
+                                        sep,
+                                        e("cut"),
+                                        e("copy"),
+                                        e("paste"),
+                                        e("selectAll"),
+                                        sep,
                                         e("inspectElement")};
   EXPECT_EQ(entrees_menu_a_retirer(page),
             (std::vector<std::size_t>{16, 15, 10, 6, 5, 4, 3, 2, 1, 0}));

@@ -175,8 +175,7 @@ std::string cause_hresult(std::uint32_t hr) {
       return "dossier de données du moteur web déjà utilisé avec d'autres réglages" + code;
     case kProduitInconnu:
     case kProduitDesinstalle:
-      return "Microsoft Edge WebView2 Runtime désinstallé ou remplacé pendant l'utilisation" +
-             code;
+      return "Microsoft Edge WebView2 Runtime désinstallé ou remplacé pendant l'utilisation" + code;
     default:
       return "erreur du moteur web WebView2" + code;
   }
