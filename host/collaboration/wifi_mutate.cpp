@@ -208,6 +208,40 @@ Reponse supprimer(WifiState& etat, const json& m, const std::string& table, cons
   return reponse_json(200, json{{"ok", true}, {"revision", etat.revision}});
 }
 
+// A change queued on a shared device by another account (revoked since, or away) and handed
+// over by the person signed in now. It is not laid over the copy: it goes to the main device
+// as it stands, where the owner applies it or sets it aside, and the journal names both people.
+Reponse remettre(WifiState& etat, const json& m, const std::string& type, const std::string& table,
+                 const std::string& op, const std::string& auteur, const ContexteApi& c) {
+  const std::string pour = texte_de(m, "remise_de");
+  if (pour.empty() || pour.size() > talmeo::kIdentifiantOctetsMax ||
+      op.size() > talmeo::kIdentifiantOctetsMax) {
+    return refus(400, kMutationIncomplete);
+  }
+  json changement{{"op_uuid", op},         {"type", type},
+                  {"table", table},        {"base_op_uuid", texte_de(m, "base_op_uuid")},
+                  {"utilisateur", auteur}, {"remise_de", pour}};
+  if (type == "upsert") {
+    auto it = m.find("record");
+    if (it == m.end() || !record_acceptable(*it)) return refus(400, kRecordInvalide);
+    const std::string id = texte_de(*it, "id");
+    if (id.empty() || id.size() > talmeo::kIdentifiantOctetsMax)
+      return refus(400, "Identifiant de fiche invalide.");
+    if (taille_record(*it) > talmeo::kFicheOctetsMax) return refus(400, kFicheTropGrande);
+    changement["record"] = *it;
+  } else if (type == "delete") {
+    const std::string id = texte_de(m, "id");
+    if (id.empty() || id.size() > talmeo::kIdentifiantOctetsMax)
+      return refus(400, "Identifiant à supprimer manquant.");
+    changement["id"] = id;
+  } else {
+    return refus(400, "Type de mutation inconnu.");
+  }
+  retenir_operation(etat, op);
+  accepter(etat, std::move(changement), c);
+  return reponse_json(200, json{{"ok", true}, {"remise", true}, {"revision", etat.revision}});
+}
+
 }  // namespace
 
 Reponse api_snapshot(WifiState& etat, const Requete& r, const ContexteApi& c) {
@@ -280,6 +314,7 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
   }
   std::string auteur = texte_de(*compte, "identifiant");
   if (auteur.empty()) auteur = "collab";
+  if (m.contains("remise_de")) return remettre(etat, m, type, table, op, auteur, c);
   if (type == "upsert") return upsert(etat, m, table, op, auteur, c);
   if (type == "delete") return supprimer(etat, m, table, op, auteur, c);
   return refus(400, "Type de mutation inconnu.");

@@ -139,6 +139,65 @@ TEST_F(Mutations, Idempotence) {
   EXPECT_EQ(tirer()["mutations"].size(), 1u);
 }
 
+// Another account's queued change, handed over from a shared device: the copy is not
+// touched (no conflict can stop it), the main device receives it whole with both names.
+TEST_F(Mutations, RemiseDUnAutreCompte) {
+  const json modifiee{{"id", "v1"}, {"montant", 99}};
+  auto r = muter(gerant, {{"type", "upsert"},
+                          {"table", "ventes_comptoir"},
+                          {"op_uuid", "r1"},
+                          {"base_op_uuid", "perime"},
+                          {"record", modifiee},
+                          {"remise_de", "c9"}});
+  ASSERT_EQ(r.code, 200) << r.corps;
+  EXPECT_EQ(r.json()["remise"], true);
+  ASSERT_EQ(muter(gerant, {{"type", "delete"},
+                           {"table", "ventes_comptoir"},
+                           {"op_uuid", "r2"},
+                           {"id", "v1"},
+                           {"remise_de", "c9"}})
+                .code,
+            200);
+  EXPECT_EQ(copie()["tables"]["ventes_comptoir"][0]["montant"], 10);
+  auto pull = tirer();
+  ASSERT_EQ(pull["mutations"].size(), 2u);
+  EXPECT_EQ(pull["mutations"][0], json({{"op_uuid", "r1"},
+                                        {"type", "upsert"},
+                                        {"table", "ventes_comptoir"},
+                                        {"record", modifiee},
+                                        {"base_op_uuid", "perime"},
+                                        {"utilisateur", "gerant"},
+                                        {"remise_de", "c9"}}));
+  EXPECT_EQ(pull["mutations"][1]["id"], "v1");
+  EXPECT_EQ(pull["mutations"][1]["remise_de"], "c9");
+
+  const std::string long_id(talmeo::kIdentifiantOctetsMax + 1, 'a');
+  const struct {
+    json m;
+    std::string erreur;
+  } cas[] = {
+      {{{"type", "upsert"}, {"record", {{"id", "a"}}}, {"remise_de", ""}},
+       std::string(kMutationIncomplete)},
+      {{{"type", "upsert"}, {"record", {{"id", "a"}}}, {"remise_de", long_id}},
+       std::string(kMutationIncomplete)},
+      {{{"type", "upsert"}, {"record", {{"id", "a"}, {"x", {{"y", 1}}}}}, {"remise_de", "c9"}},
+       "Enregistrement refusé : des valeurs simples (texte, nombre, oui/non) de taille limitée "
+       "sont attendues."},
+      {{{"type", "upsert"}, {"record", {{"id", long_id}}}, {"remise_de", "c9"}},
+       "Identifiant de fiche invalide."},
+      {{{"type", "delete"}, {"remise_de", "c9"}}, "Identifiant à supprimer manquant."},
+      {{{"type", "renommer"}, {"remise_de", "c9"}}, "Type de mutation inconnu."},
+  };
+  int n = 0;
+  for (const auto& c : cas) {
+    json m = c.m;
+    m["table"] = "ventes_comptoir";
+    m["op_uuid"] = "rx" + std::to_string(n++);
+    refus(muter(gerant, m), 400, c.erreur);
+  }
+  EXPECT_EQ(tirer()["mutations"], json::array());
+}
+
 TEST_F(Mutations, ConflitDeVersionEtForce) {
   json m = upsert("o1", {{"id", "v1"}, {"montant", 99}});
   m["base_version"] = 3;

@@ -291,6 +291,28 @@ describe('file par compte', () => {
     expect(mutations().map((r) => r.corps?.op_uuid)).toEqual(['o2', 'o1', 'o3']);
     expect(lireFileAttente(local)).toEqual([]);
   });
+
+  it('another account\'s queued changes (revoked since) are handed to the owner on request, named; one not taken stays', async () => {
+    const file = [
+      upsert('o1', vente('n1'), { compte_id: 'revoque' }),
+      upsert('o2', vente('n2'), { compte_id: 'c1' }),
+      upsert('o3', vente('n3'), { compte_id: 'revoque' }),
+    ];
+    const { client, local, mutations } = preparer({
+      file,
+      snapshot: () => json(200, { ok: true, compte: COMPTE, tables: {} }),
+      mutation: (r) => (r.corps?.op_uuid === 'o3' ? json(403, { ok: false, erreur: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.' }) : json(200, { ok: true, remise: true })),
+    });
+    await client.reprendreSession();
+    expect(client.etat).toMatchObject({ enAttente: 1, enAttenteAutres: 2 });
+    expect(await client.remettreAutres()).toEqual({ remis: 1, restants: 1 });
+    expect(mutations().map((r) => [r.corps?.op_uuid, r.corps?.remise_de])).toEqual([
+      ['o1', 'revoque'],
+      ['o3', 'revoque'],
+    ]);
+    expect(lireFileAttente(local).map((c) => c.op_uuid)).toEqual(['o2', 'o3']);
+    expect(client.etat).toMatchObject({ enAttente: 1, enAttenteAutres: 1 });
+  });
 });
 
 describe('viderFileAttente', () => {
@@ -406,7 +428,6 @@ describe('changerAcces', () => {
     const serveur = fetchScripte((r) => {
       if (r.chemin === '/api/wifi/snapshot') return json(200, { ok: true, revision: 3, compte: COMPTE, tables: {}, tombstones: [] });
       if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: '00'.repeat(16), a_mot_de_passe: true });
-      if (r.chemin === '/api/wifi/defi') return json(200, { ok: true, defi: 'd'.repeat(64) });
       return reponse;
     });
     const c = new ClientCollaborateur({ fetch: serveur.fetch, stockageSession: session, stockageLocal: new StockageMemoire(), hacher: async () => 'ab'.repeat(32) });
@@ -419,7 +440,8 @@ describe('changerAcces', () => {
     expect(await c.changerAcces(saisie)).toMatchObject({ ok: false, erreur: 'Session Wi-Fi non active.' });
     await c.reprendreSession();
     expect(await c.changerAcces(saisie)).toMatchObject({ ok: true });
-    expect(requetes.find((r) => r.chemin === '/api/wifi/defi')?.corps).toEqual({ identifiant: 'caisse2' });
+    expect(requetes.find((r) => r.chemin.startsWith('/api/wifi/salt'))?.chemin).toBe('/api/wifi/salt?identifiant=caisse2');
+    expect(requetes.find((r) => r.chemin === '/api/wifi/changer-acces')).toMatchObject({ scellee: true });
     expect(c.etat.compte).toMatchObject({ nom_complet: 'Awa N.' });
   });
 

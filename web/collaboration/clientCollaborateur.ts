@@ -413,6 +413,34 @@ export class ClientCollaborateur {
   }
 
   /**
+   * On a shared device, hands the queued changes of other accounts (a person revoked since
+   * can never send them) to the main device, where the owner applies or sets aside each one.
+   * A change the server took leaves the queue; the others stay in it.
+   */
+  async remettreAutres(): Promise<{ remis: number; restants: number }> {
+    const jeton = this.etatCourant.jeton;
+    const compteId = this.compteId();
+    const autres = jeton && compteId ? this.lireFile().filter((c) => !this.estAMoi(c, compteId)) : [];
+    const remis = new Set<string>();
+    for (const c of autres) {
+      const r = await envoyerMutation(jeton, { ...c, remise_de: c.compte_id ?? '' }, false, this.options);
+      if (r.revoque) {
+        this.terminerSession(erreurOu(r, MESSAGE_FILE_REVOQUEE));
+        break;
+      }
+      if (r.horsLigne) {
+        this.changer({ enLigne: false });
+        break;
+      }
+      if (r.ok === true) remis.add(c.op_uuid);
+    }
+    const nouvelle = this.lireFile().filter((c) => !remis.has(c.op_uuid));
+    if (remis.size > 0) ecrireFileAttente(nouvelle, this.stockageLocal);
+    this.changer(this.compter(nouvelle));
+    return { remis: remis.size, restants: autres.length - remis.size };
+  }
+
+  /**
    * Puts a refused change back in the queue (the person may have had the cause fixed: a role
    * given back, a record restored) and sends it: refused again, it comes back to the list.
    */

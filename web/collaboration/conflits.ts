@@ -38,6 +38,11 @@ export interface ConflitSynchronisation {
   refus?: string;
   /** On the main device, the identifier of the phone account whose change met the conflict. */
   auteur?: string;
+  /**
+   * Another account's queued change handed over from a shared device (`pour`, its author,
+   * often revoked since) by the person signed in there (`par`): never applied by itself.
+   */
+  remise?: { par: string; pour: string };
 }
 
 /**
@@ -119,7 +124,8 @@ export function commeListeConflits(valeur: unknown): ConflitSynchronisation[] {
         (c.suppression === undefined || c.suppression === 'local' || c.suppression === 'distant') &&
         (c.cote_stocke === undefined || c.cote_stocke === 'local' || c.cote_stocke === 'distant') &&
         (c.refus === undefined || typeof c.refus === 'string') &&
-        (c.auteur === undefined || typeof c.auteur === 'string'),
+        (c.auteur === undefined || typeof c.auteur === 'string') &&
+        (c.remise === undefined || (estObjet(c.remise) && typeof c.remise.par === 'string' && typeof c.remise.pour === 'string')),
     )
     .map(refusHorsFiche);
 }

@@ -695,6 +695,36 @@ describe('sharing, invitations and devices', () => {
     expect(retours('caisse2')).toBeUndefined();
   });
 
+  it('another account\'s change handed over from a shared device waits for the owner, named, and is applied only by choice', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');
+    const record = { ...vente('v1'), montant: 1800, op_uuid: 'r1' };
+    pont.file = [
+      { type: 'upsert', table: 'ventes_comptoir', op_uuid: 'r1', base_op_uuid: '', record, utilisateur: 'Patron2', remise_de: 'c1' },
+      { type: 'upsert', table: 'ventes_comptoir', op_uuid: 'r2', record: vente('v2'), utilisateur: 'Patron2', remise_de: 'inconnu' },
+      { type: 'delete', table: 'ventes_comptoir', op_uuid: 'r3', id: 'absente', utilisateur: 'Patron2', remise_de: 'c1' },
+    ];
+    await c.cycleCollaboration();
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.montant).toBe(1500);
+    expect(await store.lireFiche('ventes_comptoir', 'v2')).toBeUndefined();
+    const liste = listeConflitsPrincipale(store);
+    await liste.charger();
+    expect(liste.liste).toEqual([
+      expect.objectContaining({ id: 'v1', distant: record, remise: { par: 'Patron2', pour: 'caisse2' } }),
+      expect.objectContaining({ id: 'v2', local: { id: 'v2' }, suppression: 'local', remise: { par: 'Patron2', pour: 'inconnu' } }),
+    ]);
+    expect((await store.lireJournal()).filter((e) => e.action === 'CHANGEMENT_WIFI_REMIS').map((e) => e.cible)).toEqual([
+      'ventes_comptoir:v1',
+      'ventes_comptoir:v2',
+      'ventes_comptoir:absente',
+    ]);
+    // Nothing is told back to a phone: the owner decides.
+    expect((pont.dernierPublie().comptes as Record<string, unknown>[]).every((x) => x.retours === undefined)).toBe(true);
+    const contexte = { conflits: liste, store, identifiant: 'Patron' };
+    expect((await resoudreConflit(liste.liste[0], 'distant', contexte)).ok).toBe(true);
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v1'))?.montant).toBe(1800);
+  });
+
   it('a phone\'s accepted edit that meets a newer one here is told to that phone until the owner settles it', async () => {
     const { store, pont, c } = await preparer({ partage: true });
     await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');

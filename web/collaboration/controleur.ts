@@ -564,12 +564,42 @@ export class ControleurCollaboration {
     await this.journaliser(utilisateur, 'CHANGEMENT_WIFI_REFUSE', `${table}:${id}`, `${texte(record.op_uuid)} ${message}`.trim());
   }
 
+  /**
+   * Another account's change handed over from a shared device (its author revoked since, or
+   * away): never applied by itself, it waits in the conflict list for the owner to apply or
+   * set aside, journalled with both names. A deletion of a record already gone decides nothing.
+   */
+  private async leverRemise(table: string, changement: Record<string, unknown>, utilisateur: string, repris: boolean): Promise<void> {
+    const pour = texte(changement.remise_de);
+    const auteur = (await this.store.lireComptes()).find((c) => c.id === pour);
+    const remise = { par: utilisateur, pour: texte(auteur?.identifiant) || pour };
+    const suppression = changement.type === 'delete';
+    const record = estObjet(changement.record) ? (changement.record as Record<string, unknown>) : null;
+    const id = suppression ? texte(changement.id) : texte(record?.id);
+    if (id === '' || (!suppression && record === null)) return;
+    const stockee = (await this.store.lireFiche<Fiche>(table, id)) as Record<string, unknown> | undefined;
+    let conflit: ConflitSynchronisation | null = null;
+    if (suppression) {
+      if (stockee) conflit = { table, id, local: stockee, distant: { id }, source: 'wifi', suppression: 'distant', remise };
+    } else if (record) {
+      conflit = stockee
+        ? { table, id, local: stockee, distant: record, source: 'wifi', remise }
+        : { table, id, local: { id }, distant: record, source: 'wifi', suppression: 'local', remise };
+    }
+    if (conflit) await this.leverConflit(conflit, repris);
+    await this.journaliser(utilisateur, 'CHANGEMENT_WIFI_REMIS', `${table}:${id}`, `${texte(changement.op_uuid)} pour ${remise.pour}`);
+  }
+
   /** Applies one pulled change; false when it is not a change of a module table, or not applied. */
   private async appliquer(changement: unknown, repris: boolean): Promise<boolean> {
     if (!estObjet(changement)) return false;
     const table = texte(changement.table);
     if (!estTableModule(table)) return false;
     const utilisateur = texte(changement.utilisateur) || 'collab_wifi';
+    if (texte(changement.remise_de) !== '') {
+      await this.leverRemise(table, changement, utilisateur, repris);
+      return false;
+    }
     if (changement.type === 'upsert' && estObjet(changement.record)) {
       const record = changement.record as Valeurs;
       // The write command also moves the stock of a phone's sale when the

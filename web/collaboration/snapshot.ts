@@ -35,6 +35,7 @@ const ACTIONS_SANS_FICHE = new Set([
   'ECHEC_SAUVEGARDE_AUTOMATIQUE',
   'CHANGEMENT_WIFI_REFUSE',
   'CHANGEMENT_WIFI_ECARTE',
+  'CHANGEMENT_WIFI_REMIS',
 ]);
 
 /** With the journal unchanged, the record counts are checked at every this many builds. */

@@ -26,6 +26,11 @@ export interface ChangementWifi {
   cree_le: string;
   /** Account (`id`) of the person who made the change: sent only under that person's session. */
   compte_id?: string;
+  /**
+   * Set when the change is handed over by another person of a shared device (its author's
+   * account `id`): the main device then only lists it for the owner to apply or set aside.
+   */
+  remise_de?: string;
 }
 
 export type { Stockage };

@@ -38,7 +38,9 @@ export type ActionJournal =
   /** A phone's change the server accepted and the write command refused here (kept as a conflict). */
   | 'CHANGEMENT_WIFI_REFUSE'
   /** Such a refused change set aside by the owner (nothing written). */
-  | 'CHANGEMENT_WIFI_ECARTE';
+  | 'CHANGEMENT_WIFI_ECARTE'
+  /** Another account's queued change handed over from a shared device (kept as a conflict). */
+  | 'CHANGEMENT_WIFI_REMIS';
 
 /** Number of entries the journal screen shows. */
 export const ENTREES_AFFICHEES = 80;

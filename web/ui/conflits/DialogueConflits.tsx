@@ -74,7 +74,7 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
             <span> · Fiche {conflit.id.slice(0, 12)}</span>
             <span> · </span>
             <span className="talmeo-badge talmeo-badge-orange">
-              {conflit.refus ? 'Changement refusé' : conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}
+              {conflit.refus ? 'Changement refusé' : conflit.remise ? 'Changement remis' : conflit.source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)'}
             </span>
           </p>
         </div>
@@ -87,6 +87,11 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
         <p className="talmeo-conflits-texte">
           Un téléphone{conflit.auteur ? ` (${conflit.auteur})` : ''} a envoyé cette modification, que cet appareil a refusée ({conflit.refus}). Ses
           valeurs restent affichées ci-dessous : reportez-les corrigées dans la fiche si besoin, puis écartez ce changement.
+        </p>
+      ) : conflit.remise ? (
+        <p className="talmeo-conflits-texte">
+          Changement en attente du compte « {conflit.remise.pour} », remis par « {conflit.remise.par} » depuis un appareil partagé : il n’a pas été
+          appliqué. Prenez la version distante pour l’appliquer, ou gardez votre version locale pour l’écarter.
         </p>
       ) : (
         <p className="talmeo-conflits-texte">

@@ -138,6 +138,7 @@ export function AppareilCollaborateur({ detection, session }: Proprietes) {
           refus={etatWifi.refus}
           reessayerRefus={(op) => client.reessayerRefus(op)}
           retours={etatWifi.retours}
+          remettreAutres={() => client.remettreAutres()}
           conflits={conflitsWifi.nombre}
           synchroniser={() => client.tic()}
           deconnecter={verrouiller}

@@ -10,7 +10,7 @@ import type { ChangementRefuse } from '../../collaboration/stockageCollaborateur
 import type { RetourTelephone } from '../../collaboration/retoursTelephones';
 import { ChangementsNonAppliques } from './ChangementsNonAppliques';
 import { ChangementsRefuses } from './ChangementsRefuses';
-import { texteBanniere } from './collaborateurShell';
+import { texteBanniere, texteRemise } from './collaborateurShell';
 
 interface Proprietes {
   compte: Compte;
@@ -18,6 +18,8 @@ interface Proprietes {
   enAttente: number;
   /** Queued changes of other people of this device, waiting for their author. */
   enAttenteAutres?: number;
+  /** Hands those changes to the main device, for the owner to apply or set aside. */
+  remettreAutres?(): Promise<{ remis: number; restants: number }>;
   /** Why queued changes were refused during the last send; empty when none. */
   refusFile: string;
   /** Every refused change kept on this device, to read, copy and retry. */
@@ -33,6 +35,13 @@ interface Proprietes {
 
 export function BanniereCollaborateur(p: Proprietes) {
   const [synchronisation, setSynchronisation] = useState(false);
+  const [remise, setRemise] = useState<{ enCours: boolean; message: string }>({ enCours: false, message: '' });
+  const remettre = async () => {
+    if (remise.enCours || !p.remettreAutres) return;
+    setRemise({ enCours: true, message: '' });
+    const r = await p.remettreAutres().catch(() => ({ remis: 0, restants: p.enAttenteAutres ?? 0 }));
+    setRemise({ enCours: false, message: texteRemise(r.remis, r.restants) });
+  };
   const synchroniser = async () => {
     if (synchronisation) return;
     setSynchronisation(true);
@@ -57,6 +66,11 @@ export function BanniereCollaborateur(p: Proprietes) {
             {texteConflitsEnAttente(p.conflits)}
           </button>
         ) : null}
+        {p.enAttenteAutres && p.remettreAutres ? (
+          <button type="button" className="talmeo-bouton talmeo-bouton-petit" disabled={remise.enCours} aria-busy={remise.enCours} onClick={() => void remettre()}>
+            Remettre au propriétaire ({p.enAttenteAutres})
+          </button>
+        ) : null}
         <button
           type="button"
           className="talmeo-bouton talmeo-bouton-petit"
@@ -70,6 +84,11 @@ export function BanniereCollaborateur(p: Proprietes) {
           Déconnexion
         </button>
       </span>
+      {remise.message ? (
+        <p className="talmeo-banniere-refus" role="status">
+          {remise.message}
+        </p>
+      ) : null}
       {p.refusFile ? (
         <p className="talmeo-banniere-refus" role="alert">
           {p.refusFile}

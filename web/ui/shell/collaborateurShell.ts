@@ -24,3 +24,10 @@ export function texteBanniere(enLigne: boolean, compte: Pick<Compte, 'nom_comple
   const autres = enAttenteAutres > 0 ? ` · ${enAttenteAutres} opération(s) d'un autre collaborateur en attente de son auteur` : '';
   return `${etat} · ${compte.nom_complet} (${libelleRole(compte.role)})${attente}${autres}`;
 }
+
+/** What became of a hand-over of other accounts' queued changes. */
+export function texteRemise(remis: number, restants: number): string {
+  const fait = `${remis} changement(s) d’autres comptes remis au propriétaire, qui les appliquera ou les écartera.`;
+  if (restants === 0) return fait;
+  return `${fait} ${restants} non remis (réseau ou droits) : ils restent sur cet appareil.`;
+}
