@@ -428,6 +428,7 @@ describe('changerAcces', () => {
     const serveur = fetchScripte((r) => {
       if (r.chemin === '/api/wifi/snapshot') return json(200, { ok: true, revision: 3, compte: COMPTE, tables: {}, tombstones: [] });
       if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: '00'.repeat(16), a_mot_de_passe: true });
+      if (r.chemin === '/api/wifi/defi') return json(200, { ok: true, defi: 'd'.repeat(64) });
       return reponse;
     });
     const c = new ClientCollaborateur({ fetch: serveur.fetch, stockageSession: session, stockageLocal: new StockageMemoire(), hacher: async () => 'ab'.repeat(32) });
@@ -440,8 +441,7 @@ describe('changerAcces', () => {
     expect(await c.changerAcces(saisie)).toMatchObject({ ok: false, erreur: 'Session Wi-Fi non active.' });
     await c.reprendreSession();
     expect(await c.changerAcces(saisie)).toMatchObject({ ok: true });
-    expect(requetes.find((r) => r.chemin.startsWith('/api/wifi/salt'))?.chemin).toBe('/api/wifi/salt?identifiant=caisse2');
-    expect(requetes.find((r) => r.chemin === '/api/wifi/changer-acces')).toMatchObject({ scellee: true });
+    expect(requetes.find((r) => r.chemin === '/api/wifi/defi')?.corps).toEqual({ identifiant: 'caisse2' });
     expect(c.etat.compte).toMatchObject({ nom_complet: 'Awa N.' });
   });
 
