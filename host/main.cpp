@@ -17,6 +17,14 @@ int lancer(int argc, char** argv) {
     talmeo::enregistrer_commandes_fichiers(registre);
     talmeo::enregistrer_commandes_wifi(registre, runtime);
     talmeo::enregistrer_commandes_sauvegarde(registre, talmeo::fenetre::choisir_dossier);
+#ifdef _WIN32
+    // WebView2 prints the page without its headers and footers only when asked by the host;
+    // WebKitGTK's print() has none, so the Linux window has no such command.
+    registre.enregistrer("imprimer_page", {{"paysage", talmeo::TypeArgument::Booleen}},
+                         [](const nlohmann::json& a) {
+                           return talmeo::fenetre::imprimer_page(a.at("paysage").get<bool>());
+                         });
+#endif
     std::string erreur = talmeo::fenetre::executer(argc, argv, registre);
     if (!erreur.empty()) {
       std::fprintf(stderr, "Erreur au démarrage de l'application TALMEO : %s\n", erreur.c_str());

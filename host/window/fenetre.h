@@ -36,4 +36,16 @@ std::string executer(int argc, char** argv, const RegistreCommandes& registre);
 // window's thread only (commands run there).
 std::optional<std::filesystem::path> choisir_dossier();
 
+#ifdef _WIN32
+// The answer of imprimer_page when the engine cannot print without its headers and footers
+// (a runtime older than the print interface): the page then prints by itself.
+inline constexpr const char* kImpressionNonDisponible =
+    "Impression directe non disponible avec cette version du moteur web.";
+
+// Prints the page as it is laid out for print (the page has put the document into itself) to
+// the default printer, without the browser's headers and footers (address, date, title).
+// Called from the command thread; waits for the print to be handed to the printer.
+Resultat imprimer_page(bool paysage);
+#endif
+
 }  // namespace talmeo::fenetre

@@ -1,111 +1,37 @@
-// The Windows window: one WebView2 view showing the embedded front end from a private https
-// origin answered from memory, with the command entry point injected at document creation.
-// The loader (WebView2Loader.dll, beside the executable) is loaded at run time: linked by
-// import, a missing DLL would end the process before any message could be shown. Everything
-// here runs on the window's thread (a single-threaded COM apartment).
-// <windows.h> comes first: the two headers below need its declarations.
-#include <windows.h>
-// Memory streams for the file answers.
-#include <shlwapi.h>
+// The Windows window: one program per Windows session, one window fitted to its screen (or
+// where the user left it), the WebView2 engine started with options of our own, and the page's
+// commands run on a thread of their own, one at a time, their answers posted back to the window.
+// The loader (WebView2Loader.dll, beside the executable) is loaded at run time: linked by import,
+// a missing DLL would end the process before any message could be shown. Apart from the command
+// thread, everything runs on the window's thread (a single-threaded COM apartment).
+#include "window/fenetre_webview2_interne.h"
+
 // The system's folder picker.
 #include <shobjidl.h>
-// The WebView2 SDK.
-#include <WebView2.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <utility>
+#include <mutex>
+#include <thread>
 
 #include "platform/platform.h"
 #include "window/fenetre.h"
+#include "window/fenetre_webview2_options.h"
+#include "window/fenetre_webview2_placement.h"
 #include "window/noyau_messages.h"
-#include "window/webview2_commun.h"
 
 namespace talmeo::fenetre {
+
+Etat etat;
+
 namespace {
 
 constexpr const wchar_t* kClasse = L"TalmeoVerolanFenetre";
 constexpr const wchar_t* kNomChargeur = L"WebView2Loader.dll";
-constexpr int kLargeur = 1200, kHauteur = 800, kLargeurMin = 360, kHauteurMin = 560;
-
-using CreerEnvironnement =
-    HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
-
-std::wstring large(std::string_view texte) {
-  auto u16 = utf16_depuis_utf8(texte);
-  return u16 ? std::wstring(u16->begin(), u16->end()) : std::wstring();
-}
-
-// Takes a string allocated by WebView2 and frees it.
-std::optional<std::string> prendre(LPWSTR texte) {
-  if (texte == nullptr) return std::nullopt;
-  std::u16string u16(reinterpret_cast<const char16_t*>(texte));
-  CoTaskMemFree(texte);
-  return utf8_depuis_utf16(u16);
-}
-
-// A COM handler around a function: the WebView2 callbacks and events, written by hand (no WRL
-// in mingw-w64).
-template <typename Interface, typename... Args>
-class Gestionnaire final : public Interface {
- public:
-  Gestionnaire(const IID& iid, std::function<HRESULT(Args...)> f) : iid_(iid), f_(std::move(f)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** objet) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
-      *objet = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *objet = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --references_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return f_(args...); }
-
- private:
-  ~Gestionnaire() = default;
-  const IID& iid_;
-  std::function<HRESULT(Args...)> f_;
-  std::atomic<ULONG> references_{1};
-};
-
-// Creates a handler; the caller hands it to WebView2, then releases its own reference.
-template <typename Interface, typename... Args>
-Interface* gestionnaire(const IID& iid, std::function<HRESULT(Args...)> f) {
-  return new Gestionnaire<Interface, Args...>(iid, std::move(f));
-}
-
-template <typename T>
-void liberer(T*& objet) {
-  if (objet) objet->Release();
-  objet = nullptr;
-}
-
-struct Etat {
-  HWND fenetre = nullptr;
-  ICoreWebView2Environment* environnement = nullptr;
-  ICoreWebView2Controller* controleur = nullptr;
-  ICoreWebView2* vue = nullptr;
-  std::optional<NoyauMessages> noyau;
-  // A failure after the event loop started (the handlers report asynchronously).
-  std::string erreur;
-  EchecDemarrage echec = EchecDemarrage::Autre;
-  // The page was asked to finish its work before the window closes (see WM_CLOSE).
-  bool fermeture_demandee = false;
-};
-Etat etat;
-
-// The page's answer once its work before closing is done (the closing backup).
-constexpr const char16_t* kFermeturePrete = u"talmeo-fermeture-prete";
+// One program per Windows session: a second start shows the first window instead.
+constexpr const wchar_t* kVerrouSession = L"Local\\com.talmeo.verolan";
 constexpr UINT_PTR kMinuterieFermeture = 1;
 // Longest wait for the page before the window closes anyway.
 constexpr UINT kDelaiFermetureMs = 120000;
@@ -114,55 +40,156 @@ constexpr const wchar_t* kScriptAvantFermeture =
     L" if (typeof f === 'function') await f(); } finally {"
     L" window.chrome.webview.postMessage('talmeo-fermeture-prete'); } })();";
 
-UINT dpi_fenetre(HWND fenetre) {
-  using DpiPourFenetre = UINT(WINAPI*)(HWND);
-  static const auto fonction = reinterpret_cast<DpiPourFenetre>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-  const UINT dpi = fonction && fenetre ? fonction(fenetre) : 0;
-  if (dpi != 0) return dpi;
-  HDC ecran = GetDC(nullptr);
-  const int systeme = ecran ? GetDeviceCaps(ecran, LOGPIXELSX) : 96;
-  if (ecran) ReleaseDC(nullptr, ecran);
-  return systeme > 0 ? static_cast<UINT>(systeme) : 96;
-}
-
-// Outer size of a window whose client area is `largeur` × `hauteur` logical pixels.
-SIZE taille_exterieure(int largeur, int hauteur, UINT dpi, DWORD style) {
-  RECT r{0, 0, MulDiv(largeur, static_cast<int>(dpi), 96),
-         MulDiv(hauteur, static_cast<int>(dpi), 96)};
-  AdjustWindowRectEx(&r, style, FALSE, 0);
-  return {r.right - r.left, r.bottom - r.top};
-}
-
-void echouer_async(EchecDemarrage echec, std::string cause) {
-  if (etat.erreur.empty()) {
-    etat.erreur = std::move(cause);
-    etat.echec = echec;
+// The page's commands, one at a time and in order, off the window's thread: a 20 MB
+// publication or a file written to a slow disk never freezes the window.
+class FileCommandes {
+ public:
+  void demarrer(const RegistreCommandes& registre, HWND fenetre) {
+    noyau_.emplace(registre);
+    fenetre_ = fenetre;
+    fil_ = std::thread([this] { boucle(); });
   }
-  if (etat.fenetre) DestroyWindow(etat.fenetre);
+  void ajouter(std::uint64_t id, bool autorisee, std::optional<std::string> message) {
+    {
+      std::lock_guard verrou(mutex_);
+      taches_.push_back({id, autorisee, std::move(message)});
+    }
+    condition_.notify_one();
+  }
+  // Waits for the command under way (a file being written is finished); drops the others.
+  void arreter() {
+    {
+      std::lock_guard verrou(mutex_);
+      fin_ = true;
+      taches_.clear();
+    }
+    condition_.notify_one();
+    if (fil_.joinable()) fil_.join();
+    noyau_.reset();
+  }
+
+ private:
+  struct Tache {
+    std::uint64_t id;
+    bool autorisee;
+    std::optional<std::string> message;
+  };
+  void boucle() {
+    for (;;) {
+      Tache tache;
+      {
+        std::unique_lock verrou(mutex_);
+        condition_.wait(verrou, [this] { return fin_ || !taches_.empty(); });
+        if (fin_) return;
+        tache = std::move(taches_.front());
+        taches_.pop_front();
+      }
+      nlohmann::json corps = noyau_->traiter(
+          tache.autorisee,
+          tache.message ? std::optional<std::string_view>(*tache.message) : std::nullopt);
+      auto reponse =
+          std::make_unique<std::wstring>(large(texte_reponse_appel(tache.id, std::move(corps))));
+      if (reponse->empty())
+        *reponse =
+            large(texte_reponse_appel(tache.id, {{"ok", false}, {"erreur", kMessageInvalide}}));
+      if (PostMessageW(fenetre_, kMessageReponse, 0, reinterpret_cast<LPARAM>(reponse.get())))
+        reponse.release();
+    }
+  }
+
+  std::optional<NoyauMessages> noyau_;  // used by the command thread only
+  HWND fenetre_ = nullptr;
+  std::thread fil_;
+  std::mutex mutex_;
+  std::condition_variable condition_;
+  std::deque<Tache> taches_;  // guarded by mutex_
+  bool fin_ = false;          // guarded by mutex_
+};
+FileCommandes commandes;
+
+// Nobody reads the standard error stream of a program started from the desktop: then the text
+// is shown in a message box. A caller that redirected it (a script, a test) reads it there and
+// is never blocked by a box.
+bool erreur_standard_lue() {
+  const HANDLE erreur = GetStdHandle(STD_ERROR_HANDLE);
+  return erreur != nullptr && erreur != INVALID_HANDLE_VALUE &&
+         GetFileType(erreur) != FILE_TYPE_UNKNOWN;
 }
 
-void ajuster_vue() {
-  if (etat.controleur == nullptr) return;
-  RECT r;
-  GetClientRect(etat.fenetre, &r);
-  etat.controleur->put_Bounds(r);
+void liberer_moteur() {
+  if (etat.controleur) etat.controleur->Close();
+  liberer(etat.vue);
+  liberer(etat.controleur);
+  liberer(etat.environnement);
+}
+
+HRESULT sur_controleur(HRESULT code, ICoreWebView2Controller* controleur) {
+  // Closed meanwhile: the creation was abandoned (E_ABORT) or finished too late. Not an error.
+  if (etat.fenetre == nullptr) return S_OK;
+  if (FAILED(code) || controleur == nullptr) {
+    const auto hr = static_cast<std::uint32_t>(FAILED(code) ? code : E_POINTER);
+    if (creation_abandonnee(hr)) return S_OK;
+    if (creation_a_reessayer(hr) && !etat.nouvel_essai_fait) {
+      // The runtime may have been updated since the environment was made: once more, anew.
+      etat.nouvel_essai_fait = true;
+      PostMessageW(etat.fenetre, kMessageRecreer, 0, 0);
+      return S_OK;
+    }
+    echouer_async(echec_depuis_hresult(hr), cause_hresult(hr));
+    return S_OK;
+  }
+  configurer_vue(controleur);
+  return S_OK;
+}
+
+HRESULT sur_environnement(HRESULT code, ICoreWebView2Environment* environnement) {
+  if (etat.fenetre == nullptr) return S_OK;
+  if (FAILED(code) || environnement == nullptr) {
+    const auto hr = static_cast<std::uint32_t>(FAILED(code) ? code : E_POINTER);
+    if (!creation_abandonnee(hr)) echouer_async(echec_depuis_hresult(hr), cause_hresult(hr));
+    return S_OK;
+  }
+  etat.environnement = environnement;
+  environnement->AddRef();
+  auto* suite = gestionnaire<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>(sur_controleur));
+  const HRESULT hr = environnement->CreateCoreWebView2Controller(etat.fenetre, suite);
+  suite->Release();
+  if (FAILED(hr))
+    echouer_async(echec_depuis_hresult(static_cast<std::uint32_t>(hr)),
+                  cause_hresult(static_cast<std::uint32_t>(hr)));
+  return S_OK;
+}
+
+void terminer_impression() {
+  if (etat.impression)
+    regler_impression(*etat.impression,
+                      Resultat::echec("Impression impossible : la fenêtre a été fermée."));
 }
 
 LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_SIZE:
-      ajuster_vue();
+      if (etat.controleur) {
+        RECT r;
+        GetClientRect(fenetre, &r);
+        etat.controleur->put_Bounds(r);
+      }
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      if (!IsZoomed(fenetre) && !IsIconic(fenetre)) etat.cadre_normal = cadre_fenetre(fenetre);
+      return DefWindowProcW(fenetre, message, w, l);
     case WM_SETFOCUS:
-      if (etat.controleur) etat.controleur->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      deplacer_focus();
       return 0;
-    case WM_GETMINMAXINFO: {
-      const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(fenetre, GWL_STYLE));
-      const SIZE min = taille_exterieure(kLargeurMin, kHauteurMin, dpi_fenetre(fenetre), style);
-      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {min.cx, min.cy};
+    case WM_ACTIVATE:
+      DefWindowProcW(fenetre, message, w, l);
+      if (LOWORD(w) != WA_INACTIVE && HIWORD(w) == 0) deplacer_focus();
       return 0;
-    }
+    case WM_GETMINMAXINFO:
+      appliquer_taille_minimale(fenetre, *reinterpret_cast<MINMAXINFO*>(l));
+      return 0;
     case WM_DPICHANGED: {
       const RECT* propose = reinterpret_cast<const RECT*>(l);
       SetWindowPos(fenetre, nullptr, propose->left, propose->top, propose->right - propose->left,
@@ -170,7 +197,8 @@ LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_CLOSE:
-      // The page may finish its work first; it answers kFermeturePrete, or the timer closes.
+      // The page may finish its work first; it answers "talmeo-fermeture-prete" (which posts
+      // WM_CLOSE again), or the timer closes.
       if (etat.vue && !etat.fermeture_demandee) {
         etat.fermeture_demandee = true;
         auto* fait = gestionnaire<ICoreWebView2ExecuteScriptCompletedHandler>(
@@ -188,10 +216,41 @@ LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
     case WM_TIMER:
       if (w == kMinuterieFermeture) DestroyWindow(fenetre);
       return 0;
+    case kMessageReponse: {
+      std::unique_ptr<std::wstring> reponse(reinterpret_cast<std::wstring*>(l));
+      if (etat.vue) etat.vue->PostWebMessageAsJson(reponse->c_str());
+      return 0;
+    }
+    case kMessageLigne: {
+      std::unique_ptr<std::string> ligne(reinterpret_cast<std::string*>(l));
+      if (erreur_standard_lue()) {
+        std::fprintf(stderr, "%s\n", ligne->c_str());
+        std::fflush(stderr);
+      } else {
+        MessageBoxW(fenetre, large(*ligne).c_str(), large(kTitre).c_str(),
+                    MB_OK | MB_ICONINFORMATION);
+      }
+      return 0;
+    }
+    case kMessageRecreer:
+      liberer_moteur();
+      if (const HRESULT hr = creer_environnement(); FAILED(hr))
+        echouer_async(echec_depuis_hresult(static_cast<std::uint32_t>(hr)),
+                      cause_hresult(static_cast<std::uint32_t>(hr)));
+      return 0;
+    case kMessageImprimer:
+      commencer_impression(*reinterpret_cast<Impression*>(l));
+      return 1;
+    case kMessageChoisirDossier:
+      *reinterpret_cast<std::optional<std::filesystem::path>*>(l) = choisir_dossier();
+      return 0;
     case WM_DESTROY:
       KillTimer(fenetre, kMinuterieFermeture);
-      if (etat.controleur) etat.controleur->Close();
+      memoriser_placement(fenetre, etat.cadre_normal);
+      terminer_impression();
+      // The view goes now: a creation still under way completes with E_ABORT meanwhile.
       etat.fenetre = nullptr;
+      liberer_moteur();
       PostQuitMessage(0);
       return 0;
     default:
@@ -199,182 +258,8 @@ LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
   }
 }
 
-HRESULT sur_fichier(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-  ICoreWebView2WebResourceRequest* requete = nullptr;
-  if (FAILED(args->get_Request(&requete)) || requete == nullptr) return S_OK;
-  LPWSTR uri = nullptr;
-  requete->get_Uri(&uri);
-  requete->Release();
-  const auto texte = prendre(uri);
-  const auto chemin = texte ? chemin_de_uri(*texte, kOrigine) : std::nullopt;
-  if (!chemin) return S_OK;
-  const ReponseFichier r = reponse_fichier(*chemin, kOrigine);
-  IStream* flux = SHCreateMemStream(reinterpret_cast<const BYTE*>(r.corps.data()),
-                                    static_cast<UINT>(r.corps.size()));
-  if (flux == nullptr) return E_OUTOFMEMORY;
-  std::string entetes;
-  for (const auto& [nom, valeur] : r.entetes) entetes += nom + ": " + valeur + "\r\n";
-  ICoreWebView2WebResourceResponse* reponse = nullptr;
-  const HRESULT hr = etat.environnement->CreateWebResourceResponse(
-      flux, r.statut, r.statut == 200 ? L"OK" : L"Not Found", large(entetes).c_str(), &reponse);
-  flux->Release();
-  if (SUCCEEDED(hr)) {
-    args->put_Response(reponse);
-    reponse->Release();
-  }
-  return S_OK;
-}
-
-HRESULT sur_message(ICoreWebView2* vue, ICoreWebView2WebMessageReceivedEventArgs* args) {
-  LPWSTR source = nullptr;
-  args->get_Source(&source);
-  const auto origine = prendre(source);
-  const bool autorisee = origine && page_de_origine(*origine, kOrigine);
-  LPWSTR brut = nullptr;
-  // Not a string: it did not come from the entry point, and has no id to answer.
-  if (FAILED(args->TryGetWebMessageAsString(&brut)) || brut == nullptr) return S_OK;
-  std::u16string u16(reinterpret_cast<const char16_t*>(brut));
-  CoTaskMemFree(brut);
-  if (u16 == kFermeturePrete) {
-    if (autorisee && etat.fermeture_demandee && etat.fenetre) DestroyWindow(etat.fenetre);
-    return S_OK;
-  }
-  // The id is ASCII digits; the rest may be text that is not valid Unicode.
-  const auto separateur = u16.find(u':');
-  if (separateur == std::u16string::npos || separateur > 16) return S_OK;
-  const auto tete = utf8_depuis_utf16(std::u16string_view(u16).substr(0, separateur + 1));
-  const auto appel = tete ? decouper_message(*tete) : std::nullopt;
-  if (!appel) return S_OK;
-  const auto message = utf8_depuis_utf16(std::u16string_view(u16).substr(separateur + 1));
-  nlohmann::json corps = etat.noyau->traiter(
-      autorisee, message ? std::optional<std::string_view>(*message) : std::nullopt);
-  std::wstring reponse = large(texte_reponse_appel(appel->first, std::move(corps)));
-  if (reponse.empty())
-    reponse =
-        large(texte_reponse_appel(appel->first, {{"ok", false}, {"erreur", kMessageInvalide}}));
-  vue->PostWebMessageAsJson(reponse.c_str());
-  return S_OK;
-}
-
-HRESULT sur_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-  LPWSTR uri = nullptr;
-  args->get_Uri(&uri);
-  const auto texte = prendre(uri);
-  if (!texte || !navigation_autorisee(*texte, kOrigine)) args->put_Cancel(TRUE);
-  return S_OK;
-}
-
-HRESULT sur_controleur(HRESULT code, ICoreWebView2Controller* controleur) {
-  if (FAILED(code) || controleur == nullptr) {
-    echouer_async(echec_depuis_hresult(static_cast<std::uint32_t>(code)),
-                  cause_hresult(static_cast<std::uint32_t>(code)));
-    return S_OK;
-  }
-  if (etat.fenetre == nullptr) return S_OK;  // closed meanwhile
-  etat.controleur = controleur;
-  controleur->AddRef();
-  controleur->get_CoreWebView2(&etat.vue);
-  ICoreWebView2* vue = etat.vue;
-
-  ICoreWebView2Settings* reglages = nullptr;
-  if (SUCCEEDED(vue->get_Settings(&reglages)) && reglages) {
-    reglages->put_AreDevToolsEnabled(FALSE);
-    reglages->put_IsStatusBarEnabled(FALSE);
-    reglages->put_AreHostObjectsAllowed(FALSE);
-    reglages->put_IsWebMessageEnabled(TRUE);
-    reglages->put_IsScriptEnabled(TRUE);
-    reglages->Release();
-  }
-  EventRegistrationToken jeton;
-  const std::wstring filtre = large(std::string(kOrigine) + "/*");
-  vue->AddWebResourceRequestedFilter(filtre.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  auto* fichiers = gestionnaire<ICoreWebView2WebResourceRequestedEventHandler>(
-      IID_ICoreWebView2WebResourceRequestedEventHandler,
-      std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>(
-          sur_fichier));
-  vue->add_WebResourceRequested(fichiers, &jeton);
-  fichiers->Release();
-  auto* messages = gestionnaire<ICoreWebView2WebMessageReceivedEventHandler>(
-      IID_ICoreWebView2WebMessageReceivedEventHandler,
-      std::function<HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
-          sur_message));
-  vue->add_WebMessageReceived(messages, &jeton);
-  messages->Release();
-  auto* navigation = gestionnaire<ICoreWebView2NavigationStartingEventHandler>(
-      IID_ICoreWebView2NavigationStartingEventHandler,
-      std::function<HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
-          sur_navigation));
-  vue->add_NavigationStarting(navigation, &jeton);
-  vue->add_FrameNavigationStarting(navigation, &jeton);
-  navigation->Release();
-  // New windows are refused: external links go through the ouvrir_url_externe command.
-  auto* fenetres = gestionnaire<ICoreWebView2NewWindowRequestedEventHandler>(
-      IID_ICoreWebView2NewWindowRequestedEventHandler,
-      std::function<HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
-          [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-            args->put_Handled(TRUE);
-            return S_OK;
-          }));
-  vue->add_NewWindowRequested(fenetres, &jeton);
-  fenetres->Release();
-  // window.close() from the page closes the window, as on Linux.
-  auto* fermeture = gestionnaire<ICoreWebView2WindowCloseRequestedEventHandler>(
-      IID_ICoreWebView2WindowCloseRequestedEventHandler,
-      std::function<HRESULT(ICoreWebView2*, IUnknown*)>([](ICoreWebView2*, IUnknown*) {
-        if (etat.fenetre) PostMessageW(etat.fenetre, WM_CLOSE, 0, 0);
-        return S_OK;
-      }));
-  vue->add_WindowCloseRequested(fermeture, &jeton);
-  fermeture->Release();
-  ajuster_vue();
-
-  // The entry point must be in place before the first page runs: navigate once it is.
-  auto* script = gestionnaire<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-      IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
-      std::function<HRESULT(HRESULT, LPCWSTR)>([](HRESULT code, LPCWSTR) {
-        if (FAILED(code)) {
-          echouer_async(EchecDemarrage::Autre, cause_hresult(static_cast<std::uint32_t>(code)));
-        } else if (etat.vue) {
-          etat.vue->Navigate(large(std::string(kOrigine) + "/index.html").c_str());
-        }
-        return S_OK;
-      }));
-  const HRESULT hr =
-      vue->AddScriptToExecuteOnDocumentCreated(large(script_entree_webview2()).c_str(), script);
-  script->Release();
-  if (FAILED(hr))
-    echouer_async(EchecDemarrage::Autre, cause_hresult(static_cast<std::uint32_t>(hr)));
-  return S_OK;
-}
-
-HRESULT sur_environnement(HRESULT code, ICoreWebView2Environment* environnement) {
-  if (FAILED(code) || environnement == nullptr) {
-    echouer_async(echec_depuis_hresult(static_cast<std::uint32_t>(code)),
-                  cause_hresult(static_cast<std::uint32_t>(code)));
-    return S_OK;
-  }
-  if (etat.fenetre == nullptr) return S_OK;
-  etat.environnement = environnement;
-  environnement->AddRef();
-  auto* suite = gestionnaire<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-      std::function<HRESULT(HRESULT, ICoreWebView2Controller*)>(sur_controleur));
-  const HRESULT hr = environnement->CreateCoreWebView2Controller(etat.fenetre, suite);
-  suite->Release();
-  if (FAILED(hr))
-    echouer_async(echec_depuis_hresult(static_cast<std::uint32_t>(hr)),
-                  cause_hresult(static_cast<std::uint32_t>(hr)));
-  return S_OK;
-}
-
-// Nobody reads the standard error stream of a program started from the desktop: then the
-// failure is also shown in a message box. A caller that redirected it (a script, a test) reads
-// the message there and is never blocked by a box.
 std::string echouer(EchecDemarrage echec, std::string cause) {
-  const HANDLE erreur = GetStdHandle(STD_ERROR_HANDLE);
-  const bool lue = erreur != nullptr && erreur != INVALID_HANDLE_VALUE &&
-                   GetFileType(erreur) != FILE_TYPE_UNKNOWN;
-  if (!lue) {
+  if (!erreur_standard_lue()) {
     MessageBoxW(nullptr, large(message_echec_demarrage(echec, cause)).c_str(),
                 large(kTitre).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
   }
@@ -395,19 +280,72 @@ std::filesystem::path dossier_programme() {
   return std::filesystem::path(chemin).parent_path();
 }
 
-void liberer_tout() {
-  liberer(etat.vue);
-  liberer(etat.controleur);
-  liberer(etat.environnement);
+// The window of the program already running, brought to the front (restored if minimised).
+// It may not exist yet when both were started by one double-click: waits a few seconds.
+void montrer_premier_programme() {
+  for (int essai = 0; essai < 100; ++essai) {
+    if (HWND premiere = FindWindowW(kClasse, nullptr)) {
+      if (IsIconic(premiere)) ShowWindow(premiere, SW_RESTORE);
+      SetForegroundWindow(premiere);
+      return;
+    }
+    Sleep(100);
+  }
 }
 
 }  // namespace
 
+void echouer_async(EchecDemarrage echec, std::string cause) {
+  if (etat.erreur.empty()) {
+    etat.erreur = std::move(cause);
+    etat.echec = echec;
+  }
+  if (etat.fenetre) DestroyWindow(etat.fenetre);
+}
+
+void signaler(std::string ligne) {
+  auto texte = std::make_unique<std::string>(std::move(ligne));
+  if (etat.fenetre &&
+      PostMessageW(etat.fenetre, kMessageLigne, 0, reinterpret_cast<LPARAM>(texte.get())))
+    texte.release();
+}
+
+void mettre_en_file(std::uint64_t id, bool autorisee, std::optional<std::string> message) {
+  commandes.ajouter(id, autorisee, std::move(message));
+}
+
+void deplacer_focus() {
+  if (etat.controleur && etat.fenetre && !IsIconic(etat.fenetre))
+    etat.controleur->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+HRESULT creer_environnement() {
+  auto* pret = gestionnaire<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      std::function<HRESULT(HRESULT, ICoreWebView2Environment*)>(sur_environnement));
+  const HRESULT hr = etat.creer(nullptr, etat.stockage.c_str(), etat.options, pret);
+  pret->Release();
+  return hr;
+}
+
 std::string executer(int, char**, const RegistreCommandes& registre) {
+  // Only the system's folder and the program's own folder are searched for DLLs: a
+  // WebView2Loader.dll (or any DLL it loads) dropped in Downloads or the current folder is
+  // never picked up.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com))
     return echouer(EchecDemarrage::Autre,
                    "COM : " + cause_hresult(static_cast<std::uint32_t>(com)));
+
+  // One program per session: two pages writing one database would undo each other's work,
+  // and the second Wi-Fi server could not listen on its port.
+  HANDLE verrou = CreateMutexW(nullptr, FALSE, kVerrouSession);
+  if (verrou != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(verrou);
+    montrer_premier_programme();
+    return {};
+  }
 
   // The web storage holds every record, account and journal entry: without a known per-user
   // data folder the program refuses to start rather than keep them somewhere lost later.
@@ -418,9 +356,11 @@ std::string executer(int, char**, const RegistreCommandes& registre) {
   const std::filesystem::path stockage = dossier_stockage_webview2(*local);
   if (auto cause = preparer_dossier_ecriture(stockage); !cause.empty())
     return echouer(EchecDemarrage::DossierDonnees, cause);
+  etat.stockage = stockage.wstring();
 
   const std::filesystem::path chargeur = dossier_programme() / kNomChargeur;
-  HMODULE module = LoadLibraryExW(chargeur.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadLibraryExW(chargeur.c_str(), nullptr,
+                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) {
     const DWORD code = GetLastError();
     return echouer(
@@ -428,23 +368,18 @@ std::string executer(int, char**, const RegistreCommandes& registre) {
         "WebView2Loader.dll introuvable ou illisible : " + platform::texte_chemin(chargeur) + " (" +
             platform::texte_erreur(static_cast<int>(code)) + ")");
   }
-  const auto creer = reinterpret_cast<CreerEnvironnement>(
+  etat.creer = reinterpret_cast<CreerEnvironnement>(
       reinterpret_cast<void*>(GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")));
-  if (creer == nullptr)
+  if (etat.creer == nullptr)
     return echouer(EchecDemarrage::ChargeurAbsent,
                    "WebView2Loader.dll sans CreateCoreWebView2EnvironmentWithOptions : " +
                        platform::texte_chemin(chargeur));
 
-  etat.noyau.emplace(registre);
+  etat.options = creer_options_environnement();
   // The environment first: without a runtime this fails at once (and never calls its handler),
   // before any window exists. Its handler runs from the message loop below, once the window
   // has been made.
-  auto* pret = gestionnaire<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-      std::function<HRESULT(HRESULT, ICoreWebView2Environment*)>(sur_environnement));
-  const HRESULT hr = creer(nullptr, stockage.c_str(), nullptr, pret);
-  pret->Release();
-  if (FAILED(hr)) {
+  if (const HRESULT hr = creer_environnement(); FAILED(hr)) {
     return echouer(echec_depuis_hresult(static_cast<std::uint32_t>(hr)),
                    cause_hresult(static_cast<std::uint32_t>(hr)));
   }
@@ -455,8 +390,13 @@ std::string executer(int, char**, const RegistreCommandes& registre) {
   classe.style = CS_HREDRAW | CS_VREDRAW;
   classe.lpfnWndProc = procedure;
   classe.hInstance = instance;
-  classe.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  classe.hIconSm = classe.hIcon;
+  classe.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  // The title bar and the taskbar take the 16 px image of the icon, not the large one shrunk.
+  classe.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   classe.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   classe.lpszClassName = kClasse;
@@ -465,20 +405,17 @@ std::string executer(int, char**, const RegistreCommandes& registre) {
         EchecDemarrage::Autre,
         "classe de fenêtre : " + platform::texte_erreur(static_cast<int>(GetLastError())));
 
-  const DWORD style = WS_OVERLAPPEDWINDOW;
-  const SIZE taille = taille_exterieure(kLargeur, kHauteur, dpi_fenetre(nullptr), style);
-  etat.fenetre =
-      CreateWindowExW(0, kClasse, large(kTitre).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                      taille.cx, taille.cy, nullptr, nullptr, instance, nullptr);
+  // Made hidden, then placed on the screen Windows chose before it is shown.
+  etat.fenetre = CreateWindowExW(0, kClasse, large(kTitre).c_str(), WS_OVERLAPPEDWINDOW,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 nullptr, nullptr, instance, nullptr);
   if (etat.fenetre == nullptr)
     return echouer(EchecDemarrage::Autre,
                    "fenêtre : " + platform::texte_erreur(static_cast<int>(GetLastError())));
-  // Sized again for the screen the window opened on (per-monitor DPI).
-  const UINT dpi = dpi_fenetre(etat.fenetre);
-  const SIZE ajustee = taille_exterieure(kLargeur, kHauteur, dpi, style);
-  SetWindowPos(etat.fenetre, nullptr, 0, 0, ajustee.cx, ajustee.cy, SWP_NOMOVE | SWP_NOZORDER);
-
-  ShowWindow(etat.fenetre, SW_SHOWNORMAL);
+  etat.fil_fenetre = GetCurrentThreadId();
+  commandes.demarrer(registre, etat.fenetre);
+  const bool agrandie = placer_fenetre(etat.fenetre);
+  ShowWindow(etat.fenetre, agrandie ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   UpdateWindow(etat.fenetre);
   SetForegroundWindow(etat.fenetre);
 
@@ -487,13 +424,22 @@ std::string executer(int, char**, const RegistreCommandes& registre) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  liberer_tout();
-  etat.noyau.reset();
+  commandes.arreter();
+  liberer_moteur();
+  liberer(etat.options);
+  if (verrou) CloseHandle(verrou);
   if (!etat.erreur.empty()) return echouer(etat.echec, etat.erreur);
   return {};
 }
 
 std::optional<std::filesystem::path> choisir_dossier() {
+  // Asked by the command thread: the dialog belongs to the window's thread, which runs it.
+  if (GetCurrentThreadId() != etat.fil_fenetre) {
+    std::optional<std::filesystem::path> choix;
+    if (etat.fenetre)
+      SendMessageW(etat.fenetre, kMessageChoisirDossier, 0, reinterpret_cast<LPARAM>(&choix));
+    return choix;
+  }
   IFileOpenDialog* dialogue = nullptr;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&dialogue)))) {
@@ -517,6 +463,23 @@ std::optional<std::filesystem::path> choisir_dossier() {
   }
   dialogue->Release();
   return choix;
+}
+
+Resultat imprimer_page(bool paysage) {
+  Impression impression;
+  impression.paysage = paysage;
+  impression.fini = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // Sent (the window's thread starts the print while this thread waits); fails once the
+  // window is gone.
+  if (impression.fini == nullptr || etat.fenetre == nullptr ||
+      !SendMessageW(etat.fenetre, kMessageImprimer, 0, reinterpret_cast<LPARAM>(&impression))) {
+    if (impression.fini) CloseHandle(impression.fini);
+    return Resultat::echec("Impression impossible : la fenêtre est fermée.");
+  }
+  // Settled by the print's completion, or by the window's end.
+  WaitForSingleObject(impression.fini, INFINITE);
+  CloseHandle(impression.fini);
+  return impression.resultat;
 }
 
 }  // namespace talmeo::fenetre

@@ -77,17 +77,18 @@ bool entree_menu_edition(std::string_view nom) {
 }
 
 std::vector<std::size_t> entrees_menu_a_retirer(const std::vector<EntreeMenu>& entrees) {
+  constexpr std::size_t kAucun = static_cast<std::size_t>(-1);
   std::vector<bool> garder(entrees.size(), false);
   bool apres_entree = false;  // a kept command stands before, since the last kept separator
-  std::optional<std::size_t> separateur_en_attente;
+  std::size_t separateur_en_attente = kAucun;
   for (std::size_t i = 0; i < entrees.size(); ++i) {
     if (entrees[i].separateur) {
-      if (apres_entree && !separateur_en_attente) separateur_en_attente = i;
+      if (apres_entree && separateur_en_attente == kAucun) separateur_en_attente = i;
       continue;
     }
     if (!entree_menu_edition(entrees[i].nom)) continue;
-    if (separateur_en_attente) garder[*separateur_en_attente] = true;
-    separateur_en_attente.reset();
+    if (separateur_en_attente != kAucun) garder[separateur_en_attente] = true;
+    separateur_en_attente = kAucun;
     garder[i] = true;
     apres_entree = true;
   }
