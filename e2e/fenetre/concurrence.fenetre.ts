@@ -53,6 +53,7 @@ interface Conflit {
   local: Partial<Medicament>;
   distant: Partial<Medicament>;
   suppression?: 'local' | 'distant';
+  auteur?: string;
 }
 
 /** A medicine as a phone creates it. */
@@ -442,6 +443,13 @@ describe('rien d’écrasé en silence entre l’appareil maître et les télép
     for (const ecrit of ecrits) {
       const garde = ecrit.refuse || (stockee !== undefined && ecrit.dans(stockee)) || conflits.some((x) => ecrit.dans(x.local) || ecrit.dans(x.distant));
       expect(garde, `${ecrit.quoi} perdu : ${JSON.stringify({ stockee, conflits })}`).toBe(true);
+    }
+    // Each accepted phone change waiting here as a conflict is told to that phone, with its account.
+    if (partageActif) {
+      const vue = await api('GET', '/api/wifi/snapshot', undefined, jetonCaisse3);
+      const retours = ((vue.json.compte as { retours?: { op_uuid: string; id: string }[] } | undefined)?.retours ?? []).filter((r) => r.id === id);
+      const attendus = conflits.filter((x) => x.auteur === 'caisse3').map((x) => (x.suppression === 'distant' ? '' : String(x.distant.op_uuid)));
+      expect(retours.map((r) => r.op_uuid).sort()).toEqual(attendus.sort());
     }
     // The server's copy follows the main device's record.
     if (partageActif) {
