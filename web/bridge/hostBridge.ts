@@ -206,9 +206,33 @@ function imprimerFenetre(): void {
   }
 }
 
+/** The Windows host's answer when its engine cannot print without headers and footers. */
+export const IMPRESSION_NON_DISPONIBLE = 'Impression directe non disponible avec cette version du moteur web.';
+
+/** A print asked of the host: done, or refused with its reason; `repli`: the page prints by itself instead. */
+export type ResultatImpressionHote = { ok: true } | { ok: false; message: string; repli: boolean };
+
 export const HostBridge = {
   hotePresent(): boolean {
     return pointEntreeHote() !== null;
+  },
+
+  /** The page runs in the Windows window (WebView2), whose host prints without the browser's headers and footers. */
+  hoteWebView2(): boolean {
+    const chrome = (globalThis as { chrome?: { webview?: { postMessage?: unknown } } }).chrome;
+    return pointEntreeHote() !== null && typeof chrome?.webview?.postMessage === 'function';
+  },
+
+  /** Prints the page as laid out for print through the Windows host (command `imprimer_page`). */
+  async imprimerPageHote(paysage: boolean): Promise<ResultatImpressionHote> {
+    if (!HostBridge.hoteWebView2()) return { ok: false, message: IMPRESSION_NON_DISPONIBLE, repli: true };
+    try {
+      await invoquer('imprimer_page', { paysage });
+      return { ok: true };
+    } catch (e) {
+      const message = texteErreur(e);
+      return { ok: false, message, repli: message === IMPRESSION_NON_DISPONIBLE || message.startsWith('Commande inconnue') };
+    }
   },
 
   async enregistrerFichier(

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { echapperHtml, ID_ZONE_IMPRESSION, imprimerDescription, pagePourImpression } from './impression';
+import { IMPRESSION_NON_DISPONIBLE } from '../bridge/hostBridge';
 import type { DocumentDescription } from './types';
 
 const base: DocumentDescription = {
@@ -92,6 +93,7 @@ describe('page imprimable', () => {
 describe('impression', () => {
   afterEach(() => {
     delete (globalThis as Record<string, unknown>).__TALMEO__;
+    delete (globalThis as Record<string, unknown>).chrome;
     document.getElementById(ID_ZONE_IMPRESSION)?.remove();
     vi.useRealTimers();
     vi.restoreAllMocks();
@@ -114,5 +116,36 @@ describe('impression', () => {
     await imprimerDescription({ ...base, titre: 'Second' });
     expect(document.querySelectorAll(`#${ID_ZONE_IMPRESSION}`)).toHaveLength(1);
     expect(document.getElementById(ID_ZONE_IMPRESSION)?.querySelector('h1')?.textContent).toBe('SECOND');
+  });
+
+  // The Windows window: the host prints without the browser's headers and footers; an older
+  // engine lets the page print by itself with its margins inside the page; a printer failure
+  // is the host's message.
+  it('fenêtre Windows : imprimée par l’hôte, repli sur print() sans marges de page, échec rapporté', async () => {
+    const invoke = vi.fn(async (_commande: string, _args: Record<string, unknown>): Promise<unknown> => null);
+    (globalThis as Record<string, unknown>).__TALMEO__ = { core: { invoke } };
+    (globalThis as Record<string, unknown>).chrome = { webview: { postMessage: () => undefined } };
+    const imprimer = vi.fn();
+    window.print = imprimer;
+    const style = () => document.getElementById(`${ID_ZONE_IMPRESSION}-style`)?.textContent ?? '';
+
+    const r = await imprimerDescription({ ...base, orientation: 'landscape' });
+    expect(r).toEqual({ ok: true, message: "Document envoyé vers l'imprimante par défaut." });
+    expect(invoke).toHaveBeenCalledWith('imprimer_page', { paysage: true });
+    expect(document.getElementById(ID_ZONE_IMPRESSION)).not.toBeNull();
+    expect(style()).not.toContain('@page{margin:0}');
+
+    invoke.mockRejectedValueOnce(IMPRESSION_NON_DISPONIBLE);
+    const repli = await imprimerDescription({ ...base, orientation: 'portrait' });
+    expect(repli.ok).toBe(true);
+    expect(invoke).toHaveBeenLastCalledWith('imprimer_page', { paysage: false });
+    await vi.waitFor(() => expect(imprimer).toHaveBeenCalledTimes(1), { timeout: 5000 });
+    expect(style()).toContain('@page{margin:0}');
+    expect(style()).toMatch(/#talmeo-zone-impression\{padding:\d+(\.\d+)?mm!important/);
+
+    invoke.mockRejectedValueOnce('Impression impossible : aucune imprimante disponible.');
+    const echec = await imprimerDescription(base);
+    expect(echec).toEqual({ ok: false, message: 'Impression impossible : aucune imprimante disponible.' });
+    expect(imprimer).toHaveBeenCalledTimes(1);
   });
 });

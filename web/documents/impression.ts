@@ -112,41 +112,85 @@ export function retirerZoneImpression(): void {
 }
 
 /**
- * Desktop window: the document goes into the main page, invisible on screen,
- * and a print-only style sheet hides everything else while printing. It stays
- * until the next print (or a while after the print), since the engine may
- * still lay out pages once the print call has returned.
+ * Lays a page into the main document, invisible on screen, under a print-only
+ * style sheet that hides everything else while printing. It stays until the
+ * next print (or a while after it), since the engine may still lay out pages
+ * once the print call has returned.
  */
-export function imprimerDansLaFenetre(d: DocumentDescription): ResultatAction {
-  const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
+function poserZone(regleDePage: string, reglesZone: (zone: string) => string, html: string): HTMLStyleElement {
   retirerZoneImpression();
+  const zone = `#${ID_ZONE_IMPRESSION}`;
   const style = document.createElement('style');
   style.id = `${ID_ZONE_IMPRESSION}-style`;
-  const zone = `#${ID_ZONE_IMPRESSION}`;
   style.textContent = `@media screen{${zone}{display:none!important}}
-@media print{${regleDePage(o)}
+@media print{${regleDePage}
 html,body{background:#fff!important;height:auto!important;min-height:0!important;overflow:visible!important;margin:0!important;padding:0!important}
 body>*:not(${zone}){display:none!important}
-${zone}{display:block!important}}${regles(zone, o)}`;
+${zone}{display:block!important}}${reglesZone(zone)}`;
   const div = document.createElement('div');
   div.id = ID_ZONE_IMPRESSION;
   div.className = 'talmeo-impression-doc';
-  div.innerHTML = corps(d);
+  div.innerHTML = html;
   document.head.appendChild(style);
   document.body.appendChild(div);
-  const apres = () => {
-    window.removeEventListener('afterprint', apres);
-    clearTimeout(minuterieNettoyage);
-    minuterieNettoyage = setTimeout(retirerZoneImpression, 30000);
-  };
-  window.addEventListener('afterprint', apres);
+  return style;
+}
+
+/**
+ * The page's margins moved from the `@page` rule into the zone's padding
+ * (repeated on every printed page): with no page margin left, the browser has
+ * no room to print its headers and footers (the page's address, the date,
+ * the title).
+ */
+export function margesDansLaZone(style: HTMLStyleElement, margeMm: number): void {
+  style.textContent += `@media print{@page{margin:0}#${ID_ZONE_IMPRESSION}{padding:${margeMm}mm!important;box-decoration-break:clone;-webkit-box-decoration-break:clone}}`;
+}
+
+/**
+ * Prints the zone laid into the page. The Windows window's engine would add
+ * its headers and footers to `print()`: its host prints the page without
+ * them, straight to the default printer, and the result says whether it
+ * could; when that host cannot (an older engine), the page prints by itself
+ * with its margins in the zone. Elsewhere (the Linux window), `print()` as
+ * always. Null when printing was started.
+ */
+async function imprimerZone(style: HTMLStyleElement, paysage: boolean, margeMm: number): Promise<ResultatAction | null> {
+  if (HostBridge.hoteWebView2()) {
+    await new Promise((fin) => setTimeout(fin, 180));
+    const r = await HostBridge.imprimerPageHote(paysage);
+    if (r.ok) return null;
+    if (!r.repli) return { ok: false, message: r.message };
+    margesDansLaZone(style, margeMm);
+    imprimerFenetreApres(0);
+    return null;
+  }
+  imprimerFenetreApres(180);
+  return null;
+}
+
+function imprimerFenetreApres(delaiMs: number): void {
   setTimeout(() => {
     try {
       window.print();
     } catch {
       // no print facility: nothing more to do
     }
-  }, 180);
+  }, delaiMs);
+}
+
+/** Desktop window: the document goes into the main page and is printed from there. */
+export async function imprimerDansLaFenetre(d: DocumentDescription): Promise<ResultatAction> {
+  const o: Orientation = d.orientation === 'landscape' ? 'landscape' : 'portrait';
+  const style = poserZone(regleDePage(o), (zone) => regles(zone, o), corps(d));
+  const apres = () => {
+    window.removeEventListener('afterprint', apres);
+    clearTimeout(minuterieNettoyage);
+    minuterieNettoyage = setTimeout(retirerZoneImpression, 30000);
+  };
+  window.addEventListener('afterprint', apres);
+  const echec = await imprimerZone(style, o === 'landscape', geometrieA4(o).margeCssMm);
+  if (echec) return echec;
+  if (HostBridge.hoteWebView2()) return { ok: true, message: "Document envoyé vers l'imprimante par défaut." };
   return { ok: true, message: "Aperçu d'impression A4 envoyé vers l'imprimante." };
 }
 
@@ -169,6 +213,8 @@ export interface PageAImprimer {
   regles: (portee: string) => string;
   /** Body HTML, record text already escaped. */
   corps: string;
+  /** The margin of the `@page` rule, in millimetres (moved into the page when printing without it). */
+  margeMm: number;
 }
 
 /** The page as a complete HTML document. */
@@ -183,28 +229,8 @@ body{margin:0;background:#fff}${p.regles('.talmeo-impression-doc')}</style></hea
  */
 export async function imprimerPage(p: PageAImprimer): Promise<ResultatAction> {
   if (!HostBridge.hotePresent()) return HostBridge.imprimerDocument(documentDePage(p));
-  retirerZoneImpression();
-  const zone = `#${ID_ZONE_IMPRESSION}`;
-  const style = document.createElement('style');
-  style.id = `${ID_ZONE_IMPRESSION}-style`;
-  style.textContent = `@media screen{${zone}{display:none!important}}
-@media print{${p.regleDePage}
-html,body{background:#fff!important;height:auto!important;min-height:0!important;overflow:visible!important;margin:0!important;padding:0!important}
-body>*:not(${zone}){display:none!important}
-${zone}{display:block!important}}${p.regles(zone)}`;
-  const div = document.createElement('div');
-  div.id = ID_ZONE_IMPRESSION;
-  div.className = 'talmeo-impression-doc';
-  div.innerHTML = p.corps;
-  document.head.appendChild(style);
-  document.body.appendChild(div);
+  const style = poserZone(p.regleDePage, p.regles, p.corps);
   minuterieNettoyage = setTimeout(retirerZoneImpression, 60000);
-  setTimeout(() => {
-    try {
-      window.print();
-    } catch {
-      // no print facility: nothing more to do
-    }
-  }, 180);
-  return { ok: true, message: "Ticket envoyé vers l'imprimante." };
+  const echec = await imprimerZone(style, false, p.margeMm);
+  return echec ?? { ok: true, message: "Ticket envoyé vers l'imprimante." };
 }

@@ -188,6 +188,7 @@ export function pageTicket(t: TicketCaisse): PageAImprimer {
   return {
     titre: t.titre,
     regleDePage: `@page{size:${t.largeur}mm auto;margin:${MARGE_MM}mm}`,
+    margeMm: MARGE_MM,
     regles: (p) => `${p}{width:${t.largeur - 2 * MARGE_MM}mm;font-family:Arial,sans-serif;font-size:${taille}px;color:#000;background:#fff}
 ${p} .v{display:flex;justify-content:space-between;gap:6px}${p} .v span:last-child{text-align:right;white-space:nowrap}
 ${p} .g{font-weight:bold}${p} .c{text-align:center}${p} .p{font-size:${taille - 1}px}${p} hr{border:0;border-top:1px dashed #000;margin:4px 0}`,
