@@ -7,7 +7,10 @@
 #   2. with the real loader and no runtime: exit status non-zero, the French start-up message,
 #      the storage folder made under %LOCALAPPDATA%; without the loader: the loader message;
 #      a data folder that cannot be made: the data folder message;
-#   3. the installer: silent install and uninstall, the data folder kept.
+#   3. the installer: silent install and uninstall, the data folder kept;
+#   4. signing: the program, the installer and the uninstaller signed with a throwaway
+#      certificate made here, each signature checked by osslsigncode;
+#   5. the window itself against the test double of the runtime (tools/test_windows_fenetre.sh).
 # Usage: test_windows_programme.sh <build folder>
 set -euo pipefail
 
@@ -92,6 +95,38 @@ rm -rf "$local_unix/com.talmeo.verolan"
 echo x >"$local_unix/com.talmeo.verolan"
 demarrage_refuse "dossier de données impossible" "$essai/avec/talmeo-verolan.exe" \
   "^Erreur au démarrage de l'application TALMEO : dossier de données .*com.talmeo.verolan.WebView2 impossible à créer"
+
+# --- 4. Signing -----------------------------------------------------------------------------
+# A throwaway self-signed certificate: the pipeline of a release (tools/signer_windows.sh with
+# TALMEO_SIGNATURE_PFX and TALMEO_SIGNATURE_MOT_DE_PASSE), checked with osslsigncode verify.
+rm -f "$local_unix/com.talmeo.verolan"
+signature="$essai/signature"
+mkdir -p "$signature/source"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$signature/cle.pem" -out "$signature/certificat.pem" \
+  -days 2 -subj "/CN=TALMEO Verolan (essai de signature)" >/dev/null 2>&1
+openssl pkcs12 -export -out "$signature/essai.pfx" -inkey "$signature/cle.pem" -in "$signature/certificat.pem" \
+  -passout pass:essai-signature >/dev/null 2>&1
+cp "$programme" "$build/WebView2Loader.dll" "$build/WebView2Loader-LICENSE.txt" "$build/WebView2Loader-NOTICE.txt" "$signature/source/"
+export TALMEO_SIGNATURE_PFX="$signature/essai.pfx" TALMEO_SIGNATURE_MOT_DE_PASSE=essai-signature
+signe() { osslsigncode verify -CAfile "$signature/certificat.pem" -in "$1" 2>&1 | grep -q "Signature verification: ok"; }
+verifier "signature : programme signé" bash tools/signer_windows.sh "$signature/source/talmeo-verolan.exe"
+verifier "signature : programme vérifié" signe "$signature/source/talmeo-verolan.exe"
+makensis -V2 -DVERSION="$version" -DSOURCE="$signature/source" -DICONE="$PWD/web/medias/logos/talmeo.ico" \
+  -DSORTIE="$signature/installation.exe" -DSIGNER="$PWD/tools/signer_windows.sh" \
+  host/windows/installateur.nsi >"$signature/makensis.log" 2>&1 || echec "signature : installateur non construit ($(tail -3 "$signature/makensis.log"))"
+unset TALMEO_SIGNATURE_PFX TALMEO_SIGNATURE_MOT_DE_PASSE
+verifier "signature : installateur vérifié" signe "$signature/installation.exe"
+# An unsigned program is not taken for a signed one.
+if signe "$programme"; then echec "signature : programme non signé vu comme signé"; fi
+timeout --kill-after=10 300 wine "$signature/installation.exe" /S >"$essai/installation-signee.log" 2>&1 || echec "signature : installation (statut $?)"
+timeout 120 wineserver -w
+verifier "signature : programme installé vérifié" signe "$dossier/talmeo-verolan.exe"
+verifier "signature : désinstallateur vérifié" signe "$dossier/desinstaller.exe"
+timeout --kill-after=10 300 wine "$dossier/desinstaller.exe" /S >"$essai/desinstallation-signee.log" 2>&1 || echec "signature : désinstallation (statut $?)"
+timeout 120 wineserver -w
+
+# --- 5. The window, against the test double of the runtime ----------------------------------
+bash tools/test_windows_fenetre.sh "$build" "$installateur" || echecs=$((echecs + 1))
 
 rm -rf "$essai"
 if [ "$echecs" -ne 0 ]; then
