@@ -1,7 +1,8 @@
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
-import { cpSync, existsSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { cpSync, existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { constants, gzipSync } from 'node:zlib';
 import { remplacerRequeteMedia } from './web/ui/navigation/largeurs';
 
 const racine = resolve(import.meta.dirname, 'web');
@@ -17,6 +18,36 @@ function fichiersStatiques(): Plugin {
         const source = resolve(racine, nom);
         if (existsSync(source)) cpSync(source, resolve(sortie, nom), { recursive: true });
       }
+    },
+  };
+}
+
+/** Text files worth compressing: the phones download them over the pharmacy's Wi-Fi. */
+const COMPRESSIBLES = /\.(js|mjs|css|svg|json)$/;
+
+/**
+ * Stores a gzip copy ("<name>.gz") of every text file of the build beside it, compressed
+ * once at the highest level: the sharing server sends it to the phones that accept gzip.
+ */
+function copiesCompressees(): Plugin {
+  let dossierSortie = sortie;
+  return {
+    name: 'talmeo-copies-compressees',
+    apply: 'build',
+    configResolved(config) {
+      dossierSortie = resolve(config.root, config.build.outDir);
+    },
+    closeBundle() {
+      const parcourir = (dossier: string) => {
+        for (const nom of readdirSync(dossier)) {
+          const chemin = join(dossier, nom);
+          if (statSync(chemin).isDirectory()) parcourir(chemin);
+          else if (COMPRESSIBLES.test(nom) && statSync(chemin).size > 1024) {
+            writeFileSync(`${chemin}.gz`, gzipSync(readFileSync(chemin), { level: constants.Z_BEST_COMPRESSION }));
+          }
+        }
+      };
+      if (existsSync(dossierSortie)) parcourir(dossierSortie);
     },
   };
 }
@@ -39,7 +70,7 @@ export default defineConfig({
   root: racine,
   base: './',
   publicDir: false,
-  plugins: [react(), fichiersStatiques()],
+  plugins: [react(), fichiersStatiques(), copiesCompressees()],
   css: { postcss: { plugins: [largeursNommees] } },
   build: {
     outDir: sortie,
@@ -47,6 +78,11 @@ export default defineConfig({
     assetsDir: 'assets',
     chunkSizeWarningLimit: 2500,
     modulePreload: { polyfill: false },
+    rollupOptions: {
+      // Our own modules do nothing when imported but declare (style sheets aside): what a
+      // chunk does not use of a module it imports is left out of it.
+      treeshake: { moduleSideEffects: (id: string) => !id.startsWith(racine) || id.endsWith('.css') },
+    },
   },
   server: { host: '127.0.0.1' },
   preview: { host: '127.0.0.1', allowedHosts: ['talmeo.lan'] },

@@ -118,6 +118,13 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     await page.goto(`http://talmeo.lan:${port}/rejoindre-equipe?invite=${code}`);
     await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor();
     expect(await page.evaluate('[window.isSecureContext, typeof crypto.subtle]')).toEqual([false, 'undefined']);
+    // The phone loads its own part of the page's script, compressed (the build stores a gzip copy).
+    const scripts = (await page.evaluate(
+      "performance.getEntriesByType('resource').filter((e) => e.name.endsWith('.js')).map((e) => [e.name, e.encodedBodySize, e.decodedBodySize])",
+    )) as [string, number, number][];
+    expect(scripts.some(([nom]) => nom.includes('AppareilPrincipal'))).toBe(false);
+    // (a file of less than 1 KiB gains nothing from it and goes as it is)
+    expect(scripts.filter(([, transmis, decode]) => decode > 1024 && transmis >= decode)).toEqual([]);
     expect(await page.getByLabel("Code d'invitation à 6 chiffres *").inputValue()).toBe(code);
     await page.getByRole('button', { name: "Valider le code d'invitation" }).click();
     await page

@@ -265,6 +265,40 @@ TEST(PageMarquee, SansIndexOuSansSource) {
   EXPECT_EQ(reponse_statique(SourceFichiers{}, "/a.js").corps, "Not Found");
 }
 
+// A file stored compressed by the build goes compressed only to a client that accepts gzip;
+// either way the answer says it depends on Accept-Encoding. Built files may be kept for good.
+TEST(FichiersStatiques, CompressesEtDurables) {
+  const auto source = essai::source_essai({{"index.html", "<head></head>"},
+                                           {"assets/app-1a2b.js", "clair"},
+                                           {"assets/app-1a2b.js.gz", "\x1f\x8b-gz"},
+                                           {"favicon.svg", "<svg/>"}});
+  auto entete = [](const Reponse& r, const std::string& nom) {
+    for (const auto& [n, v] : r.entetes)
+      if (n == nom) return v;
+    return std::string("-");
+  };
+  const struct {
+    std::string chemin;
+    bool gzip;
+    std::string corps, encodage, vary, cache;
+  } cas[] = {
+      {"/assets/app-1a2b.js", true, "\x1f\x8b-gz", "gzip", "Accept-Encoding",
+       "public, max-age=31536000, immutable"},
+      {"/assets/app-1a2b.js", false, "clair", "-", "Accept-Encoding",
+       "public, max-age=31536000, immutable"},
+      {"/favicon.svg", true, "<svg/>", "-", "-", "-"},
+  };
+  for (const auto& c : cas) {
+    const Reponse r = reponse_statique(source, c.chemin, c.gzip);
+    EXPECT_EQ(r.code, 200) << c.chemin;
+    EXPECT_EQ(r.corps_entier(), c.corps) << c.chemin;
+    EXPECT_EQ(r.type, type_selon_extension(c.chemin)) << c.chemin;
+    EXPECT_EQ(entete(r, "Content-Encoding"), c.encodage) << c.chemin << c.gzip;
+    EXPECT_EQ(entete(r, "Vary"), c.vary) << c.chemin;
+    EXPECT_EQ(entete(r, "Cache-Control"), c.cache) << c.chemin;
+  }
+}
+
 TEST(TypesDeContenu, SelonExtension) {
   const std::pair<std::string, std::string> cas[] = {
       {"a.HTML", "text/html; charset=utf-8"},

@@ -82,7 +82,7 @@ std::string inserer_marqueur(std::string_view page) {
   return out;
 }
 
-Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin) {
+Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin, bool gzip_accepte) {
   if (est_page(chemin)) return page(source);
   std::string_view dernier =
       chemin.substr(chemin.rfind('/') == std::string_view::npos ? 0 : chemin.rfind('/') + 1);
@@ -91,6 +91,15 @@ Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin) 
   if (!fichier) return reponse_texte(404, "Not Found");
   Reponse r{.code = 200, .type = fichier->type, .corps_externe = fichier->octets};
   if (r.corps_externe.data() == nullptr) r.corps_externe = std::string_view("", 0);
+  if (auto compresse = resoudre_fichier(source, std::string(chemin) + ".gz")) {
+    r.entetes.emplace_back("Vary", "Accept-Encoding");
+    if (gzip_accepte && compresse->octets.data() != nullptr) {
+      r.corps_externe = compresse->octets;
+      r.entetes.emplace_back("Content-Encoding", "gzip");
+    }
+  }
+  if (chemin.starts_with("/assets/"))
+    r.entetes.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
   return r;
 }
 

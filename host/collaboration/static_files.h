@@ -36,7 +36,10 @@ inline constexpr std::string_view kMarqueur = R"(<meta name="talmeo-wifi-host" c
 // Puts the marker before every "</head>", or before the whole page when it has none.
 std::string inserer_marqueur(std::string_view page);
 
-// Answer to GET or HEAD on a path that no API route took.
-Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin);
+// Answer to GET or HEAD on a path that no API route took. A text file the build also
+// stored compressed ("<name>.gz") goes compressed to a client that accepts gzip; built
+// files (under /assets/, their names carry a hash of their content) may be kept for good.
+Reponse reponse_statique(const SourceFichiers& source, std::string_view chemin,
+                         bool gzip_accepte = false);
 
 }  // namespace talmeo::collaboration

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "collaboration/negociation.h"
 #include "collaboration/wifi_api.h"
 #include "collaboration/wifi_state_file.h"
 #include "platform/platform.h"
@@ -103,7 +104,8 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
     return reponse;
   }
   if (r.methode == "GET" || r.methode == "HEAD")
-    return reponse_statique(coeur.options.fichiers, r.chemin);
+    return reponse_statique(coeur.options.fichiers, r.chemin,
+                            r.accept_encoding && accepte_gzip(*r.accept_encoding));
   return reponse_texte(405, "Method Not Allowed");
 }
 

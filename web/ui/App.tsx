@@ -8,11 +8,22 @@
 // preferences, bridge), which never import it back.
 
 import { IDENTITE_APPLICATION } from '../identite';
-import { AppareilCollaborateur } from './shell/AppareilCollaborateur';
-import { AppareilPrincipal } from './shell/AppareilPrincipal';
+import { lazy, Suspense } from 'react';
 import { EcranIncident } from './shell/EcranIncident';
 import { useDemarrage } from './shell/useDemarrage';
 import { useSuiviClavier } from './shell/useDisposition';
+
+// Each kind of device loads only its own shell: a phone never downloads the main device's.
+const AppareilCollaborateur = lazy(() => import('./shell/AppareilCollaborateur').then((m) => ({ default: m.AppareilCollaborateur })));
+const AppareilPrincipal = lazy(() => import('./shell/AppareilPrincipal').then((m) => ({ default: m.AppareilPrincipal })));
+
+function Chargement() {
+  return (
+    <main className="talmeo-chargement">
+      <p>Chargement de {IDENTITE_APPLICATION.nom}...</p>
+    </main>
+  );
+}
 
 export function App() {
   const demarrage = useDemarrage();
@@ -20,16 +31,20 @@ export function App() {
 
   switch (demarrage.etat) {
     case 'chargement':
-      return (
-        <main className="talmeo-chargement">
-          <p>Chargement de {IDENTITE_APPLICATION.nom}...</p>
-        </main>
-      );
+      return <Chargement />;
     case 'incident':
       return <EcranIncident incident={demarrage.incident} action="Réessayer" surAction={demarrage.reessayer} />;
     case 'collaborateur':
-      return <AppareilCollaborateur detection={demarrage.detection} session={demarrage.session} />;
+      return (
+        <Suspense fallback={<Chargement />}>
+          <AppareilCollaborateur detection={demarrage.detection} session={demarrage.session} />
+        </Suspense>
+      );
     case 'principal':
-      return <AppareilPrincipal demarrage={demarrage.principal} />;
+      return (
+        <Suspense fallback={<Chargement />}>
+          <AppareilPrincipal demarrage={demarrage.principal} />
+        </Suspense>
+      );
   }
 }

@@ -8,7 +8,7 @@ import { lotsARetirer, type Fiche, type ModuleDefinition } from '../../engine';
 import { adopterStructure, type Structure } from '../../access/structure';
 import { decrireDocumentModule, type AlignementsModule } from '../../documents/decrireDocument';
 import { exporterFicheVierge, exporterPdf, genererPdfBase64, preparerRenduEnArrierePlan } from '../../documents/generateurPdf';
-import { imprimerDescription, retirerZoneImpression } from '../../documents/impression';
+import { imprimerDescription } from '../../documents/impression';
 import { decrireLotsARetirer } from '../../documents/lotsARetirer';
 import { enregistrerOrientation, libelleOrientation, type Orientation } from '../../documents/orientations';
 import type { DocumentDescription } from '../../documents/types';
@@ -19,6 +19,9 @@ import { ApercuDocument } from './ApercuDocument';
 import { avecOccupation } from '../commun/etatOccupation';
 import './apercu.css';
 import { texteErreur } from '../../engine/erreurs';
+import { fermerApercu, lireApercuOuvert, ouvrirApercu, sAbonnerApercu } from './apercuOuvert';
+
+export { fermerApercu, fermerDocumentsAffiches, ouvrirApercu } from './apercuOuvert';
 
 function alignementsDuModule(moduleId: string): AlignementsModule {
   const reglages = lireReglagesTableau(moduleId);
@@ -102,44 +105,6 @@ function ApercuDemande({ demande, onFermer }: { demande: DemandeDocument; onFerm
   );
 }
 
-// The open preview: at most one, drawn by `ZoneApercu` in the workspace's tree.
-// The state lives here so that a lock (which takes the workspace away) and the
-// workspace's own actions reach it the same way.
-let apercuOuvert: { demande: DemandeDocument; numero: number } | null = null;
-let numeroApercu = 0;
-const abonnes = new Set<() => void>();
-
-function publier(suivant: typeof apercuOuvert): void {
-  apercuOuvert = suivant;
-  for (const abonne of abonnes) abonne();
-}
-
-function sAbonner(abonne: () => void): () => void {
-  abonnes.add(abonne);
-  return () => abonnes.delete(abonne);
-}
-
-/** Closes the open preview, if any. */
-export function fermerApercu(): void {
-  if (apercuOuvert) publier(null);
-}
-
-/**
- * Takes every document that shows records off the page: the preview and the
- * document laid into the page for printing. Called when the session locks or
- * ends, so that nothing stays readable over the sign-in screen.
- */
-export function fermerDocumentsAffiches(): void {
-  fermerApercu();
-  retirerZoneImpression();
-}
-
-/** Opens the preview over the page (replacing an open one). */
-export function ouvrirApercu(demande: DemandeDocument): void {
-  numeroApercu += 1;
-  publier({ demande, numero: numeroApercu });
-}
-
 /**
  * Where the open preview is drawn: over the whole page (a portal into the
  * body), but inside the application's tree, so that it goes away with the
@@ -147,7 +112,7 @@ export function ouvrirApercu(demande: DemandeDocument): void {
  * on a back request.
  */
 export function ZoneApercu() {
-  const ouvert = useSyncExternalStore(sAbonner, () => apercuOuvert);
+  const ouvert = useSyncExternalStore(sAbonnerApercu, lireApercuOuvert);
   useEffect(() => () => fermerApercu(), []);
   if (!ouvert) return null;
   return createPortal(

@@ -16,7 +16,7 @@ import {
   type ConflitSynchronisation,
   type DetectionCollaborateur,
 } from '../../collaboration';
-import { fermerDocumentsAffiches } from '../apercu/actionsDocuments';
+import { fermerDocumentsAffiches } from '../apercu/apercuOuvert';
 import { useConflits } from '../conflits/useConflits';
 import { envoyeurCollaborateur } from '../module/envoyeurCollaborateur';
 import { EcranRejoindre } from '../rejoindre/EcranRejoindre';

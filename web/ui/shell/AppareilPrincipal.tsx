@@ -18,7 +18,7 @@ import {
   type Structure,
 } from '../../access';
 import { texteErreur } from '../../engine/erreurs';
-import { fermerDocumentsAffiches } from '../apercu/actionsDocuments';
+import { fermerDocumentsAffiches } from '../apercu/apercuOuvert';
 import { useCycleCollaboration } from '../commun/useCycleCollaboration';
 import { usePlanificateurSauvegarde } from '../commun/sauvegardeAuto';
 import { AssistantPremierLancement } from './AssistantPremierLancement';

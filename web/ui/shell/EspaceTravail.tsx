@@ -2,12 +2,11 @@
 // that float over it. Holds the navigation state and gives the screens the
 // shell context.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { estRole, permissionsDuRole, type Compte, type Structure } from '../../access';
 import type { RecordStore } from '../../engine';
 import type { ControleurCollaboration, TablesCollaborateur } from '../../collaboration';
 import type { EnvoyeurChangement } from '../commun/ecriture';
-import { EcranEquipe } from '../equipe/EcranEquipe';
 import {
   ShellContext,
   type AffichageFormulaire,
@@ -17,15 +16,9 @@ import {
   type Theme,
   type VueEspace,
 } from '../contexteShell';
-import { EcranAide } from '../aide/EcranAide';
-import { EcranApropos } from '../aide/EcranApropos';
-import { EcranJournal } from '../ecrans/EcranJournal';
 import { EcranProvisoire } from '../ecrans/EcranProvisoire';
-import { EcranFormation } from '../formation/EcranFormation';
-import { EcranParametres } from '../ecrans/parametres/EcranParametres';
 import { TableauDeBord } from '../ecrans/TableauDeBord';
 import { moduleParId } from '../../engine';
-import { EcranModule } from '../module/EcranModule';
 import { REGISTRE_ECRANS } from '../navigation/registre';
 import { useHistoriqueRetour } from '../navigation/historique';
 import { acheminerRetour, ContexteRetour, creerRegistreRetour, ecouterEchap } from '../navigation/retour';
@@ -35,6 +28,7 @@ import { BarreContextuelle } from './BarreContextuelle';
 import { BarreInferieure } from './BarreInferieure';
 import { BarreLaterale } from './BarreLaterale';
 import { ConfirmationSortie } from './ConfirmationSortie';
+import { EcranAide, EcranApropos, EcranEquipe, EcranFormation, EcranJournal, EcranModule, EcranParametres } from './ecransALaDemande';
 import { EnTete } from './EnTete';
 import { ecranPermis } from './entreesMenus';
 import { MenuModules } from './MenuModules';
@@ -262,7 +256,7 @@ export function EspaceTravail(p: ProprietesEspace) {
           <BarreLaterale repliee={barreRepliee} />
           <main className="talmeo-principal">
             {description.afficherBarreContextuelle ? <BarreContextuelle /> : null}
-            {ecran}
+            <Suspense fallback={<p className="talmeo-chargement-ecran" role="status">Chargement…</p>}>{ecran}</Suspense>
           </main>
         </div>
         {nav.enAttente ? (

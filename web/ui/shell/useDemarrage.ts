@@ -3,28 +3,14 @@
 // device with its session, or the main device with what it read.
 
 import { useEffect, useState } from 'react';
-import { etatAcces, lireComptes, lireSessionUid, lireStructure, type Compte, type Structure } from '../../access';
-import { ControleurCollaboration, detecterCollaborateur, MESSAGE_RESEAU_INDISPONIBLE, pageCourante, type DetectionCollaborateur } from '../../collaboration';
+import { detecterCollaborateur, pageCourante, type DetectionCollaborateur } from '../../collaboration/detection';
 import { HostBridge } from '../../bridge/hostBridge';
-import { ouvrirRecordStore, type RecordStore } from '../../engine';
-import { identiteCollaboration } from '../commun/useCycleCollaboration';
-import { compterModules } from './compteurs';
+import type { DemarragePrincipal } from './demarragePrincipal';
 import type { Incident } from './EcranIncident';
-import { decrireIncidentDemarrage, etapeDemarrage } from './incidentDemarrage';
-import { ouvrirSessionCollaborateur, type SessionCollaborateur } from './useSessionCollaborateur';
+import { decrireIncidentDemarrage } from './incidentDemarrage';
+import type { SessionCollaborateur } from './useSessionCollaborateur';
 
-/** What the main device read at start-up. */
-export interface DemarragePrincipal {
-  store: RecordStore;
-  comptes: Compte[];
-  /** The account shown first (none: the first-run assistant). */
-  compte: Compte | null;
-  verrouille: boolean;
-  raison: string;
-  structure: Structure;
-  collaboration: ControleurCollaboration;
-  compteurs: Record<string, number>;
-}
+export type { DemarragePrincipal };
 
 export type Demarrage =
   | { etat: 'chargement' }
@@ -39,31 +25,6 @@ async function detecter(): Promise<DetectionCollaborateur> {
   } catch {
     return { estSecondaire: false };
   }
-}
-
-async function demarrerPrincipal(estAnnule: () => boolean): Promise<DemarragePrincipal | null> {
-  const store = await etapeDemarrage('ouverture', () => ouvrirRecordStore());
-  if (estAnnule()) {
-    store.fermer();
-    return null;
-  }
-  const comptes = await etapeDemarrage('comptes', () => lireComptes(store));
-  const acces = etatAcces(comptes, lireSessionUid());
-  const structure = await lireStructure(store);
-  const collaboration = new ControleurCollaboration({ store, identite: identiteCollaboration() });
-  collaboration.adopterInvitations(await store.lireMeta('invitations_equipe').catch(() => undefined));
-  await collaboration.lireEtatServeur();
-  const compteurs = await compterModules(store);
-  return {
-    store,
-    comptes,
-    compte: acces.etat === 'assistant' ? null : acces.compte,
-    verrouille: acces.etat === 'verrouille',
-    raison: acces.etat === 'verrouille' ? acces.raison : '',
-    structure,
-    collaboration,
-    compteurs,
-  };
 }
 
 export function useDemarrage(): Demarrage {
@@ -82,12 +43,13 @@ export function useDemarrage(): Demarrage {
       if (annule) return;
       if (detection.estSecondaire) {
         // Nothing of the local database is read on a collaborator device.
-        const session = await ouvrirSessionCollaborateur();
-        // Served by the sharing server but unable to read it: the join screen says why.
-        if (detection.reseauIndisponible && !session.client.etat.jeton) session.client.signaler(MESSAGE_RESEAU_INDISPONIBLE);
+        // Each kind of device loads only the code of its own start: a phone never loads the engine's.
+        const { ouvrirSessionCollaborateur } = await import('./useSessionCollaborateur');
+        const session = await ouvrirSessionCollaborateur(detection.reseauIndisponible === true);
         if (!annule) setDemarrage({ etat: 'collaborateur', detection, session });
         return;
       }
+      const { demarrerPrincipal } = await import('./demarragePrincipal');
       const principal = await demarrerPrincipal(estAnnule);
       if (principal && !annule) setDemarrage({ etat: 'principal', principal });
     })().catch((e: unknown) => {

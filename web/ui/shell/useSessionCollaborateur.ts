@@ -7,6 +7,7 @@ import {
   ClientCollaborateur,
   depotConflitsLocal,
   ListeConflits,
+  MESSAGE_RESEAU_INDISPONIBLE,
   type ConflitSynchronisation,
   type EtatClient,
 } from '../../collaboration';
@@ -22,11 +23,13 @@ export interface SessionCollaborateur {
  * the stored token tried against the main device (refused: erased, and the
  * refusal becomes the join screen's message).
  */
-export async function ouvrirSessionCollaborateur(): Promise<SessionCollaborateur> {
+export async function ouvrirSessionCollaborateur(reseauIndisponible = false): Promise<SessionCollaborateur> {
   const conflits = new ListeConflits(depotConflitsLocal());
   await conflits.charger().catch(() => undefined);
   const client = new ClientCollaborateur({ conflits });
   await client.reprendreSession();
+  // Served by the sharing server but unable to read it: the join screen says why.
+  if (reseauIndisponible && !client.etat.jeton) client.signaler(MESSAGE_RESEAU_INDISPONIBLE);
   return { client, conflits };
 }
 
