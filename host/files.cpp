@@ -49,9 +49,9 @@ bool nom_reserve_windows(std::string_view nom) {
          haut[3] >= '1' && haut[3] <= '9';
 }
 
-// The kinds of files the application writes, the only ones handed to the system's opener:
-// a name chosen by the page must not turn a saved file into a program or a script.
-bool ouvrable_apres_enregistrement(std::string_view nom) {
+// The kinds of files the application writes, the only ones written and handed to the system's
+// opener: a name chosen by the page must not turn a saved file into a program or a script.
+bool genre_ecrit_par_application(std::string_view nom) {
   const auto point = nom.rfind('.');
   if (point == std::string_view::npos) return false;
   std::string extension;
@@ -59,6 +59,24 @@ bool ouvrable_apres_enregistrement(std::string_view nom) {
     extension.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   return extension == "pdf" || extension == "csv" || extension == "json" || extension == "png" ||
          extension == "jpg" || extension == "jpeg";
+}
+
+// `nom` if no file of that name is in `repertoire`, else "base (2).ext", "base (3).ext"…: a
+// save never replaces a document the pharmacist already has (commands run one at a time, so
+// two saves cannot pick the same free name). nullopt when every candidate is taken.
+std::optional<std::filesystem::path> nom_libre(const std::filesystem::path& repertoire,
+                                               const std::string& nom) {
+  const auto point = nom.rfind('.');
+  const std::string base = point == std::string::npos ? nom : nom.substr(0, point);
+  const std::string extension = point == std::string::npos ? "" : nom.substr(point);
+  for (int n = 1; n <= 9999; ++n) {
+    const std::string candidat = n == 1 ? nom : base + " (" + std::to_string(n) + ")" + extension;
+    const auto chemin = repertoire / platform::chemin_utf8(candidat);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(chemin, ec).type() == std::filesystem::file_type::not_found)
+      return chemin;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,6 +133,10 @@ std::optional<std::vector<unsigned char>> decoder_base64(std::string_view texte)
 }
 
 std::filesystem::path dossier_base_documents() {
+#ifdef _WIN32
+  // The user's Documents folder as Explorer shows it (platform layer).
+  if (auto documents = platform::dossier_documents_bureau()) return *documents;
+#endif
   if (auto profil = platform::variable_environnement("USERPROFILE")) {
     return std::filesystem::path(*profil) / "Documents";
   }
@@ -126,19 +148,22 @@ std::filesystem::path dossier_base_documents() {
   return platform::dossier_temporaire();
 }
 
-Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_view nom_fichier,
+Resultat enregistrer_fichier_local(std::string_view, std::string_view nom_fichier,
                                    std::string_view contenu_base64, bool ouvrir_apres) {
-  const std::string dossier = nettoyer_nom(dossier_app, "TALMEO");
   const std::string nom = nettoyer_nom(nom_fichier, "document-talmeo.pdf");
+  if (!genre_ecrit_par_application(nom)) return Resultat::echec(std::string(kRefusGenreFichier));
   auto octets = decoder_base64(contenu_base64);
   if (!octets) return Resultat::echec("Caractère base64 invalide");
 
-  const auto repertoire = dossier_base_documents() / platform::chemin_utf8(dossier);
+  const auto repertoire = dossier_base_documents() / platform::chemin_utf8(kDossierApplication);
   std::error_code ec;
   std::filesystem::create_directories(repertoire, ec);
   if (ec) return Resultat::echec("Création dossier impossible : " + ec.message());
 
-  const auto chemin = repertoire / platform::chemin_utf8(nom);
+  const auto libre = nom_libre(repertoire, nom);
+  if (!libre)
+    return Resultat::echec("Écriture fichier impossible : trop de fichiers nommés " + nom);
+  const auto& chemin = *libre;
   // Through a temporary file and a rename: a failed write leaves an earlier file of the same
   // name whole.
   const std::string erreur = platform::ecrire_fichier_atomique(
@@ -148,7 +173,7 @@ Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_vie
   // The path as text for the page: bytes that are not valid UTF-8 (a Documents folder named in
   // another encoding) become U+FFFD, so the answer can always be encoded.
   const std::string texte = collaboration::reparer_utf8(platform::texte_chemin(chemin));
-  if (ouvrir_apres && ouvrable_apres_enregistrement(nom)) {
+  if (ouvrir_apres) {
     // A failure to open is deliberately ignored: the file is saved.
     (void)platform::lancer_ouvreur(chemin.u8string());
   }

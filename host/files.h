@@ -22,12 +22,24 @@ std::string nettoyer_nom(std::string_view entree, std::string_view defaut);
 // nullopt on any other character.
 std::optional<std::vector<unsigned char>> decoder_base64(std::string_view texte);
 
-// Base folder for saved documents: USERPROFILE\Documents, else LOCALAPPDATA, else the
+// Base folder for saved documents: USERPROFILE\Documents (on Windows, the Documents folder
+// Explorer shows, wherever OneDrive or the user moved it), else LOCALAPPDATA, else the
 // desktop's Documents folder (Linux), else the local data folder, else the temporary folder.
 std::filesystem::path dossier_base_documents();
 
-// Writes the file through a temporary file and a rename; opens it afterwards only when asked
-// and when it is of a kind the application writes (.pdf, .csv, .json, .png, .jpg, .jpeg).
+// The one folder saved files go to, under the Documents folder: the host decides it, whatever
+// folder the page names.
+inline constexpr std::string_view kDossierApplication = "TALMEO Verolan";
+
+inline constexpr std::string_view kRefusGenreFichier =
+    "Type de fichier refusé : seuls les fichiers .pdf, .csv, .json, .png et .jpg sont "
+    "enregistrés.";
+
+// Writes a file of a kind the application makes (.pdf, .csv, .json, .png, .jpg, .jpeg; any
+// other name is refused) into Documents\TALMEO Verolan, through a temporary file and a rename,
+// never over an existing file (the name gets " (2)", " (3)"… instead); opens it afterwards when
+// asked. `dossier_app` is the folder the page names: ignored, the host decides. Returns the path
+// written.
 Resultat enregistrer_fichier_local(std::string_view dossier_app, std::string_view nom_fichier,
                                    std::string_view contenu_base64, bool ouvrir_apres);
 

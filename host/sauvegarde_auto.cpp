@@ -16,11 +16,10 @@
 namespace talmeo {
 namespace {
 
-// The same product code and folder as the files the page saves by hand.
+// The same product code and folder (kDossierApplication) as the files the page saves by hand.
 constexpr std::string_view kPrefixe = "xov-sauvegarde-auto-";
 constexpr std::string_view kSuffixe = ".talmeo.json";
 constexpr std::size_t kLongueurNom = kPrefixe.size() + 15 + kSuffixe.size();
-constexpr const char* kDossierApplication = "TALMEO Verolan";
 constexpr const char* kSousDossier = "Sauvegardes";
 constexpr const char* kFichierCle = "cle-sauvegarde.bin";
 constexpr const char* kFichierDossier = "dossier-sauvegarde.txt";

@@ -21,8 +21,9 @@ bool definir_variable_environnement(const char* nom, const std::optional<std::u8
 // The system's temporary folder.
 std::filesystem::path dossier_temporaire();
 
-// The user's Documents folder as the desktop knows it (XDG on Linux, %USERPROFILE%\Documents
-// on Windows); nullopt when unknown.
+// The user's Documents folder as the desktop knows it: XDG on Linux; on Windows the known folder
+// Explorer shows (FOLDERID_Documents, which OneDrive's folder backup moves) when USERPROFILE is
+// this user's profile, else %USERPROFILE%\Documents; nullopt when unknown.
 std::optional<std::filesystem::path> dossier_documents_bureau();
 
 // The user's local data folder ($XDG_DATA_HOME, else ~/.local/share; %LOCALAPPDATA% on

@@ -13,6 +13,7 @@
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <wincrypt.h>
 // clang-format on
 
@@ -117,6 +118,21 @@ std::filesystem::path dossier_temporaire() {
 std::optional<std::filesystem::path> dossier_documents_bureau() {
   auto profil = variable_chemin("USERPROFILE");
   if (!profil) return std::nullopt;
+  // Explorer's "Documents": moved into OneDrive by its folder backup (the default on many new
+  // PCs) or elsewhere by the user, it is not always %USERPROFILE%\Documents. A USERPROFILE that
+  // is not this user's profile (a test's, a redirected session's) keeps its own Documents.
+  PWSTR connu = nullptr;
+  std::optional<std::filesystem::path> documents, vrai_profil;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &connu)))
+    vrai_profil = std::filesystem::path(connu);
+  CoTaskMemFree(connu);
+  connu = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &connu)))
+    documents = std::filesystem::path(connu);
+  CoTaskMemFree(connu);
+  std::error_code ec;
+  if (documents && vrai_profil && std::filesystem::equivalent(*vrai_profil, *profil, ec))
+    return documents;
   return *profil / "Documents";
 }
 

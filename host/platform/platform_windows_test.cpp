@@ -85,6 +85,36 @@ TEST(PlateformeWindows, DossiersDuProfil) {
   EXPECT_TRUE(std::filesystem::is_directory(temp)) << texte_chemin(temp);
 }
 
+// Explorer's Documents moved elsewhere (OneDrive's folder backup does it through the shell's
+// folder registration): the folder Explorer shows is the one used, while the profile is this
+// user's. The registration is restored afterwards.
+TEST(PlateformeWindows, DocumentsDeplacesParOneDrive) {
+  const wchar_t* cle =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  wchar_t ancien[MAX_PATH * 2];
+  DWORD taille = sizeof ancien;
+  DWORD type = 0;
+  const bool avait = RegGetValueW(HKEY_CURRENT_USER, cle, L"Personal", RRF_RT_ANY | RRF_NOEXPAND,
+                                  &type, ancien, &taille) == ERROR_SUCCESS;
+  const auto onedrive = dossier_temporaire() / L"OneDrive - Pharmacie\u00e9" / L"Documents";
+  std::filesystem::create_directories(onedrive);
+  const std::wstring valeur = onedrive.wstring();
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, cle, L"Personal", REG_EXPAND_SZ, valeur.c_str(),
+                            static_cast<DWORD>((valeur.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  wchar_t profil[MAX_PATH];
+  ASSERT_GT(GetEnvironmentVariableW(L"USERPROFILE", profil, MAX_PATH), 0u);
+  const auto documents = dossier_documents_bureau();
+  if (avait)
+    RegSetKeyValueW(HKEY_CURRENT_USER, cle, L"Personal", type, ancien, taille);
+  else
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, cle, L"Personal");
+  std::error_code ec;
+  ASSERT_TRUE(documents.has_value());
+  EXPECT_TRUE(std::filesystem::equivalent(*documents, onedrive, ec)) << texte_chemin(*documents);
+  std::filesystem::remove_all(onedrive.parent_path(), ec);
+}
+
 TEST(PlateformeWindows, TextesDErreurDuSysteme) {
   for (int code : {static_cast<int>(ERROR_FILE_NOT_FOUND), static_cast<int>(WSAECONNREFUSED)}) {
     auto t = texte_erreur(code);

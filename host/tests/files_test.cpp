@@ -162,25 +162,58 @@ TEST_F(FichiersTest, ProfilAuNomNonAscii) {
   EXPECT_EQ(lire(profil / "TALMEO Verolan" / "b.pdf"), "Hi");
 }
 
-TEST_F(FichiersTest, EcritRemplaceEtNettoieLesNoms) {
+TEST_F(FichiersTest, EcritSansRemplacerEtNettoieLesNoms) {
   env_.mettre("USERPROFILE", racine_);
+  const auto dossier = racine_ / "Documents" / "TALMEO Verolan";
   auto r = enregistrer_fichier_local("TALMEO Verolan", "../x.pdf", "VEFMTUVP", false);
   ASSERT_TRUE(r.ok) << r.erreur;
-  auto attendu = racine_ / "Documents" / "TALMEO Verolan" / "_x.pdf";
-  EXPECT_EQ(*r.valeur, texte(attendu));
-  EXPECT_EQ(lire(attendu), "TALMEO");
+  EXPECT_EQ(*r.valeur, texte(dossier / "_x.pdf"));
+  EXPECT_EQ(lire(dossier / "_x.pdf"), "TALMEO");
 
-  // Same name again: replaced, not appended.
-  ASSERT_TRUE(enregistrer_fichier_local("TALMEO Verolan", "../x.pdf", "SGk=", false).ok);
-  EXPECT_EQ(lire(attendu), "Hi");
+  // Same name again, twice: the earlier files are kept, the new ones numbered.
+  auto deux = enregistrer_fichier_local("TALMEO Verolan", "../x.pdf", "SGk=", false);
+  auto trois = enregistrer_fichier_local("TALMEO Verolan", "_x.pdf", "", false);
+  ASSERT_TRUE(deux.ok && trois.ok);
+  EXPECT_EQ(*deux.valeur, texte(dossier / "_x (2).pdf"));
+  EXPECT_EQ(*trois.valeur, texte(dossier / "_x (3).pdf"));
+  EXPECT_EQ(lire(dossier / "_x.pdf"), "TALMEO");
+  EXPECT_EQ(lire(dossier / "_x (2).pdf"), "Hi");
+  // The number goes before the last extension.
+  auto sauvegarde = enregistrer_fichier_local("TALMEO Verolan", "a.b.talmeo.json", "", false);
+  auto sauvegarde2 = enregistrer_fichier_local("TALMEO Verolan", "a.b.talmeo.json", "", false);
+  ASSERT_TRUE(sauvegarde.ok && sauvegarde2.ok);
+  EXPECT_EQ(*sauvegarde2.valeur, texte(dossier / "a.b.talmeo (2).json"));
 
+  // The folder is the host's, whatever the page names: never another folder of Documents.
+  for (const char* dossier_page : {"", "C:\\Windows", "Autre", "..", "TALMEO"}) {
+    auto autre = enregistrer_fichier_local(dossier_page, "liste.csv", "", false);
+    ASSERT_TRUE(autre.ok) << dossier_page;
+    EXPECT_EQ(std::filesystem::path(platform::chemin_utf8(*autre.valeur)).parent_path(), dossier)
+        << dossier_page;
+  }
   auto defaut = enregistrer_fichier_local("", "rapport..pdf", "", false);
   ASSERT_TRUE(defaut.ok);
-  EXPECT_EQ(*defaut.valeur, texte(racine_ / "Documents" / "TALMEO" / "document-talmeo.pdf"));
-  EXPECT_EQ(lire(platform::chemin_utf8(*defaut.valeur)), "");
+  EXPECT_EQ(*defaut.valeur, texte(dossier / "document-talmeo.pdf"));
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(racine_ / "Documents"))
+    ++n;
+  EXPECT_EQ(n, 1u);
+}
 
-  auto windows = enregistrer_fichier_local("C:\\Windows", "a.txt", "", false);
-  EXPECT_EQ(*windows.valeur, texte(racine_ / "Documents" / "C__Windows" / "a.txt"));
+// Only the kinds of files the application makes: a page cannot leave a program or a script in
+// Documents.
+TEST_F(FichiersTest, GenresDeFichiersRefuses) {
+  env_.mettre("USERPROFILE", racine_);
+  for (const char* nom : {"a.txt", "outil.exe", "x.pdf.exe", "lanceur.bat", "page.html",
+                          "sans-extension", "raccourci.lnk", "pdf", ".pdf.exe"}) {
+    auto r = enregistrer_fichier_local("TALMEO Verolan", nom, "VEFMTUVP", false);
+    EXPECT_FALSE(r.ok) << nom;
+    EXPECT_EQ(r.erreur, kRefusGenreFichier) << nom;
+  }
+  EXPECT_FALSE(std::filesystem::exists(racine_ / "Documents"));
+  for (const char* nom : {"a.pdf", "b.CSV", "c.json", "d.png", "e.jpg", "f.JPEG"}) {
+    EXPECT_TRUE(enregistrer_fichier_local("TALMEO Verolan", nom, "", false).ok) << nom;
+  }
 }
 
 #ifndef _WIN32
@@ -217,7 +250,7 @@ TEST_F(FichiersTest, CheminNonUtf8RenduAvecCaractereDeRemplacement) {
 // system's opener (xdg-open). The Windows layer's own cases are beside its code.
 TEST_F(FichiersTest, EchecDEcritureLaisseLAncienFichierEntier) {
   env_.mettre("USERPROFILE", racine_);
-  const auto dossier = racine_ / "Documents" / "TALMEO";
+  const auto dossier = racine_ / "Documents" / "TALMEO Verolan";
   ASSERT_TRUE(enregistrer_fichier_local("TALMEO", "rapport.pdf", "SGk=", false).ok);  // "Hi"
   // Files limited to 4 bytes: writing "TALMEO" (6) fails half-way, as on a full disk.
   rlimit avant{};
@@ -249,7 +282,7 @@ TEST_F(FichiersTest, SeulsLesGenresEcritsParLApplicationSontOuvertsApresEnregist
   env_.mettre_texte("PATH", platform::texte_chemin(bin) + ":/usr/bin:/bin");
   for (const char* nom :
        {"lanceur.sh", "x.desktop", "page.html", "outil.exe", "sans-extension", "script.py"}) {
-    ASSERT_TRUE(enregistrer_fichier_local("TALMEO", nom, "VEFMTUVP", true).ok) << nom;
+    ASSERT_FALSE(enregistrer_fichier_local("TALMEO", nom, "VEFMTUVP", true).ok) << nom;
   }
   std::vector<std::string> attendus;
   for (const char* nom : {"a.pdf", "b.CSV", "c.json", "d.png", "e.jpg"}) {
