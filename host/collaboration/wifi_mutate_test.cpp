@@ -159,7 +159,10 @@ TEST_F(Mutations, RemiseDUnAutreCompte) {
                 .code,
             200);
   EXPECT_EQ(copie()["tables"]["ventes_comptoir"][0]["montant"], 10);
+  // The main device's quick look between its cycles sees them waiting, until they are pulled.
+  EXPECT_EQ(json::parse(banc.runtime->etat())["en_attente"], true);
   auto pull = tirer();
+  EXPECT_EQ(json::parse(banc.runtime->etat())["en_attente"], false);
   ASSERT_EQ(pull["mutations"].size(), 2u);
   EXPECT_EQ(pull["mutations"][0], json({{"op_uuid", "r1"},
                                         {"type", "upsert"},

@@ -57,7 +57,8 @@ TEST_F(Commandes, DemarrerArreterEtat) {
                            {"port", 47820},
                            {"url_base", ""},
                            {"sessions", json::array()},
-                           {"revision", 1}}));
+                           {"revision", 1},
+                           {"en_attente", false}}));
   const auto port = essai::port_libre();
   // A snapshot that is not JSON is ignored; the start goes on.
   auto doc =
@@ -67,7 +68,8 @@ TEST_F(Commandes, DemarrerArreterEtat) {
                        {"port", port},
                        {"url_base", "http://127.0.0.1:" + std::to_string(port)},
                        {"sessions", json::array()},
-                       {"revision", 1}}));
+                       {"revision", 1},
+                       {"en_attente", false}}));
   EXPECT_EQ(requete(port, "GET", "/api/wifi/info").code, 200);
   // A start while running keeps the listener and still merges the snapshot.
   auto encore =

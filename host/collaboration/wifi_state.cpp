@@ -193,7 +193,10 @@ json document_etat(const WifiState& etat, bool actif, std::int64_t maintenant) {
       {"port", etat.port},
       {"url_base", actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string()},
       {"sessions", sessions_actives(etat, maintenant)},
-      {"revision", etat.revision}};
+      {"revision", etat.revision},
+      // Something the main device should pull now rather than at its next cycle.
+      {"en_attente",
+       !etat.mutations_en_attente.empty() || etat.comptes_modifies || etat.invitations_modifiees}};
 }
 
 void contenu_modifie(WifiState& etat) {

@@ -29,6 +29,8 @@ export interface StatutWifi {
   url_base: string;
   sessions: SessionWifi[];
   revision: number;
+  /** Changes accepted from the phones (or account updates) wait to be pulled. */
+  en_attente?: boolean;
 }
 
 export interface ResultatFichier {

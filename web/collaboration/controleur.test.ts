@@ -695,6 +695,18 @@ describe('sharing, invitations and devices', () => {
     expect(retours('caisse2')).toBeUndefined();
   });
 
+  it('the quick look between cycles pulls and applies a waiting change at once, and asks for nothing else', async () => {
+    const { store, pont, c } = await preparer({ partage: true });
+    await c.cycleCollaboration();
+    const tirages = pont.accuses.length;
+    await c.verifierEnAttente();
+    expect(pont.accuses.length).toBe(tirages);
+    pont.file = [{ type: 'upsert', table: 'ventes_comptoir', op_uuid: 'op-9', base_op_uuid: '', record: { ...vente('v9'), op_uuid: 'op-9' }, utilisateur: 'caisse2' }];
+    await c.verifierEnAttente();
+    expect(pont.accuses.length).toBe(tirages + 1);
+    expect((await store.lireFiche<Fiche>('ventes_comptoir', 'v9'))?.op_uuid).toBe('op-9');
+  });
+
   it('another account\'s change handed over from a shared device waits for the owner, named, and is applied only by choice', async () => {
     const { store, pont, c } = await preparer({ partage: true });
     await store.enregistrerFiche('ventes_comptoir', vente('v1'), 'Patron');

@@ -750,6 +750,22 @@ export class ControleurCollaboration {
     }
   }
 
+  /**
+   * The quick look between two cycles: a change the server accepted is pulled and applied
+   * at once rather than at the next 2-second cycle. Asking the host costs next to nothing;
+   * nothing is asked while a cycle runs (it pulls anyway).
+   */
+  async verifierEnAttente(): Promise<void> {
+    if (!this.partageActif() || this.garde || !this.pont.hotePresent()) return;
+    let statut: StatutWifi;
+    try {
+      statut = await this.pont.etatServeurWifi();
+    } catch {
+      return;
+    }
+    if (statut.en_attente === true) await this.cycleCollaboration();
+  }
+
   /** After an account was revoked or reactivated: publish, then pull at once. */
   async apresChangementCompte(): Promise<void> {
     if (!this.partageActif()) return;

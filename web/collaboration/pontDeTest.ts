@@ -44,6 +44,7 @@ export class PontDeTest implements PontCollaboration {
       url_base: this.actif ? 'http://192.168.1.23:47820' : '',
       sessions: this.sessions,
       revision: this.revision,
+      en_attente: this.file.length > 0 || this.comptesMaj !== null || this.invitationsMaj !== null,
     };
   }
 

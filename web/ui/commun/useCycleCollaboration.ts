@@ -8,6 +8,8 @@ import { etatCollaborationInitial, type ControleurCollaboration, type EtatCollab
 import { IDENTITE_APPLICATION } from '../../identite';
 
 export const PERIODE_CYCLE_MS = 2000;
+/** Between two cycles, how often the host is asked whether a phone's change waits. */
+export const PERIODE_VEILLE_MS = 250;
 
 export function identiteCollaboration(): IdentiteApplication {
   return {
@@ -55,6 +57,10 @@ export function useCycleCollaboration(c: ControleurCollaboration | null, liens: 
     const minuteur = window.setInterval(() => {
       if (c.partageActif()) void c.cycleCollaboration();
     }, PERIODE_CYCLE_MS);
-    return () => window.clearInterval(minuteur);
+    const veille = window.setInterval(() => void c.verifierEnAttente(), PERIODE_VEILLE_MS);
+    return () => {
+      window.clearInterval(minuteur);
+      window.clearInterval(veille);
+    };
   }, [c, actif]);
 }
