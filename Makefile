@@ -6,14 +6,14 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
 PAQUETS := build-essential cmake pkg-config clang libclang-rt-14-dev libgtk-3-dev libwebkit2gtk-4.1-dev \
-	nlohmann-json3-dev zlib1g-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
+	nlohmann-json3-dev zlib1g-dev libsodium-dev libasio-dev libgtest-dev googletest chromium xvfb xauth \
 	webkit2gtk-driver poppler-utils fonts-dejavu-core clang-format llvm-14 \
 	xdotool
 # Only for the Windows build of the host core and its tests under Wine (make test): the window's
 # tests run under Xvfb; osslsigncode signs the program and installer when a certificate is given
 # (tools/signer_windows.sh) and checks the tests' throwaway signatures.
 PAQUETS_WINDOWS := g++-mingw-w64-x86-64-posix wine wine64 googletest nlohmann-json3-dev \
-	libz-mingw-w64-dev nsis osslsigncode openssl xvfb xauth
+	libz-mingw-w64-dev nsis libsodium-dev autoconf automake libtool osslsigncode openssl xvfb xauth
 BUILD := build
 HOTE := $(BUILD)/host
 ETAPES := $(BUILD)/etapes

@@ -6,7 +6,9 @@
  * tick, as the shell does; and, for the cost of one read, refreshing right
  * after the save), and flushing 100 queued changes; then the real page in
  * Chromium as a phone on a non-secure origin: from opening the address with
- * a session to the first row of the sales list, with its phases.
+ * a session to the first row of the sales list, with its phases; and the phone's
+ * sign-in from the join screen (identifier and PIN typed → working space).
+ * TALMEO_BENCH_CPU=4 slows the phone page's CPU four times (as a low-end phone).
  *
  * Every save carries a change identity of its own (never one used by an
  * earlier run on the same server: the server would answer "already applied"
@@ -17,8 +19,9 @@ import { afterAll, beforeAll, describe, it } from 'vitest';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { preuveDepuisEmpreinte } from '../web/access';
+import { pbkdf2Sync } from 'node:crypto';
 import { ClientCollaborateur, ecrireFileAttente, type ChangementWifi } from '../web/collaboration';
+import { connecterCollaborateur } from '../web/collaboration/requetesCollaborateur';
 import { StockageMemoire } from '../web/collaboration/serveurDeTest';
 import { PiloteWebKit, portLibre, type SessionFenetre } from '../e2e/fenetre/webdriver';
 import { lancerChromium } from '../e2e/support/navigateur';
@@ -37,6 +40,9 @@ function resumerProfil(profile: Profil): string {
   }
   return [...parFonction].sort((a, b) => b[1] - a[1]).slice(0, 30).map(([k, v]) => `${Math.round(v / 1000)} ms  ${k}`).join('\n');
 }
+
+/** Slowdown of the phone page's CPU (Emulation.setCPUThrottlingRate), 1 by default. */
+const CPU = Number(process.env.TALMEO_BENCH_CPU ?? '1') || 1;
 
 const centile = (valeurs: number[], p: number) => [...valeurs].sort((x, y) => x - y)[Math.min(valeurs.length - 1, Math.ceil((p / 100) * valeurs.length) - 1)];
 
@@ -75,17 +81,19 @@ describe('collaborateur : banc sur le serveur réel', () => {
   const tailles = (process.env.TALMEO_BENCH_TAILLES ?? '10000,50000').split(',').map(Number);
   for (const nombre of tailles) {
     it(`${nombre} ventes`, async () => {
-      const compte = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa', role: 'gestionnaire', sel_hex: '00', pin_hash_hex: 'aa', actif: true };
+      // Real digests (PIN 123456, no password), so that the phone page can sign in as a person does.
+      const sel = '00'.repeat(16);
+      const pin = pbkdf2Sync('123456', Buffer.from(sel, 'hex'), 600_000, 32, 'sha256').toString('hex');
+      const compte = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa', role: 'gestionnaire', sel_hex: sel, pin_hash_hex: pin, actif: true };
       const snapshot = { comptes: [compte], tables: { ventes_comptoir: Array.from({ length: nombre }, (_, i) => vente(i)) } };
       await commande('arreter_serveur_wifi').catch(() => undefined);
       const etat = await commande('demarrer_serveur_wifi', { port: await portLibre(), snapshotJson: JSON.stringify(snapshot) });
       const base = `http://127.0.0.1:${etat.port}`;
-      const connexion = async () => {
-        const d = (await (await fetch(`${base}/api/wifi/defi`, { method: 'POST', body: JSON.stringify({ identifiant: 'caisse2' }) })).json()) as { defi: string };
-        const preuve_pin = preuveDepuisEmpreinte('aa', { defi: d.defi, identifiant: 'caisse2' });
-        const r = await fetch(`${base}/api/wifi/login`, { method: 'POST', body: JSON.stringify({ identifiant: 'caisse2', defi: d.defi, preuve_pin }) });
-        return (await r.json()) as Record<string, unknown>;
-      };
+      const connexion = async () =>
+        connecterCollaborateur(
+          { identifiant: 'caisse2', sel, pin: '123456', libelleAppareil: 'banc' },
+          { base, stockage: null, stockageAppareil: null, hacher: async () => pin },
+        );
       const nouveauClient = () => new ClientCollaborateur({ base, stockageSession: new StockageMemoire(), stockageLocal: new StockageMemoire() });
 
       const a = nouveauClient();
@@ -163,13 +171,31 @@ describe('collaborateur : banc sur le serveur réel', () => {
 
       // The phone: the page served by the main device, a session already open (token in the tab).
       const telephone = await lancerChromium({ args: ['--host-resolver-rules=MAP talmeo.lan 127.0.0.1'], viewport: { width: 360, height: 740 } });
+      const ralentir = async (p: import('playwright-core').Page) => {
+        if (CPU > 1) await (await p.context().newCDPSession(p)).send('Emulation.setCPUThrottlingRate', { rate: CPU });
+      };
+      let signin = 0;
       let liste = 0;
       let phases = '';
       let profil = '';
       try {
+        // The phone signs in from the join screen: identifier and PIN typed, to the working space.
+        const entree = await telephone.contexte.newPage();
+        await ralentir(entree);
+        await entree.goto(`http://talmeo.lan:${etat.port}/`);
+        await entree.getByRole('button', { name: 'Connexion directe' }).click({ timeout: 60_000 });
+        await entree.getByLabel('Identifiant collaborateur *').fill('caisse2');
+        await entree.getByLabel('Code PIN personnel à 6 chiffres *').fill('123456');
+        const s0 = performance.now();
+        await entree.getByRole('button', { name: "Se connecter à l'équipe" }).click();
+        await entree.locator('.talmeo-tuile-module', { hasText: 'Ventes' }).waitFor({ timeout: 120_000 });
+        signin = performance.now() - s0;
+        await entree.close();
+
         const jetonPage = String((await connexion()).token);
         await telephone.contexte.addInitScript((t) => sessionStorage.setItem('talmeo-wifi-secondary-token', t), jetonPage);
         const page = await telephone.contexte.newPage();
+        await ralentir(page);
         const cdp = process.env.TALMEO_PROFIL === 'telephone' ? await page.context().newCDPSession(page) : null;
         if (cdp) {
           await cdp.send('Profiler.enable');
@@ -204,7 +230,8 @@ describe('collaborateur : banc sur le serveur réel', () => {
       }
 
       console.log(
-        `[collaborateur ${nombre}] page du téléphone (adresse ouverte → liste des ventes affichée) ${liste.toFixed(0)} ms · ouverture (connexion faite → tables prêtes) ${ouverture.toFixed(0)} ms · ` +
+        `[collaborateur ${nombre}] processeur du téléphone ralenti ${CPU}× · connexion du téléphone (PIN saisi → espace de travail) ${signin.toFixed(0)} ms · ` +
+          `page du téléphone (adresse ouverte → liste des ventes affichée) ${liste.toFixed(0)} ms · ouverture (connexion faite → tables prêtes) ${ouverture.toFixed(0)} ms · ` +
           `rafraîchissement au repos ${repos} octets · enregistrement → visible sur un 2e appareil (son tic de 4 s) p95 ${centile(delais, 95).toFixed(0)} ms (médiane ${centile(delais, 50).toFixed(0)} ms) · ` +
           `enregistrement → relu aussitôt sur un 2e appareil p95 ${centile(relectures, 95).toFixed(0)} ms (médiane ${centile(relectures, 50).toFixed(0)} ms) · ` +
           `vidage de 100 changements en file ${vidage.toFixed(0)} ms (jeton ${jeton.length} car.)\n` +

@@ -31,7 +31,7 @@ nettoyer() {
 trap nettoyer EXIT
 
 g++ -std=c++20 -O2 -I host -I "$build/generated/identite" bench/wifi_bench.cpp "$build/libtalmeo_core.a" "$build/libtalmeo_assets.a" \
-  -lz -lpthread -o "$tmp/wifi_bench"
+  -lz -lsodium -lpthread -o "$tmp/wifi_bench"
 
 # wrk output -> "requests/s  p99"
 mesurer() {

@@ -33,9 +33,11 @@ case $code_sdk in
   *) exit "$code_sdk" ;;
 esac
 
+# libsodium cross-built once from Debian's source package (the phones' sealed channel).
+sodium=$(bash tools/libsodium_windows.sh)
 cmake -S host -B "$build" -DCMAKE_TOOLCHAIN_FILE="$racine/host/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DTALMEO_DIST="${TALMEO_DIST:-$racine/dist}" \
-  -DTALMEO_WEBVIEW2_SDK="$sdk" >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
+  -DTALMEO_WEBVIEW2_SDK="$sdk" -DTALMEO_SODIUM_WINDOWS="$sodium" >"$build.cmake.log" 2>&1 || { cat "$build.cmake.log"; exit 1; }
 if [ "$construire_seulement" = 1 ]; then cibles=(talmeo-verolan installateur); fi
 cmake --build "$build" -j2 --target "${cibles[@]}" >"$build.build.log" 2>&1 || { tail -40 "$build.build.log"; exit 1; }
 if [ "$construire_seulement" = 1 ]; then

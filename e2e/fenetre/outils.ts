@@ -3,11 +3,11 @@
 // the page with a deadline, the first run that creates the owner, reading the
 // page's database, the team screen, and a phone's calls to the host's server.
 
-import { pbkdf2Sync, randomBytes } from 'node:crypto';
+import { pbkdf2Sync } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { preuveDepuisEmpreinte } from '../../web/access/preuveDefi';
+import { appelerScelle, connecterCollaborateur } from '../../web/collaboration/requetesCollaborateur';
 import { DELAI_ECRAN, DELAI_TRAVAIL } from '../support/delais';
 import { PiloteWebKit, type Element, type SessionFenetre } from './webdriver';
 
@@ -187,38 +187,46 @@ export interface ReponseApi {
   json: Record<string, unknown>;
 }
 
-/** One call of a phone to the collaboration server at `base` (http://127.0.0.1:<port>). */
+/**
+ * One call of a phone to the collaboration server at `base` (http://127.0.0.1:<port>): with a
+ * session (`jeton`, as a sign-in here answers it) through the sealed channel, as the page does.
+ */
 export async function appelerApi(base: string, methode: string, chemin: string, corps?: unknown, jeton?: string): Promise<ReponseApi> {
-  const r = await fetch(`${base}${chemin}`, {
-    method: methode,
-    headers: { 'Content-Type': 'application/json', ...(jeton ? { Authorization: `Bearer ${jeton}` } : {}) },
-    body: corps === undefined ? undefined : JSON.stringify(corps),
-  });
+  const r = jeton
+    ? await appelerScelle(jeton, chemin, corps ?? {}, { base }, 20000, '', null)
+    : await fetch(`${base}${chemin}`, {
+        method: methode,
+        headers: { 'Content-Type': 'application/json' },
+        body: corps === undefined ? undefined : JSON.stringify(corps),
+      });
   return { statut: r.status, json: (await r.json()) as Record<string, unknown> };
 }
 
 /**
  * First access of a collaborator created with `c`'s PIN and password, with the
  * invitation `code`: new salt, PIN 654321 and password "motdepasse2", from the
- * device named `appareil`. Answers the server's reply to the login and the new salt.
+ * device named `appareil`, signed in as the page does. Answers the server's reply
+ * (its `token` is the session to pass to `appelerApi`) and the new salt.
  */
 export async function premierAcces(base: string, c: NouveauCollaborateur, code: string, appareil: string): Promise<ReponseApi & { nouveauSel: string }> {
   const identifiant = c.identifiant;
   const sel = String((await appelerApi(base, 'GET', `/api/wifi/salt?identifiant=${encodeURIComponent(identifiant)}`)).json.sel_hex);
-  const nouveauSel = randomBytes(16).toString('hex');
-  const defi = { defi: String((await appelerApi(base, 'POST', '/api/wifi/defi', { identifiant })).json.defi), identifiant };
-  const reponse = await appelerApi(base, 'POST', '/api/wifi/login', {
-    identifiant,
-    defi: defi.defi,
-    preuve_pin: preuveDepuisEmpreinte(empreinte(c.pin, sel), defi),
-    preuve_mot_de_passe: preuveDepuisEmpreinte(empreinte(c.motDePasse, sel), defi),
-    code_invite: code,
-    nouveau_sel_hex: nouveauSel,
-    nouveau_pin_hash_hex: empreinte('654321', nouveauSel),
-    nouveau_mdp_hash_hex: empreinte('motdepasse2', nouveauSel),
-    device_label: appareil,
-  });
-  return { ...reponse, nouveauSel };
+  let nouveauSel = '';
+  const json = await connecterCollaborateur(
+    { identifiant, sel, pin: c.pin, motDePasse: c.motDePasse, codeInvite: code, nouveauPin: '654321', nouveauMotDePasse: 'motdepasse2', libelleAppareil: appareil },
+    {
+      base,
+      stockage: null,
+      stockageAppareil: null,
+      hacher: async (secret, s) => empreinte(secret, s),
+      nouveauSel: () => (nouveauSel = randomHex16()),
+    },
+  );
+  return { statut: json.ok === true ? 200 : 400, json, nouveauSel };
+}
+
+function randomHex16(): string {
+  return Array.from(crypto.getRandomValues(new Uint8Array(16)), (o) => o.toString(16).padStart(2, '0')).join('');
 }
 
 /** `premierAcces` for "caisse2" (created with PIN 123456 and password "secret1"). */

@@ -6,12 +6,18 @@
  * the built front end on a non-secure origin; the main device's API is
  * played by the test so that each state can be shown on demand.
  */
+import { pbkdf2Sync } from 'node:crypto';
 import { describe, expect } from 'vitest';
-import type { Page, Route } from 'playwright-core';
+import type { Page } from 'playwright-core';
+import { json, simulerApi, type RequeteRecue, type Reponse } from '../support/apiSimulee';
 import { dossierCaptures, TABLETTE, TELEPHONE, unTestParTaille } from '../support/captures';
 import { TRAVAIL, DELAI_ECRAN } from '../support/delais';
 
 const TAILLES = [TELEPHONE, TABLETTE];
+
+const empreinte = (secret: string) => pbkdf2Sync(secret, Buffer.alloc(16), 600_000, 32, 'sha256').toString('hex');
+/** The digests the simulated main device holds: first access with PIN 123456 and "secret1". */
+const EMPREINTES: Record<string, string> = { caisse2: empreinte('123456') + empreinte('secret1') };
 
 const COMPTE = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'gestionnaire', actif: true, premier_acces: false };
 const STRUCTURE = { nomOrganisme: 'Pharmacie du Plateau' };
@@ -42,19 +48,16 @@ class ApiSimulee {
   /** Only the changes fail to get through (the copy is still read). */
   envoisCoupes = false;
   refus = false;
-  async repondre(route: Route): Promise<void> {
-    const chemin = new URL(route.request().url()).pathname;
-    const json = (statut: number, corps: unknown) =>
-      route.fulfill({ status: statut, contentType: 'application/json', body: JSON.stringify(corps) });
-    if (chemin === '/api/wifi/info') {
+  repondre(r: RequeteRecue): Reponse {
+    if (r.chemin === '/api/wifi/info') {
       return json(200, { ok: true, mode_principal: true, app_nom: 'TALMEO Verolan', app_version: '1.0.1', structure_nom: 'Pharmacie du Plateau', revision: 3 });
     }
-    if (this.horsLigne) return route.abort('internetdisconnected');
-    switch (chemin) {
+    if (this.horsLigne) return 'reseau';
+    switch (r.chemin.split('?')[0]) {
       case '/api/wifi/rejoindre':
         return json(200, { ok: true, identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', sel_hex: '0'.repeat(32), a_mot_de_passe: true, premier_acces: true });
       case '/api/wifi/defi':
-        return json(200, { ok: true, defi: 'd'.repeat(64), expire_le_ms: Date.now() + 60_000 });
+        return json(200, { ok: true, expire_le_ms: Date.now() + 60_000 });
       case '/api/wifi/salt':
         return json(200, { ok: true, sel_hex: '0'.repeat(32), a_mot_de_passe: true, premier_acces: false });
       case '/api/wifi/changer-acces':
@@ -64,7 +67,7 @@ class ApiSimulee {
       case '/api/wifi/snapshot':
         return json(200, { ok: true, revision: 3, compte: COMPTE, structure: STRUCTURE, tables: TABLES });
       case '/api/wifi/mutate':
-        if (this.envoisCoupes) return route.abort('internetdisconnected');
+        if (this.envoisCoupes) return 'reseau';
         if (this.refus) return json(403, { ok: false, erreur: 'Rôle Lecteur : modification refusée.' });
         return json(200, { ok: true, revision: 4 });
       default:
@@ -91,7 +94,9 @@ describe('captures du téléphone collaborateur', () => {
       const erreurs: string[] = [];
       page.on('pageerror', (e) => erreurs.push(e.message));
       const api = new ApiSimulee();
-      await page.route('**/api/wifi/**', (route) => api.repondre(route));
+      // The simulated main device signs in with the digests the page computes from what the
+      // screens type (PIN 123456 or 654321 with their passwords, salt of zeros).
+      await simulerApi(page, (r) => api.repondre(r), { prs: (identifiant) => EMPREINTES[identifiant] ?? '' });
       const deuxThemes = async (nom: string, page: Page) => {
         await page.evaluate(() => document.fonts.ready.then(() => undefined));
         for (const theme of ['clair', 'sombre']) {

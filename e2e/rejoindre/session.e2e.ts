@@ -8,21 +8,21 @@ import type { Page } from 'playwright-core';
 import { TRAVAIL } from '../support/delais';
 import { lancerChromium, type Navigateur } from '../support/navigateur';
 import { servirDist, type Serveur } from '../support/serveurs';
+import { jetonDeTest, json, simulerApi } from '../support/apiSimulee';
 
 const COMPTE = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'operateur', actif: true };
-const JETON = 'b'.repeat(64);
+// A session whose keys the simulated main device knows.
+const JETON = jetonDeTest('bb');
 
 /** Opens the page with a session token already in the tab; `snapshot` answers the copy requests. */
 async function ouvrir(navigateur: Navigateur, serveur: Serveur, snapshot: { statut: number; corps: unknown }): Promise<{ page: Page; appels: string[] }> {
   const page = await navigateur.contexte.newPage();
   const appels: string[] = [];
   await page.addInitScript((t) => sessionStorage.setItem('talmeo-wifi-secondary-token', t), JETON);
-  await page.route('**/api/wifi/**', (route) => {
-    const chemin = new URL(route.request().url()).pathname;
-    appels.push(`${route.request().method()} ${chemin}`);
-    const json = (status: number, corps: unknown) => route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(corps) });
-    if (chemin === '/api/wifi/info') return json(200, { ok: true, mode_principal: true, structure_nom: 'Pharmacie du Plateau', revision: 1 });
-    if (chemin === '/api/wifi/snapshot') return json(snapshot.statut, snapshot.corps);
+  await simulerApi(page, (r) => {
+    appels.push(`${r.methode} ${r.chemin}`);
+    if (r.chemin === '/api/wifi/info') return json(200, { ok: true, mode_principal: true, structure_nom: 'Pharmacie du Plateau', revision: 1 });
+    if (r.chemin === '/api/wifi/snapshot') return json(snapshot.statut, snapshot.corps);
     return json(200, { ok: true });
   });
   // A static server adds no marker to the page: the invitation link's query makes it a collaborator page.

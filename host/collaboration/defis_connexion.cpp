@@ -1,89 +1,87 @@
 #include "collaboration/defis_connexion.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 
-#include "collaboration/hmac_sha256.h"
-#include "collaboration/texte.h"
-#include "collaboration/wifi_api.h"
+#include "collaboration/canal_scelle.h"
 
 namespace talmeo::collaboration {
+namespace {
 
-std::string preuve_defi(std::string_view empreinte_hex, std::string_view defi,
-                        std::string_view identifiant) {
-  std::string message = "talmeo-defi-v1|";
-  message.append(defi);
-  message += '|';
-  message.append(identifiant);
-  return hmac_sha256_hex(empreinte_hex, message);
-}
-
-std::string demasquer_empreinte(std::string_view masque_hex, std::string_view cle_hex,
-                                std::string_view usage, std::string_view defi,
-                                std::string_view identifiant) {
-  auto valeur = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  if (masque_hex.size() != 64 || cle_hex.empty()) return "";
-  std::string message = "talmeo-masque-v1|";
-  message.append(usage);
-  message += '|';
-  message.append(defi);
-  message += '|';
-  message.append(identifiant);
-  const Empreinte256 masque = hmac_sha256(cle_hex, message);
-  std::string clair;
-  clair.reserve(64);
-  for (std::size_t i = 0; i < 32; ++i) {
-    const int fort = valeur(masque_hex[2 * i]), faible = valeur(masque_hex[2 * i + 1]);
-    if (fort < 0 || faible < 0) return "";
-    const unsigned o = static_cast<unsigned>((fort << 4) | faible) ^ masque[i];
-    clair += "0123456789abcdef"[o >> 4];
-    clair += "0123456789abcdef"[o & 15];
+std::string avec_longueur(std::string_view d) {
+  std::string s;
+  for (std::size_t n = d.size();;) {
+    unsigned char o = n & 0x7F;
+    n >>= 7;
+    s += static_cast<char>(n != 0 ? (o | 0x80) : o);
+    if (n == 0) break;
   }
-  return clair;
+  s.append(d);
+  return s;
 }
 
-std::string DefisConnexion::creer(const std::string& identifiant, const std::string& adresse,
+std::string expiry_octets(std::int64_t expire) {
+  std::string s(8, '\0');
+  for (int i = 0; i < 8; ++i)
+    s[7 - i] = static_cast<char>((static_cast<std::uint64_t>(expire) >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::int64_t expiry_de(std::string_view s) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(s[i]);
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+const std::string& DefisConnexion::cle() {
+  if (cle_.empty()) cle_ = canal::aleatoire(32);
+  return cle_;
+}
+
+std::string DefisConnexion::mac(std::string_view identifiant, std::string_view adresse,
+                                std::string_view expiry, std::string_view sid,
+                                std::string_view ya) const {
+  return canal::hmac256(cle_, avec_longueur("talmeo-defi-v2") + avec_longueur(identifiant) +
+                                  avec_longueur(adresse) + avec_longueur(expiry) +
+                                  avec_longueur(sid) + avec_longueur(ya));
+}
+
+std::string DefisConnexion::creer(std::string_view identifiant, std::string_view adresse,
+                                  std::string_view sid, std::string_view ya,
                                   std::int64_t maintenant) {
-  std::erase_if(defis_, [maintenant](const Defi& d) { return d.expire_le <= maintenant; });
-  // One device keeps only its latest few: the oldest of its own give way first.
-  std::size_t de_l_adresse = 0;
-  for (const auto& d : defis_) de_l_adresse += d.adresse == adresse ? 1 : 0;
-  for (auto it = defis_.begin(); de_l_adresse >= kDefisParAdresse && it != defis_.end();) {
-    if (it->adresse == adresse) {
-      it = defis_.erase(it);
-      --de_l_adresse;
-    } else {
-      ++it;
-    }
-  }
-  while (defis_.size() >= kDefisMax) defis_.pop_front();
-
-  // Same form and source as a session token: 32 random bytes in hexadecimal.
-  std::string valeur = nouveau_jeton();
-  defis_.push_back(Defi{valeur, identifiant, adresse, maintenant + kDureeDefi});
-  return valeur;
+  cle();
+  const std::string expiry = expiry_octets(maintenant + kDureeDefi);
+  return expiry + mac(identifiant, adresse, expiry, sid, ya);
 }
 
-DefisConnexion::Issue DefisConnexion::prendre(std::string_view defi, const std::string& identifiant,
-                                              const std::string& adresse, std::int64_t maintenant) {
-  // Every stored challenge is compared in full, so the time taken says nothing of which
-  // prefix of a guess was right.
-  auto trouve = defis_.end();
-  for (auto it = defis_.begin(); it != defis_.end(); ++it) {
-    if (egal_temps_constant(it->valeur, defi) && trouve == defis_.end()) trouve = it;
-  }
-  if (trouve == defis_.end()) return Issue::inconnu;
-  if (trouve->expire_le <= maintenant) {
-    defis_.erase(trouve);
-    return Issue::expire;
-  }
-  if (trouve->identifiant != identifiant) return Issue::autre_identifiant;
-  if (trouve->adresse != adresse) return Issue::autre_adresse;
-  defis_.erase(trouve);
+DefisConnexion::Issue DefisConnexion::verifier(std::string_view defi, std::string_view identifiant,
+                                               std::string_view adresse, std::string_view sid,
+                                               std::string_view ya, std::int64_t maintenant) const {
+  if (cle_.empty() || defi.size() != kTailleDefi) return Issue::inconnu;
+  const std::string attendu = mac(identifiant, adresse, defi.substr(0, 8), sid, ya);
+  if (sodium_memcmp(attendu.data(), defi.data() + 8, attendu.size()) != 0) return Issue::inconnu;
+  if (expiry_de(defi) <= maintenant) return Issue::expire;
+  if (utilises_.count(std::string(defi)) != 0) return Issue::deja_utilise;
   return Issue::accepte;
+}
+
+std::string DefisConnexion::scalaire_serveur(std::string_view defi) {
+  return canal::scalaire(canal::hmac512(cle(), std::string("talmeo-yb|").append(defi)));
+}
+
+void DefisConnexion::marquer_utilise(std::string_view defi, std::int64_t maintenant) {
+  std::erase_if(utilises_, [maintenant](const auto& e) { return e.second <= maintenant; });
+  // Each entry needs a correct sign-in within one minute: the bound is never reached in use;
+  // should it be, the soonest to expire gives way.
+  while (utilises_.size() >= kDefisUtilisesMax) {
+    utilises_.erase(
+        std::min_element(utilises_.begin(), utilises_.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; }));
+  }
+  if (defi.size() == kTailleDefi) utilises_[std::string(defi)] = expiry_de(defi);
 }
 
 }  // namespace talmeo::collaboration

@@ -1,79 +1,58 @@
-// Sign-in challenges. A phone never sends a PIN or password digest at sign-in: it asks for a
-// challenge (POST "/api/wifi/defi"), then answers with a proof per secret:
+// Sign-in challenges, kept by nobody until they are used. A phone that has computed its
+// digests asks POST "/api/wifi/defi" with its identifier, its session id `sid` and its share
+// `ya` of the key exchange (canal_scelle.h); the server answers the challenge and its own
+// share. The challenge is
 //
-//   preuve = lower-case hex of HMAC-SHA-256(
-//              key     = the stored digest as its 64 ASCII hexadecimal characters
-//                        (pin_hash_hex, or mot_de_passe_hash_hex),
-//              message = UTF-8 of "talmeo-defi-v1|" + defi + "|" + identifiant)
+//   defi = expiry (8 bytes, big-endian milliseconds)
+//          || HMAC-SHA-256(server key, lv_cat("talmeo-defi-v2", identifier, address, expiry,
+//                                             sid, ya))
 //
-// where `defi` is the 64-character challenge and `identifiant` the identifier the phone asked
-// it for, trimmed and lower-cased. A challenge is 32 bytes from the system's cryptographic
-// source, lives 60 s, is bound to that identifier and to the asking device's address, and is
-// consumed by the first answer that presents it from that device for that identifier — so a
-// proof seen on the network can never be presented again.
-//
-// A change of PIN (and password) also sends the new digests, masked so that a digest seen on the
-// network is not a key either: each travels as the lower-case hex of
-//
-//   nouvelle_empreinte XOR HMAC-SHA-256(key     = the current digest as 64 ASCII hex characters,
-//                                       message = UTF-8 of "talmeo-masque-v1|" + usage + "|" +
-//                                                 defi + "|" + identifiant)
-//
-// with usage "pin" (key: the current PIN digest) or "mot_de_passe" (key: the current password
-// digest, or the PIN digest for an account without one).
-//
-// Hostile devices may ask for challenges endlessly: at most kDefisParAdresse are kept per
-// address and kDefisMax in all; expired ones go first, then the oldest. Kept in memory only,
-// inside WifiState, and guarded by the same lock. Not thread-safe.
+// so the server stores nothing per challenge: it checks the MAC when the challenge comes back
+// (same identifier, same device address, same sid and share, not expired). Its secret scalar is
+// derived from the challenge under the same key, so its share can be computed again at sign-in.
+// The server key is drawn once per process. A challenge is remembered as used only once a
+// correct sign-in presented it (until it expires), so it never serves twice and a device asking
+// for many challenges takes nothing from anybody else. Not thread-safe (inside WifiState).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 
 namespace talmeo::collaboration {
 
 inline constexpr std::int64_t kDureeDefi = 60'000;  // ms
-inline constexpr std::size_t kDefisMax = 1024;
-inline constexpr std::size_t kDefisParAdresse = 8;
-
-// The proof a device computes for one secret (see above).
-std::string preuve_defi(std::string_view empreinte_hex, std::string_view defi,
-                        std::string_view identifiant);
-
-// The new digest from its masked form (see above); "" when `masque_hex` is not 64 lower-case
-// hexadecimal characters or the key is empty.
-std::string demasquer_empreinte(std::string_view masque_hex, std::string_view cle_hex,
-                                std::string_view usage, std::string_view defi,
-                                std::string_view identifiant);
+inline constexpr std::size_t kTailleDefi = 40;      // bytes
+inline constexpr std::size_t kDefisUtilisesMax = 4096;
 
 class DefisConnexion {
  public:
-  enum class Issue { accepte, inconnu, expire, autre_identifiant, autre_adresse };
+  enum class Issue { accepte, inconnu, expire, deja_utilise };
 
-  // A fresh challenge for this identifier (trimmed, lower-cased) asked from this address.
-  std::string creer(const std::string& identifiant, const std::string& adresse,
-                    std::int64_t maintenant);
+  // The challenge (raw bytes) for these values.
+  std::string creer(std::string_view identifiant, std::string_view adresse, std::string_view sid,
+                    std::string_view ya, std::int64_t maintenant);
 
-  // Checks a presented challenge. Accepted (and then forgotten) only when it exists, has not
-  // expired, and was given for this identifier to this address; an expired one is forgotten
-  // too; one presented for another identifier or from another address is left in place for
-  // its rightful device.
-  Issue prendre(std::string_view defi, const std::string& identifiant, const std::string& adresse,
-                std::int64_t maintenant);
+  // Checks a presented challenge (raw bytes) against the values it must have been made for.
+  Issue verifier(std::string_view defi, std::string_view identifiant, std::string_view adresse,
+                 std::string_view sid, std::string_view ya, std::int64_t maintenant) const;
 
-  std::size_t taille() const { return defis_.size(); }
+  // The server's secret scalar for a challenge.
+  std::string scalaire_serveur(std::string_view defi);
+
+  // Records a challenge that served a correct sign-in, until its expiry.
+  void marquer_utilise(std::string_view defi, std::int64_t maintenant);
+
+  std::size_t utilises() const { return utilises_.size(); }
 
  private:
-  struct Defi {
-    std::string valeur;
-    std::string identifiant;
-    std::string adresse;
-    std::int64_t expire_le = 0;
-  };
-  std::deque<Defi> defis_;  // oldest first
+  const std::string& cle();
+  std::string mac(std::string_view identifiant, std::string_view adresse, std::string_view expiry,
+                  std::string_view sid, std::string_view ya) const;
+  std::string cle_;                               // drawn at first use
+  std::map<std::string, std::int64_t> utilises_;  // challenge -> expiry
 };
 
 }  // namespace talmeo::collaboration

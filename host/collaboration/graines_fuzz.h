@@ -54,10 +54,13 @@ inline std::string effacer(std::string_view op, std::string_view id, std::string
   return m + std::string(extra) + "}";
 }
 
-// Sign-in of an account by challenge, the proofs filled in by the player.
+// Sign-in of an account by key exchange, filled in by the player: the share (spoilt by the same
+// settings) with the challenge, then the sealed sign-in.
 inline std::string connexion(std::string_view identifiant, std::uint8_t reglage = 0,
                              std::string_view extra = "") {
-  return etape("defi", reglage & reglage::kAutreAdresse,
+  constexpr std::uint8_t kPart =
+      reglage::kAutreAdresse | reglage::kPreuvePinFausse | reglage::kPreuveMdpFausse;
+  return etape("defi", reglage & kPart,
                R"({"identifiant":")" + std::string(identifiant) + R"("})") +
          kSeparateur +
          etape("login", reglage,
@@ -65,7 +68,7 @@ inline std::string connexion(std::string_view identifiant, std::uint8_t reglage 
                    R"(","device_label":"Téléphone")" + std::string(extra) + "}");
 }
 
-// New access data in clear; the player masks the digests.
+// New access data; the player adds the current digests.
 inline std::string nouveaux_acces(bool avec_mdp) {
   std::string c = R"({"nouveau_sel_hex":")" + empreinte_modele("nouveau-sel").substr(0, 32) +
                   R"(","nouveau_pin_hash_hex":")" + empreinte_modele("nouveau-pin") + '"';

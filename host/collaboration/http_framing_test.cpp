@@ -6,6 +6,7 @@
 #include "collaboration/http_request.h"
 #include "collaboration/static_files.h"
 #include "collaboration/test_support.h"
+#include "collaboration/wifi_canal.h"
 #include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
@@ -69,30 +70,30 @@ TEST_F(Framing, MethodeEnMinusculesEtRequeteIgnoreeParLeRoutage) {
       << r.corps;
 }
 
-TEST_F(Framing, JetonBearer) {
+TEST_F(Framing, JetonBearerNOuvreRien) {
   const std::string jeton = connecter();
   ASSERT_EQ(jeton.size(), 64u);
-  struct Cas {
-    std::string entete;
-    int code;
+  // The header is read as before: the word in any of its two spellings, spaces around.
+  struct Lecture {
+    std::string valeur;
+    std::optional<std::string> jeton;
   };
-  const Cas cas[] = {
-      {"Authorization: Bearer " + jeton, 200},
-      {"authorization:   bearer  " + jeton + " ",
-       200},                                    // lower-case word, two spaces, trailing space
-      {"AUTHORIZATION: BEARER " + jeton, 401},  // capital word: no token
-      {"Authorization: Basic " + jeton, 401},
-      {"Authorization: Bearer " + jeton + "\r\nAuthorization: Bearer autre",
-       401},  // the last one counts
-      {"Authorization: Bearer autre\r\nAuthorization: Bearer " + jeton, 200},
+  const Lecture lectures[] = {
+      {"Bearer " + jeton, jeton},
+      {"bearer  " + jeton + " ", jeton},
+      {"BEARER " + jeton, std::nullopt},
+      {"Basic " + jeton, std::nullopt},
   };
-  for (const auto& c : cas) {
-    auto r = echanger(banc.port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + c.entete + "\r\n\r\n");
-    EXPECT_EQ(r.code, c.code) << c.entete;
+  for (const auto& l : lectures) EXPECT_EQ(lire_bearer(l.valeur), l.jeton) << l.valeur;
+  // But a session's routes answer only through the sealed channel: the token in clear, however
+  // written, opens nothing.
+  for (const std::string entete :
+       {"Authorization: Bearer " + jeton, "authorization:   bearer  " + jeton + " ",
+        "Authorization: Bearer autre\r\nAuthorization: Bearer " + jeton}) {
+    auto r = echanger(banc.port, "GET /api/wifi/snapshot HTTP/1.1\r\n" + entete + "\r\n\r\n");
+    EXPECT_EQ(r.code, 401) << entete;
+    EXPECT_EQ(r.json()["erreur"], kCanalRequis) << entete;
   }
-  auto r = echanger(
-      banc.port, "GET /api/wifi/snapshot HTTP/1.1\r\nAuthorization: BEARER " + jeton + "\r\n\r\n");
-  EXPECT_EQ(r.json()["erreur"], "Jeton de session manquant.");
 }
 
 TEST_F(Framing, LongueurDuCorps) {

@@ -21,9 +21,9 @@ void LimiteurTentatives::echec(const std::string& cle, std::int64_t maintenant) 
   Suivi& s = it->second;
   ++s.echecs;
   s.dernier = maintenant;
-  if (s.echecs >= kEchecsAvantAttente) {
-    const int doublements = std::min(s.echecs - kEchecsAvantAttente, 10);
-    s.libre_le = maintenant + std::min(kAttenteInitiale << doublements, kAttenteMax);
+  if (s.echecs >= echecs_avant_attente_) {
+    const int doublements = std::min(s.echecs - echecs_avant_attente_, 10);
+    s.libre_le = maintenant + std::min(attente_initiale_ << doublements, attente_max_);
   }
 }
 

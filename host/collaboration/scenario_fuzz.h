@@ -8,8 +8,9 @@
 // file for the main device's steps; a number of milliseconds for a wait).
 //
 // The player gives each sign-in and PIN change what a phone knowing the account's secrets would
-// send: the last challenge and the proofs computed from the account's current digests, and for a
-// PIN change the new digests masked by the current ones; the settings choose what to corrupt.
+// send: the challenge asked with its share of the key exchange keyed by the account's current
+// digests, the sign-in's body sealed under the agreed key, and for a PIN change the current
+// digests with the new ones; the settings choose what to corrupt.
 // After each step it checks what must hold whatever the input (a change accepted over a stored
 // row was based on that row's identity, a challenge serves once, a PIN change stores exactly the
 // digests sent...) and aborts otherwise, so that libFuzzer reports it.
@@ -29,10 +30,13 @@
 #include <utility>
 #include <vector>
 
+#include "collaboration/canal_scelle.h"
+#include "collaboration/client_canal_essai.h"
 #include "collaboration/defis_connexion.h"
 #include "collaboration/hmac_sha256.h"
 #include "collaboration/texte.h"
 #include "collaboration/wifi_api.h"
+#include "collaboration/wifi_canal.h"
 #include "commands.h"
 
 namespace talmeo::collaboration::fuzz {
@@ -96,11 +100,12 @@ namespace reglage {
 // before any), the operator's, the reader's model session, or none.
 inline constexpr std::uint8_t kJetonOperateur = 1, kJetonLecteur = 2, kSansJeton = 3;
 inline constexpr std::uint8_t kAutreAdresse = 1 << 2;  // from a second device
-// Sign-in and PIN change: the challenge left as the body has it, proofs spoilt.
+// Challenge (its share), sign-in and PIN change: the challenge left as the body has it, the
+// PIN or password digest spoilt.
 inline constexpr std::uint8_t kDefiDuCorps = 1 << 3;
 inline constexpr std::uint8_t kPreuvePinFausse = 1 << 4;
 inline constexpr std::uint8_t kPreuveMdpFausse = 1 << 5;
-// PIN change: the new digests sent as the body has them, not masked.
+// Sign-in: the body sent as it is, not sealed (the sealed part left empty).
 inline constexpr std::uint8_t kNonMasque = 1 << 6;
 // The body as it is, nothing filled in (any step).
 inline constexpr std::uint8_t kBrut = 1 << 7;
@@ -239,6 +244,8 @@ class Scenario {
     } else if (e.etape == Etape::snapshot) {
       if (reglage & reglage::kGzip) r.accept_encoding = corps;
       if (reglage & reglage::kEtiquette) r.if_none_match = etiquette_;
+    } else if (!brut && e.etape == Etape::defi) {
+      corps = avec_part(reglage, std::move(corps));
     } else if (!brut && (e.etape == Etape::login || e.etape == Etape::changer_acces)) {
       corps = avec_preuves(e.etape, reglage, std::move(corps), voulu_pin, voulu_mdp);
     }
@@ -251,9 +258,14 @@ class Scenario {
       if (rep.taille() != 0) echec_invariant();
       return;
     }
-    const json reponse = json::parse(rep.corps_entier(), nullptr, false);
+    int code = rep.code;
+    json reponse = json::parse(rep.corps_entier(), nullptr, false);
+    if (e.etape == Etape::login && rep.type == "application/octet-stream") {
+      // A sign-in whose exchange succeeded: the answer opens only with the agreed key.
+      reponse = ouvrir_connexion(rep.corps_entier(), code);
+    }
     if (trace_) {
-      std::fprintf(stderr, "%-13s %d %s\n", std::string(e.nom).c_str(), rep.code,
+      std::fprintf(stderr, "%-13s %d %s\n", std::string(e.nom).c_str(), code,
                    texte_de(reponse, "erreur").c_str());
     }
     if (!reponse.is_object() && !rep.partage) echec_invariant();  // every API answer is JSON
@@ -263,15 +275,16 @@ class Scenario {
     }
     switch (e.etape) {
       case Etape::defi:
-        // The challenge and the identifier it was given for, as the phone keeps them.
+        // The challenge, the server's share and the identifier, as the phone keeps them.
         if (rep.code == 200) {
           const json d = corps_objet(r);
           defi_ = texte_de(reponse, "defi");
+          yb_ = texte_de(reponse, "yb");
           identifiant_defi_ = minuscules_unicode(rogner(texte_de(d, "identifiant")));
         }
         break;
       case Etape::login:
-        if (rep.code == 200) apres_connexion(r, reponse);
+        if (code == 200) apres_connexion(r, reponse);
         break;
       case Etape::changer_acces:
         if (rep.code == 200) apres_changement(r, voulu_pin, voulu_mdp);
@@ -345,61 +358,97 @@ class Scenario {
     return true;
   }
 
-  // The digest masked as a phone sends it (see defis_connexion.h).
-  static std::string masquer(const std::string& empreinte, const std::string& cle,
-                             std::string_view usage, const std::string& defi,
-                             const std::string& identifiant) {
-    const Empreinte256 m =
-        hmac_sha256(cle, "talmeo-masque-v1|" + std::string(usage) + "|" + defi + "|" + identifiant);
-    std::string sortie;
-    for (std::size_t i = 0; i < 32; ++i) {
-      auto chiffre = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-      const unsigned o =
-          static_cast<unsigned>(chiffre(empreinte[2 * i]) << 4 | chiffre(empreinte[2 * i + 1])) ^
-          m[i];
-      sortie += "0123456789abcdef"[o >> 4];
-      sortie += "0123456789abcdef"[o & 15];
-    }
-    return sortie;
+  // The account's digests as the phone computes them from what is typed, spoilt as asked.
+  std::pair<std::string, std::string> empreintes(const json& compte, std::uint8_t reglage) const {
+    const std::string pin = texte_de(compte, "pin_hash_hex"),
+                      mdp = texte_de(compte, "mot_de_passe_hash_hex");
+    return {(reglage & reglage::kPreuvePinFausse) ? gater(pin) : pin,
+            (reglage & reglage::kPreuveMdpFausse) && !mdp.empty() ? gater(mdp) : mdp};
   }
 
-  // Fills in the challenge and the proofs of the account's current digests; for a PIN change,
-  // masks the new digests that the body gives in clear, and tells which ones it meant to store.
+  // The challenge request with this device's share of the exchange, keyed by the digests.
+  std::string avec_part(std::uint8_t reglage, std::string corps) {
+    json b = json::parse(corps, nullptr, false);
+    if (!b.is_object()) return corps;
+    const std::string identifiant = minuscules_unicode(rogner(texte_de(b, "identifiant")));
+    const json* c = compte(identifiant);
+    const auto [pin, mdp] = c ? empreintes(*c, reglage) : std::pair<std::string, std::string>{};
+    sid_ = canal::aleatoire(canal::kTailleSid);
+    ya_scalaire_ = canal::scalaire(canal::aleatoire(64));
+    ya_ = canal::multiplier(ya_scalaire_, canal::generateur(pin + mdp, identifiant, sid_))
+              .value_or("");
+    b["sid"] = canal::hex(sid_);
+    b["ya"] = canal::hex(ya_);
+    return b.dump();
+  }
+
+  // The sign-in sealed under the key agreed with the last challenge (what the body gives besides
+  // the identifier goes sealed); a PIN change's current digests as the phone hashes them, with
+  // the new ones.
   std::string avec_preuves(Etape etape, std::uint8_t reglage, std::string corps,
                            std::optional<std::string>& voulu_pin,
                            std::optional<std::string>& voulu_mdp) {
     json b = json::parse(corps, nullptr, false);
     if (!b.is_object()) return corps;
-    const std::string identifiant = etape == Etape::login
-                                        ? minuscules_unicode(rogner(texte_de(b, "identifiant")))
-                                        : identifiant_defi_;
+    if (etape == Etape::changer_acces) {
+      std::string compte_id;
+      for (const auto& s : etat_.sessions) {
+        if (texte_de(s, "token") == jeton_de(reglage)) compte_id = texte_de(s, "compte_id");
+      }
+      for (const auto& c : etat_.comptes) {
+        if (compte_id.empty() || texte_de(c, "id") != compte_id) continue;
+        const auto [pin, mdp] = empreintes(c, reglage);
+        b["pin_hash_hex"] = pin;
+        b["mot_de_passe_hash_hex"] = mdp;
+      }
+      if (hex64(texte_de(b, "nouveau_pin_hash_hex")))
+        voulu_pin = texte_de(b, "nouveau_pin_hash_hex");
+      if (hex64(texte_de(b, "nouveau_mdp_hash_hex")))
+        voulu_mdp = texte_de(b, "nouveau_mdp_hash_hex");
+      return b.dump();
+    }
     if (!(reglage & reglage::kDefiDuCorps)) b["defi"] = defi_;
     const std::string defi = texte_de(b, "defi");
-    const json* c = compte(identifiant);
-    if (c == nullptr) return b.dump();
-    const std::string pin = texte_de(*c, "pin_hash_hex"),
-                      mdp = texte_de(*c, "mot_de_passe_hash_hex");
-    std::string preuve = preuve_defi(pin, defi, identifiant);
-    b["preuve_pin"] = (reglage & reglage::kPreuvePinFausse) ? gater(preuve) : preuve;
-    if (!mdp.empty()) {
-      preuve = preuve_defi(mdp, defi, identifiant);
-      b["preuve_mot_de_passe"] = (reglage & reglage::kPreuveMdpFausse) ? gater(preuve) : preuve;
+    json exterieur{{"identifiant", b.value("identifiant", json(""))},
+                   {"sid", canal::hex(sid_)},
+                   {"ya", canal::hex(ya_)},
+                   {"defi", defi}};
+    json interieur = json::object();
+    for (auto& [cle, valeur] : b.items()) {
+      if (cle != "identifiant" && cle != "defi") interieur[cle] = valeur;
     }
-    if (etape == Etape::changer_acces && !(reglage & reglage::kNonMasque)) {
-      const std::string nouveau_pin = texte_de(b, "nouveau_pin_hash_hex");
-      const std::string nouveau_mdp = texte_de(b, "nouveau_mdp_hash_hex");
-      if (hex64(nouveau_pin) && hex64(pin)) {
-        b["nouveau_pin_hash_hex"] = masquer(nouveau_pin, pin, "pin", defi, identifiant);
-        voulu_pin = nouveau_pin;
-      }
-      const std::string cle_mdp = mdp.empty() ? pin : mdp;
-      if (hex64(nouveau_mdp) && hex64(cle_mdp)) {
-        b["nouveau_mdp_hash_hex"] =
-            masquer(nouveau_mdp, cle_mdp, "mot_de_passe", defi, identifiant);
-        voulu_mdp = nouveau_mdp;
-      }
+    const auto yb = canal::depuis_hex(yb_).value_or("");
+    const auto k = canal::multiplier(ya_scalaire_, yb);
+    cles_ = k ? canal::deriver_cles(
+                    canal::isk(sid_, *k, ya_, "", yb, canal::depuis_hex(defi).value_or("")))
+              : canal::Cles{canal::aleatoire(32), canal::aleatoire(32)};
+    exterieur["scelle"] =
+        (reglage & reglage::kNonMasque)
+            ? std::string()
+            : canal::hex(canal::sceller(cles_.telephone, 0, defi, interieur.dump()));
+    defi_connexion_ = defi;
+    return exterieur.dump();
+  }
+
+  std::string jeton_de(std::uint8_t reglage) const {
+    switch (reglage & 3) {
+      case 0:
+        return jeton_;
+      case reglage::kJetonOperateur:
+        return "jeton-opera";
+      case reglage::kJetonLecteur:
+        return "jeton-lecteur";
+      default:
+        return "";
     }
-    return b.dump();
+  }
+
+  // A sealed sign-in answer: it must open with the agreed key; its status and JSON body.
+  json ouvrir_connexion(const std::string& scelle, int& code) {
+    const auto ouverte = essai::ouvrir_reponse(cles_.hote, 0, defi_connexion_, scelle);
+    if (!ouverte) echec_invariant();
+    code = ouverte->statut;
+    return json::parse(ouverte->corps, nullptr, false);
   }
 
   void apres_connexion(const Requete& r, const json& reponse) {
@@ -411,8 +460,7 @@ class Scenario {
     if (servir(r).code == 200) echec_invariant();
   }
 
-  // A PIN change stores exactly the digests the phone masked, in the account of the session,
-  // and its challenge serves once.
+  // A PIN change stores exactly the digests the phone sent, in the account of the session.
   void apres_changement(const Requete& r, const std::optional<std::string>& pin,
                         const std::optional<std::string>& mdp) {
     std::string compte_id;
@@ -426,7 +474,6 @@ class Scenario {
     if (compte == nullptr) echec_invariant();
     if (pin && texte_de(*compte, "pin_hash_hex") != *pin) echec_invariant();
     if (mdp && texte_de(*compte, "mot_de_passe_hash_hex") != *mdp) echec_invariant();
-    if (servir(r).code == 200) echec_invariant();
   }
 
   // A compressed copy inflates to exactly the plain one.
@@ -522,6 +569,9 @@ class Scenario {
   std::int64_t maintenant_ = kDebut;
   std::string jeton_ = "jeton-gerant";
   std::string defi_, identifiant_defi_, etiquette_;
+  // The phone's half of the last exchange, and the keys of the last sign-in sent.
+  std::string sid_, ya_scalaire_, ya_, yb_, defi_connexion_;
+  canal::Cles cles_;
   std::string accuse_;              // name of the last batch pulled
   std::vector<std::string> remis_;  // its changes' op_uuid
 };

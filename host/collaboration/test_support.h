@@ -13,8 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "collaboration/defis_connexion.h"
+#include "collaboration/client_canal_essai.h"
 #include "collaboration/texte.h"
+#include "collaboration/wifi_canal.h"
 #include "collaboration/wifi_runtime.h"
 #include "platform/platform.h"
 #include "platform/sockets.h"
@@ -65,34 +66,67 @@ inline ReponseBrute echanger(std::uint16_t port, const std::string& octets,
   return analyser(std::move(recu));
 }
 
-inline ReponseBrute requete(std::uint16_t port, const std::string& methode,
-                            const std::string& cible, const std::string& corps = "",
-                            const std::string& jeton = "", const char* source = nullptr) {
+inline ReponseBrute requete_brute(std::uint16_t port, const std::string& methode,
+                                  const std::string& cible, const std::string& corps = "",
+                                  const std::string& jeton = "", const char* source = nullptr,
+                                  const std::string& entetes = "") {
   std::string r = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!jeton.empty()) r += "Authorization: Bearer " + jeton + "\r\n";
+  r += entetes;
   if (!corps.empty() || methode == "POST")
     r += "Content-Length: " + std::to_string(corps.size()) + "\r\n";
   r += "\r\n" + corps;
   return echanger(port, r, false, source);
 }
 
-// The sign-in body for an account: a challenge asked for `identifiant` from `source`, and the
-// proofs of its PIN digest (and password digest, when given) for it.
+// The answer as the phone reads it once opened: the route's status, its entity tag (as the
+// "ETag" header) and its body.
+inline ReponseBrute ouverte(ReponseBrute brute, const std::optional<AnswerOuverte>& a) {
+  if (!a) return brute;
+  brute.code = a->statut;
+  brute.corps = a->corps;
+  brute.entetes.clear();
+  if (!a->etiquette.empty()) brute.entetes["ETag"] = a->etiquette;
+  return brute;
+}
+
+// A request as a phone sends it: a sign-in sealed (see sceller_connexion), a session's route
+// through the sealed channel (`si_aucune`: the entity tag it holds); anything else as it is.
+inline ReponseBrute requete(std::uint16_t port, const std::string& methode,
+                            const std::string& cible, const std::string& corps = "",
+                            const std::string& jeton = "", const char* source = nullptr,
+                            const std::string& si_aucune = "") {
+  if (methode == "POST" && cible == "/api/wifi/login" &&
+      corps.find("\"yb\"") != std::string::npos) {
+    const std::string scelle = sceller_connexion(nlohmann::json::parse(corps, nullptr, false));
+    auto r = requete_brute(port, methode, cible, scelle, "", source);
+    if (r.code != 200 || r.entetes["Content-Type"] != "application/octet-stream") return r;
+    return ouverte(r, ouvrir_connexion(scelle, r.corps));
+  }
+  if (!jeton.empty() && route_scellee(cible)) {
+    std::uint64_t compteur = 0;
+    const std::string corps_canal = enveloppe(jeton, cible, corps, si_aucune, compteur);
+    auto r = requete_brute(port, "POST", std::string(kCheminCanal), corps_canal, "", source);
+    if (r.code != 200) return r;
+    return ouverte(r, ouvrir_reponse(cle_hote_session(jeton), compteur, jeton, r.corps));
+  }
+  return requete_brute(port, methode, cible, corps, jeton, source);
+}
+
+// The sign-in body for an account: the challenge asked for `identifiant` from `source` with
+// the phone's share of the exchange keyed by these digests (password digest, when given).
 inline nlohmann::json corps_connexion(std::uint16_t port, const std::string& identifiant,
                                       const std::string& pin, const std::string& mdp = "",
                                       const char* source = nullptr) {
-  auto d = requete(port, "POST", "/api/wifi/defi",
-                   nlohmann::json{{"identifiant", identifiant}}.dump(), "", source);
+  nlohmann::json corps = corps_defi(identifiant, pin, mdp);
+  auto d = requete(port, "POST", "/api/wifi/defi", corps.dump(), "", source);
   EXPECT_EQ(d.code, 200) << d.corps;
-  const std::string defi = d.json().value("defi", "");
-  const std::string id = minuscules_unicode(rogner(identifiant));
-  nlohmann::json corps{
-      {"identifiant", identifiant}, {"defi", defi}, {"preuve_pin", preuve_defi(pin, defi, id)}};
-  if (!mdp.empty()) corps["preuve_mot_de_passe"] = preuve_defi(mdp, defi, id);
+  corps["defi"] = d.json().value("defi", "");
+  corps["yb"] = d.json().value("yb", "");
   return corps;
 }
 
-// Signs an account in by challenge; answers the session token ("" on refusal).
+// Signs an account in; answers the session token ("" on refusal).
 inline std::string connecter(std::uint16_t port, const std::string& identifiant,
                              const std::string& pin, const std::string& mdp = "",
                              const char* source = nullptr) {

@@ -48,6 +48,14 @@ inline constexpr std::string_view kCorpsTropImbrique =
     "Requête invalide : données JSON trop imbriquées.";
 inline constexpr std::string_view kMutationIncomplete =
     "Paramètres de mutation incomplets (table/op_uuid).";
+// op_uuid, base_op_uuid and a deletion's id: at most kIdentiteMax of [A-Za-z0-9_-].
+inline constexpr std::size_t kIdentiteMax = 100;
+inline constexpr std::string_view kIdentiteInvalide =
+    "Identifiant d'opération invalide : 100 caractères au plus, lettres, chiffres, - et _.";
+inline constexpr std::size_t kMutationsEnAttenteMax = 10'000;
+inline constexpr std::size_t kTombstonesMax = 50'000;
+inline constexpr std::string_view kFileAttentePleine =
+    "File d'attente de l'appareil maître pleine : réessayez dans un moment.";
 // A page served before sign-in by challenge sends the digests themselves: it must be reloaded.
 inline constexpr std::string_view kPageAncienne =
     "Cette page n'est plus à jour : rechargez-la, puis connectez-vous à nouveau.";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "collaboration/test_support.h"
+#include "collaboration/wifi_canal.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -14,6 +15,9 @@ using essai::requete;
 using nlohmann::json;
 
 constexpr std::int64_t kDebut = 1'700'000'000'000;
+constexpr std::string_view kSecretsIncorrects = "Code PIN ou mot de passe incorrect.";
+// A first access's new salt and digests, hexadecimal as a phone computes them.
+const std::string kNouveauSel(32, '5'), kNouveauPin(64, '6'), kNouveauMdp(64, '7');
 
 json compte(std::string id, std::string identifiant, std::string role, bool actif, std::string pin,
             std::string mdp = "") {
@@ -88,7 +92,7 @@ class Api : public ::testing::Test {
   std::string accuse;
 
   // Checks status and message of a refusal.
-  static void refus(const essai::ReponseBrute& r, int code, const std::string& message) {
+  static void refus(const essai::ReponseBrute& r, int code, std::string_view message) {
     EXPECT_EQ(r.code, code) << r.corps;
     EXPECT_EQ(r.json()["ok"], false) << r.corps;
     EXPECT_EQ(r.json()["erreur"], message) << r.corps;
@@ -160,9 +164,9 @@ TEST_F(Api, RejoindrePuisConnexionConsommeLInvitation) {
 
   json premier = corps("neo", "p5", "m5");
   premier.update({{"code_invite", "111111"},
-                  {"nouveau_sel_hex", "s"},
-                  {"nouveau_pin_hash_hex", "np"},
-                  {"nouveau_mdp_hash_hex", "nm"}});
+                  {"nouveau_sel_hex", kNouveauSel},
+                  {"nouveau_pin_hash_hex", kNouveauPin},
+                  {"nouveau_mdp_hash_hex", kNouveauMdp}});
   auto login = post("/api/wifi/login", premier);
   ASSERT_EQ(login.code, 200) << login.corps;
   refus(post("/api/wifi/rejoindre", {{"code", "111111"}}), 400,
@@ -178,13 +182,14 @@ TEST_F(Api, ConnexionRefusDansLOrdre) {
         "Identifiant introuvable sur l'appareil maître.");
   refus(post("/api/wifi/login", {{"identifiant", "zoe"}, {"defi", "d"}}), 403,
         "Ce compte collaborateur a été révoqué par le Propriétaire.");
-  refus(post("/api/wifi/login", corps("bruno", "p", "m2")), 401, "Code PIN incorrect.");
-  json sans_preuve = corps("bruno", "p2", "m2");
-  sans_preuve.erase("preuve_pin");
-  refus(post("/api/wifi/login", sans_preuve), 401, "Code PIN incorrect.");
-  refus(post("/api/wifi/login", corps("bruno", "p2", "m3")), 401, "Mot de passe incorrect.");
+  // A wrong PIN, a sign-in not sealed, a wrong password: one answer.
+  refus(post("/api/wifi/login", corps("bruno", "p", "m2")), 401, kSecretsIncorrects);
+  json sans_sceau = corps("bruno", "p2", "m2");
+  sans_sceau.erase("yb");
+  refus(post("/api/wifi/login", sans_sceau), 401, kSecretsIncorrects);
+  refus(post("/api/wifi/login", corps("bruno", "p2", "m3")), 401, kSecretsIncorrects);
   json incomplet = corps("neo", "p5", "m5");
-  incomplet.update({{"nouveau_sel_hex", "s"}, {"nouveau_pin_hash_hex", "np"}});
+  incomplet.update({{"nouveau_sel_hex", kNouveauSel}, {"nouveau_pin_hash_hex", kNouveauPin}});
   refus(post("/api/wifi/login", incomplet), 400,
         "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) "
         "et votre nouveau "
@@ -193,8 +198,9 @@ TEST_F(Api, ConnexionRefusDansLOrdre) {
 }
 
 TEST_F(Api, ConnexionReussie) {
-  // No password digest on the account: the PIN alone, whatever password is sent.
-  json c = corps("  ANA ", "p1", "x");
+  // No password digest on the account: the phone, told so by the salt, signs in with the PIN
+  // alone.
+  json c = corps("  ANA ", "p1");
   c["device_label"] = std::string(100, 'x');
   auto r = post("/api/wifi/login", c);
   ASSERT_EQ(r.code, 200) << r.corps;
@@ -225,8 +231,9 @@ TEST_F(Api, ConnexionReussie) {
 
 TEST_F(Api, PremierAcces) {
   json premier = corps("neo", "p5", "m5");
-  premier.update(
-      {{"nouveau_sel_hex", "s2"}, {"nouveau_pin_hash_hex", "np"}, {"nouveau_mdp_hash_hex", "nm"}});
+  premier.update({{"nouveau_sel_hex", kNouveauSel},
+                  {"nouveau_pin_hash_hex", kNouveauPin},
+                  {"nouveau_mdp_hash_hex", kNouveauMdp}});
   auto r = post("/api/wifi/login", premier);
   ASSERT_EQ(r.code, 200) << r.corps;
   auto c = r.json()["compte"];
@@ -235,17 +242,18 @@ TEST_F(Api, PremierAcces) {
                c.contains("mot_de_passe_hash_hex"));
   // The new digests are in force, and protected from the next publication until pulled.
   banc.runtime->maj_snapshot(snapshot_essai().dump());
-  refus(post("/api/wifi/login", corps("neo", "p5", "m5")), 401, "Code PIN incorrect.");
-  EXPECT_EQ(connecter("neo", "np", "nm").size(), 64u);
+  refus(post("/api/wifi/login", corps("neo", "p5", "m5")), 401, kSecretsIncorrects);
+  EXPECT_EQ(connecter("neo", kNouveauPin, kNouveauMdp).size(), 64u);
   auto pull = tirer();
   ASSERT_EQ(pull["comptes_maj"].size(), 1u);
   EXPECT_EQ(pull["comptes_maj"][0]["identifiant"], "neo");
-  EXPECT_EQ(pull["comptes_maj"][0]["sel_hex"], "s2");
+  EXPECT_EQ(pull["comptes_maj"][0]["sel_hex"], kNouveauSel);
   EXPECT_EQ(pull["comptes_maj"][0]["premier_acces"], false);
 }
 
 TEST_F(Api, SessionVerifieeDansLOrdre) {
-  refus(requete(banc.port, "GET", "/api/wifi/snapshot"), 401, "Jeton de session manquant.");
+  // Without the sealed channel a session's route answers nothing.
+  refus(requete(banc.port, "GET", "/api/wifi/snapshot"), 401, kCanalRequis);
   refus(requete(banc.port, "GET", "/api/wifi/snapshot", "", std::string(64, 'a')), 401,
         "Session inconnue ou expirée.");
 
@@ -306,8 +314,10 @@ TEST_F(Api, Copie) {
 }
 
 TEST_F(Api, LogoutAvecJetonInconnuOuVraiJeton) {
-  EXPECT_EQ(post("/api/wifi/logout", json::object()).corps, R"({"ok":true})");
-  EXPECT_EQ(post("/api/wifi/logout", json::object(), "inconnu").corps, R"({"ok":true})");
+  // Without a session's channel the route is not reached.
+  refus(post("/api/wifi/logout", json::object()), 401, kCanalRequis);
+  refus(post("/api/wifi/logout", json::object(), std::string(64, '0')), 401,
+        "Session inconnue ou expirée.");
   const std::string jeton = connecter("ana", "p1");
   EXPECT_EQ(post("/api/wifi/logout", json::object(), jeton).code, 200);
   refus(requete(banc.port, "GET", "/api/wifi/snapshot", "", jeton), 401,

@@ -1,10 +1,13 @@
-// The sign-in routes that prove a secret without sending it: the challenge, the sign-in
-// and the change of one's own PIN and password (see defis_connexion.h for the proof).
+// The sign-in routes: the challenge with the server's share of the key exchange, the sign-in
+// that opens the sealed channel (see canal_scelle.h and defis_connexion.h), and the change of
+// one's own PIN and password, which travels inside the channel.
 #include <algorithm>
 
+#include "collaboration/canal_scelle.h"
 #include "collaboration/defis_connexion.h"
 #include "collaboration/texte.h"
 #include "collaboration/wifi_api.h"
+#include "collaboration/wifi_canal.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -13,35 +16,24 @@ constexpr std::string_view kIdentifiantInconnuSel =
     "Identifiant collaborateur introuvable sur l'appareil maître.";
 constexpr std::string_view kNouveauxAccesIllisibles =
     "Nouveaux accès illisibles : rechargez la page puis recommencez.";
-
-enum class Preuves { valides, pin_faux, mot_de_passe_faux };
-
-// Checks the proofs of the PIN and (when the account has one) of the password for a
-// challenge. An empty stored digest never matches: it would make a key anyone knows.
-Preuves verifier_preuves(const json& compte, const json& corps, std::string_view defi,
-                         const std::string& identifiant) {
-  const std::string pin = texte_de(compte, "pin_hash_hex");
-  const bool pin_ok = !pin.empty() && egal_temps_constant(texte_de(corps, "preuve_pin"),
-                                                          preuve_defi(pin, defi, identifiant));
-  if (!pin_ok) return Preuves::pin_faux;
-  if (const std::string mdp = texte_de(compte, "mot_de_passe_hash_hex");
-      !mdp.empty() && !egal_temps_constant(texte_de(corps, "preuve_mot_de_passe"),
-                                           preuve_defi(mdp, defi, identifiant))) {
-    return Preuves::mot_de_passe_faux;
-  }
-  return Preuves::valides;
-}
-
-// A request of a page made before sign-in by challenge: it sends the digests themselves.
-bool ancienne_forme(const json& corps) {
-  return !texte_de(corps, "pin_hash_hex").empty() ||
-         !texte_de(corps, "mot_de_passe_hash_hex").empty();
-}
+constexpr std::string_view kConnexionInvalide =
+    "Requête de connexion invalide : rechargez la page puis recommencez.";
+// One answer for a wrong PIN and a wrong password: the exchange cannot tell them apart.
+constexpr std::string_view kSecretsIncorrects = "Code PIN ou mot de passe incorrect.";
+constexpr std::string_view kSecretsActuelsIncorrects = "Code PIN ou mot de passe actuel incorrect.";
+constexpr std::size_t kSessionsParAppareil = 3;
+constexpr std::size_t kSessionsParCompte = 16;
+constexpr std::size_t kClesAppareilParCompte = 8;
 
 bool hex_minuscule(const std::string& s, std::size_t longueur) {
   return s.size() == longueur && std::all_of(s.begin(), s.end(), [](char ch) {
            return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
          });
+}
+
+// The password-related string of the exchange: the two stored digests.
+std::string prs(const json& compte) {
+  return texte_de(compte, "pin_hash_hex") + texte_de(compte, "mot_de_passe_hash_hex");
 }
 
 // Replaces the account's salt and digests, and notes it for the main device's next pull.
@@ -54,6 +46,72 @@ void remplacer_acces(WifiState& etat, json& compte, const std::string& sel, cons
   noter_compte_modifie(etat, compte);
 }
 
+// The new salt and digests of a body, checked as the account will store them.
+bool nouveaux_acces_valides(const std::string& sel, const std::string& pin, const std::string& mdp,
+                            bool mdp_requis) {
+  return hex_minuscule(sel, 32) && hex_minuscule(pin, 64) &&
+         (mdp.empty() ? !mdp_requis : hex_minuscule(mdp, 64));
+}
+
+std::string empreinte_cle_appareil(const std::string& cle) {
+  return canal::hex(canal::hmac256("talmeo-appareil-v1", cle));
+}
+
+// True (and the key forgotten: each serves once) when `cle` was handed to this account.
+bool prendre_cle_appareil(WifiState& etat, const std::string& compte_id, const std::string& cle) {
+  if (cle.empty()) return false;
+  auto it = etat.cles_appareils.find(compte_id);
+  if (it == etat.cles_appareils.end()) return false;
+  const std::string e = empreinte_cle_appareil(cle);
+  auto trouve = std::find_if(it->second.begin(), it->second.end(),
+                             [&e](const std::string& k) { return egal_temps_constant(k, e); });
+  if (trouve == it->second.end()) return false;
+  it->second.erase(trouve);
+  return true;
+}
+
+std::string nouvelle_cle_appareil(WifiState& etat, const std::string& compte_id) {
+  const std::string cle = canal::hex(canal::aleatoire(32));
+  auto& cles = etat.cles_appareils[compte_id];
+  cles.push_back(empreinte_cle_appareil(cle));
+  if (cles.size() > kClesAppareilParCompte) cles.erase(cles.begin());
+  return cle;
+}
+
+// A device signing in again ends its own sessions of the account beyond kSessionsParAppareil,
+// and an account keeps at most kSessionsParCompte live sessions: the oldest ones end.
+void limiter_sessions(WifiState& etat, const std::string& compte_id, const std::string& adresse,
+                      std::int64_t maintenant) {
+  std::vector<json*> vivantes, de_l_appareil;
+  for (auto& s : etat.sessions) {
+    if (!s.is_object() || texte_de(s, "compte_id") != compte_id || vrai_de(s, "revoquee") ||
+        entier_positif_ou_nul(s.value("expire_le_ms", json())).value_or(0) <=
+            static_cast<std::uint64_t>(std::max<std::int64_t>(maintenant, 0)))
+      continue;
+    vivantes.push_back(&s);
+    auto canal = etat.canaux.find(texte_de(s, "token"));
+    if (canal != etat.canaux.end() && canal->second.adresse == adresse) de_l_appareil.push_back(&s);
+  }
+  auto finir = [](json* s) {
+    (*s)["revoquee"] = true;
+    (*s)["motif_fin"] = "remplacee";
+  };
+  while (de_l_appareil.size() >= kSessionsParAppareil) {
+    finir(de_l_appareil.front());
+    std::erase(vivantes, de_l_appareil.front());
+    de_l_appareil.erase(de_l_appareil.begin());
+  }
+  while (vivantes.size() >= kSessionsParCompte) {
+    finir(vivantes.front());
+    vivantes.erase(vivantes.begin());
+  }
+}
+
+// The sealed answer of a sign-in whose exchange succeeded (counter 0 under the server's key).
+Reponse reponse_scellee(const Reponse& interne, const canal::Cles& cles, const std::string& ad) {
+  return sceller_reponse(interne, cles.hote, 0, ad);
+}
+
 }  // namespace
 
 Reponse api_defi(WifiState& etat, const Requete& r, const ContexteApi& c) {
@@ -63,6 +121,10 @@ Reponse api_defi(WifiState& etat, const Requete& r, const ContexteApi& c) {
   if (auto attente = etat.tentatives.attente(cle_pair, c.maintenant))
     return trop_de_tentatives(attente);
   const std::string cherche = minuscules_unicode(rogner(texte_de(corps, "identifiant")));
+  const auto sid = canal::depuis_hex(texte_de(corps, "sid"));
+  const auto ya = canal::depuis_hex(texte_de(corps, "ya"));
+  if (!sid || sid->size() != canal::kTailleSid || !ya || ya->size() != canal::kTaillePoint)
+    return refus(400, kConnexionInvalide);
   const json* compte = compte_par_identifiant(etat, cherche);
   if (compte == nullptr) {
     etat.tentatives.echec(cle_pair, c.maintenant);
@@ -70,69 +132,93 @@ Reponse api_defi(WifiState& etat, const Requete& r, const ContexteApi& c) {
   }
   if (!vrai_de(*compte, "actif")) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
   if (proprietaire_sans_mot_de_passe(*compte)) return refus(403, kProprietaireSansMotDePasse);
-  const std::string defi = etat.defis.creer(cherche, r.pair, c.maintenant);
-  return reponse_json(
-      200, json{{"ok", true}, {"defi", defi}, {"expire_le_ms", c.maintenant + kDureeDefi}});
+  const std::string defi = etat.defis.creer(cherche, r.pair, *sid, *ya, c.maintenant);
+  const auto yb = canal::multiplier(etat.defis.scalaire_serveur(defi),
+                                    canal::generateur(prs(*compte), cherche, *sid));
+  if (!yb) return refus(400, kConnexionInvalide);
+  return reponse_json(200, json{{"ok", true},
+                                {"defi", canal::hex(defi)},
+                                {"yb", canal::hex(*yb)},
+                                {"expire_le_ms", c.maintenant + kDureeDefi}});
 }
 
 Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
   json local;
   const json& corps = corps_requete(r, c, local);
-  if (ancienne_forme(corps)) return refus(400, kPageAncienne);
-  const std::string identifiant(rogner(texte_de(corps, "identifiant")));
-  const std::string code_invite(rogner(texte_de(corps, "code_invite")));
-  const std::string libelle = corps.contains("device_label") && corps["device_label"].is_string()
-                                  ? debut_caracteres(corps["device_label"].get<std::string>(), 80)
-                                  : std::string("Appareil collaborateur");
-
-  // Failed guesses are counted per identifier (one account attacked from many devices) and
-  // per address (many accounts tried from one device).
-  const std::string cherche = minuscules_unicode(identifiant);
-  const std::string cle_id = cle_identifiant(cherche);
+  if (corps.contains("pin_hash_hex") || corps.contains("preuve_pin"))
+    return refus(400, kPageAncienne);
+  const std::string cherche = minuscules_unicode(rogner(texte_de(corps, "identifiant")));
   const std::string cle_pair = cle_adresse(r);
-  if (auto attente = std::max(etat.tentatives.attente(cle_id, c.maintenant),
+  // Guesses are stopped hard per identifier and address, and per address (many accounts tried
+  // from one device); across addresses an identifier is only slowed, and a device holding a
+  // key from an earlier sign-in of the account is never held back by others' failures.
+  const std::string cle_id_pair = cle_identifiant(cherche) + "|" + cle_pair;
+  if (auto attente = std::max(etat.tentatives.attente(cle_id_pair, c.maintenant),
                               etat.tentatives.attente(cle_pair, c.maintenant))) {
     return trop_de_tentatives(attente);
   }
-  auto echec = [&](std::string_view message) {
-    if (!cherche.empty()) etat.tentatives.echec(cle_id, c.maintenant);
+  const std::int64_t ralenti =
+      etat.tentatives_identifiant.attente(cle_identifiant(cherche), c.maintenant);
+  auto echec = [&](int code, std::string_view message) {
+    etat.tentatives.echec(cle_id_pair, c.maintenant);
     etat.tentatives.echec(cle_pair, c.maintenant);
-    return refus(401, message);
+    if (!cherche.empty()) etat.tentatives_identifiant.echec(cle_identifiant(cherche), c.maintenant);
+    return ralenti > 0 ? trop_de_tentatives(ralenti) : refus(code, message);
   };
   json* compte = compte_par_identifiant(etat, cherche);
-  if (compte == nullptr) return echec("Identifiant introuvable sur l'appareil maître.");
+  if (compte == nullptr) return echec(401, "Identifiant introuvable sur l'appareil maître.");
   if (!vrai_de(*compte, "actif"))
     return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
   if (proprietaire_sans_mot_de_passe(*compte)) return refus(403, kProprietaireSansMotDePasse);
-  const std::string defi = texte_de(corps, "defi");
-  if (etat.defis.prendre(defi, cherche, r.pair, c.maintenant) != DefisConnexion::Issue::accepte) {
+  const auto sid = canal::depuis_hex(texte_de(corps, "sid"));
+  const auto ya = canal::depuis_hex(texte_de(corps, "ya"));
+  const auto defi = canal::depuis_hex(texte_de(corps, "defi"));
+  const auto scelle = canal::depuis_hex(texte_de(corps, "scelle"));
+  if (!sid || !ya || !defi || !scelle) return refus(400, kConnexionInvalide);
+  if (etat.defis.verifier(*defi, cherche, r.pair, *sid, *ya, c.maintenant) !=
+      DefisConnexion::Issue::accepte) {
     etat.tentatives.echec(cle_pair, c.maintenant);
     return refus(401, kDefiRefuse);
   }
-  switch (verifier_preuves(*compte, corps, defi, cherche)) {
-    case Preuves::pin_faux:
-      return echec("Code PIN incorrect.");
-    case Preuves::mot_de_passe_faux:
-      return echec("Mot de passe incorrect.");
-    case Preuves::valides:
-      break;
+  // The server's half of the exchange, computed again from the challenge.
+  const std::string yb_scalaire = etat.defis.scalaire_serveur(*defi);
+  const std::string g = canal::generateur(prs(*compte), cherche, *sid);
+  const auto yb = canal::multiplier(yb_scalaire, g);
+  const auto k = canal::multiplier(yb_scalaire, *ya);
+  if (!yb || !k) return echec(401, kSecretsIncorrects);
+  const canal::Cles cles = canal::deriver_cles(canal::isk(*sid, *k, *ya, "", *yb, *defi));
+  const std::string ad = texte_de(corps, "defi");
+  const auto clair = canal::ouvrir(cles.telephone, 0, ad, *scelle);
+  json interieur = clair ? analyser_corps(*clair).value_or(json::object()) : json::object();
+  const std::string compte_id = texte_de(*compte, "id");
+  if (!clair || (ralenti > 0 &&
+                 !prendre_cle_appareil(etat, compte_id, texte_de(interieur, "cle_appareil")))) {
+    return echec(401, kSecretsIncorrects);
   }
-  etat.tentatives.succes(cle_id);
+  etat.defis.marquer_utilise(*defi, c.maintenant);
+  etat.tentatives.succes(cle_id_pair);
   etat.tentatives.succes(cle_pair);
+  etat.tentatives_identifiant.succes(cle_identifiant(cherche));
+  if (ralenti == 0) prendre_cle_appareil(etat, compte_id, texte_de(interieur, "cle_appareil"));
+
   if (vrai_de(*compte, "premier_acces")) {
-    // No secret is shared yet with which to protect them: the new digests travel once.
-    const std::string sel = texte_de(corps, "nouveau_sel_hex");
-    const std::string pin = texte_de(corps, "nouveau_pin_hash_hex");
-    const std::string mdp = texte_de(corps, "nouveau_mdp_hash_hex");
+    // The new digests arrive sealed: a listener never sees them.
+    const std::string sel = texte_de(interieur, "nouveau_sel_hex");
+    const std::string pin = texte_de(interieur, "nouveau_pin_hash_hex");
+    const std::string mdp = texte_de(interieur, "nouveau_mdp_hash_hex");
     if (sel.empty() || pin.empty() || mdp.empty()) {
-      return refus(400,
-                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
-                   "caractères) et "
-                   "votre nouveau PIN à 6 chiffres.");
+      return reponse_scellee(
+          refus(400,
+                "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ "
+                "caractères) et votre nouveau PIN à 6 chiffres."),
+          cles, ad);
     }
+    if (!nouveaux_acces_valides(sel, pin, mdp, true))
+      return reponse_scellee(refus(400, kNouveauxAccesIllisibles), cles, ad);
     (*compte)["premier_acces"] = false;
     remplacer_acces(etat, *compte, sel, pin, mdp, c.maintenant);
   }
+  const std::string code_invite(rogner(texte_de(interieur, "code_invite")));
   if (!code_invite.empty()) {
     for (auto& i : etat.invitations) {
       if (i.is_object() && i.contains("code") && i["code"].is_string() &&
@@ -142,9 +228,14 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
       }
     }
   }
+  const std::string libelle =
+      interieur.contains("device_label") && interieur["device_label"].is_string()
+          ? debut_caracteres(interieur["device_label"].get<std::string>(), 80)
+          : std::string("Appareil collaborateur");
+  limiter_sessions(etat, compte_id, r.pair, c.maintenant);
   const std::string jeton = nouveau_jeton();
   etat.sessions.push_back(json{{"token", jeton},
-                               {"compte_id", texte_de(*compte, "id")},
+                               {"compte_id", compte_id},
                                {"identifiant", texte_de(*compte, "identifiant")},
                                {"nom_complet", texte_de(*compte, "nom_complet")},
                                {"role", texte_de(*compte, "role", "operateur")},
@@ -153,12 +244,23 @@ Reponse api_login(WifiState& etat, const Requete& r, const ContexteApi& c) {
                                {"derniere_activite_ms", c.maintenant},
                                {"expire_le_ms", c.maintenant + kDureeSession},
                                {"revoquee", false}});
+  // Channels of sessions that ended are forgotten here, so that the map stays small.
+  std::erase_if(etat.canaux, [&etat](const auto& e) {
+    for (const auto& s : etat.sessions) {
+      if (s.is_object() && texte_de(s, "token") == e.first) return vrai_de(s, "revoquee");
+    }
+    return true;
+  });
+  etat.canaux[jeton] = CanalSession{cles.telephone, cles.hote, r.pair, 0, 0};
   if (c.enregistrer_etat) c.enregistrer_etat(etat);
-  return reponse_json(200, json{{"ok", true},
-                                {"token", jeton},
-                                {"compte", compte_public(*compte)},
-                                {"structure", etat.structure},
-                                {"revision", etat.revision}});
+  return reponse_scellee(
+      reponse_json(200, json{{"ok", true},
+                             {"token", jeton},
+                             {"cle_appareil", nouvelle_cle_appareil(etat, compte_id)},
+                             {"compte", compte_public(*compte)},
+                             {"structure", etat.structure},
+                             {"revision", etat.revision}}),
+      cles, ad);
 }
 
 Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& c) {
@@ -176,46 +278,33 @@ Reponse api_changer_acces(WifiState& etat, const Requete& r, const ContexteApi& 
     }
   }
   if (compte == nullptr) return refus(401, "Compte collaborateur introuvable.");
-  const std::string cherche = identifiant_minuscule(*compte);
-  const std::string cle_id = cle_identifiant(cherche);
+  const std::string cle_id = cle_identifiant(identifiant_minuscule(*compte));
   const std::string cle_pair = cle_adresse(r);
   if (auto attente = std::max(etat.tentatives.attente(cle_id, c.maintenant),
                               etat.tentatives.attente(cle_pair, c.maintenant))) {
     return trop_de_tentatives(attente);
   }
-  const std::string defi = texte_de(corps, "defi");
-  if (etat.defis.prendre(defi, cherche, r.pair, c.maintenant) != DefisConnexion::Issue::accepte) {
-    etat.tentatives.echec(cle_pair, c.maintenant);
-    return refus(400, kDefiRefuse);
-  }
-  // A wrong current secret is a guess like at sign-in (a stolen session must not become a
-  // way to try PINs), but it does not end the session: 403, not 401.
-  const Preuves preuves = verifier_preuves(*compte, corps, defi, cherche);
-  if (preuves != Preuves::valides) {
+  // The current secrets travel sealed; a wrong one is a guess like at sign-in (a stolen
+  // session must not become a way to try PINs), but it does not end the session: 403.
+  const std::string pin_actuel = texte_de(*compte, "pin_hash_hex");
+  const std::string mdp_actuel = texte_de(*compte, "mot_de_passe_hash_hex");
+  const bool secrets_ok =
+      !pin_actuel.empty() && egal_temps_constant(texte_de(corps, "pin_hash_hex"), pin_actuel) &&
+      (mdp_actuel.empty() ||
+       egal_temps_constant(texte_de(corps, "mot_de_passe_hash_hex"), mdp_actuel));
+  if (!secrets_ok) {
     etat.tentatives.echec(cle_id, c.maintenant);
     etat.tentatives.echec(cle_pair, c.maintenant);
-    return refus(403, preuves == Preuves::pin_faux ? "Code PIN actuel incorrect."
-                                                   : "Mot de passe actuel incorrect.");
+    return refus(403, kSecretsActuelsIncorrects);
   }
   etat.tentatives.succes(cle_id);
   etat.tentatives.succes(cle_pair);
-  // The new digests travel masked by the current ones (see defis_connexion.h).
-  const std::string pin_actuel = texte_de(*compte, "pin_hash_hex");
-  const std::string mdp_actuel = texte_de(*compte, "mot_de_passe_hash_hex");
   const std::string sel = texte_de(corps, "nouveau_sel_hex");
-  const std::string pin = demasquer_empreinte(texte_de(corps, "nouveau_pin_hash_hex"), pin_actuel,
-                                              "pin", defi, cherche);
-  const std::string mdp_masque = texte_de(corps, "nouveau_mdp_hash_hex");
-  const std::string mdp =
-      mdp_masque.empty()
-          ? std::string()
-          : demasquer_empreinte(mdp_masque, mdp_actuel.empty() ? pin_actuel : mdp_actuel,
-                                "mot_de_passe", defi, cherche);
+  const std::string pin = texte_de(corps, "nouveau_pin_hash_hex");
+  const std::string mdp = texte_de(corps, "nouveau_mdp_hash_hex");
   // The salt changes, so a password the account has must come with its new digest.
-  if (!hex_minuscule(sel, 32) || pin.empty() || (!mdp_masque.empty() && mdp.empty()) ||
-      (a_mot_de_passe(*compte) && mdp.empty())) {
+  if (!nouveaux_acces_valides(sel, pin, mdp, a_mot_de_passe(*compte)))
     return refus(400, kNouveauxAccesIllisibles);
-  }
   // Counted apart from the first access, so that the main device journals each change even
   // when it pulls a first access and a change at once.
   (*compte)["changements_acces"] =

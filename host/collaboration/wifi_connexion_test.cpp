@@ -1,8 +1,9 @@
-// Sign-in by challenge: the digest primitives against published vectors, the challenge
-// store's bounds, the sign-in's refusals (replay, expiry, another identifier or device, the
-// old request form), the owner's password rule and the change of one's own PIN.
+// Sign-in by key exchange: the digest primitives against published vectors, the stateless
+// challenges, the sign-in's refusals (replay, expiry, forgery, another identifier or device, the
+// old request form, wrong secrets), the owner's password rule and the change of one's own PIN.
 #include <gtest/gtest.h>
 
+#include "collaboration/canal_scelle.h"
 #include "collaboration/defis_connexion.h"
 #include "collaboration/hmac_sha256.h"
 #include "collaboration/test_support.h"
@@ -40,57 +41,48 @@ TEST(Empreintes, VecteursPublies) {
             "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
 }
 
-TEST(Empreintes, PreuveConnueCommuneAvecLaPage) {
-  // The same vector is checked by the page's tests (web/access/preuveDefi.test.ts).
-  const std::string empreinte = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
-  EXPECT_EQ(
-      preuve_defi(empreinte, "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
-                  "caisse2"),
-      "fcbba4e4f8f88d8cb37f0d4354a2a323021104c0ea2bc8326ed9b8d1cdc0d5d4");
-  EXPECT_EQ(preuve_defi(empreinte, std::string(32, 'a') + std::string(32, 'b'), "x").size(), 64u);
-}
-
-TEST(Empreintes, MasqueConnuCommunAvecLaPage) {
-  // Also checked by web/access/preuveDefi.test.ts.
-  const std::string cle = "5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8";
-  const std::string defi = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-  const std::string nouvelle(64, '0');
-  EXPECT_EQ(demasquer_empreinte(nouvelle, cle, "pin", defi, "caisse2"),
-            std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"));
-  EXPECT_EQ(demasquer_empreinte(
-                std::string("65a4ca4a3e444a36c98a2878881374de9fde5b4c1bae8e82cf7db5b390b2c74e"),
-                cle, "pin", defi, "caisse2"),
-            nouvelle);
-  EXPECT_EQ(demasquer_empreinte(nouvelle, "", "pin", defi, "caisse2"), "");
-  EXPECT_EQ(demasquer_empreinte(std::string(63, '0'), cle, "pin", defi, "caisse2"), "");
-}
-
-TEST(Defis, UsageUniqueLieEtBorne) {
+TEST(Defis, SansEtatLiesEtUsageUnique) {
   DefisConnexion d;
   const std::int64_t t = 1'000'000;
-  const std::string a = d.creer("ana", "10.0.0.2", t);
-  EXPECT_EQ(a.size(), 64u);
-  EXPECT_NE(d.creer("ana", "10.0.0.2", t), a);
-  EXPECT_EQ(d.prendre(a, "bob", "10.0.0.2", t), DefisConnexion::Issue::autre_identifiant);
-  EXPECT_EQ(d.prendre(a, "ana", "10.0.0.3", t), DefisConnexion::Issue::autre_adresse);
-  EXPECT_EQ(d.prendre(a, "ana", "10.0.0.2", t + kDureeDefi - 1), DefisConnexion::Issue::accepte);
-  EXPECT_EQ(d.prendre(a, "ana", "10.0.0.2", t), DefisConnexion::Issue::inconnu);
-  EXPECT_EQ(d.prendre("", "ana", "10.0.0.2", t), DefisConnexion::Issue::inconnu);
-  const std::string vieux = d.creer("ana", "10.0.0.2", t);
-  EXPECT_EQ(d.prendre(vieux, "ana", "10.0.0.2", t + kDureeDefi), DefisConnexion::Issue::expire);
-
-  // One device asking again and again keeps only its latest few; many devices fill the store
-  // up to its bound, the oldest giving way.
-  DefisConnexion borne;
-  const std::string premier = borne.creer("ana", "10.0.0.9", t);
-  for (int i = 0; i < 100; ++i) borne.creer("ana", "10.0.0.9", t);
-  EXPECT_EQ(borne.taille(), kDefisParAdresse);
-  EXPECT_EQ(borne.prendre(premier, "ana", "10.0.0.9", t), DefisConnexion::Issue::inconnu);
-  for (int i = 0; i < 5000; ++i) borne.creer("x", "10.1." + std::to_string(i), t);
-  EXPECT_EQ(borne.taille(), kDefisMax);
-  // Expired ones go first once time has passed.
-  borne.creer("x", "10.2.0.1", t + kDureeDefi);
-  EXPECT_EQ(borne.taille(), 1u);
+  const std::string sid(16, 's'), ya(32, 'y');
+  const std::string a = d.creer("ana", "10.0.0.2", sid, ya, t);
+  EXPECT_EQ(a.size(), kTailleDefi);
+  using I = DefisConnexion::Issue;
+  std::string forge = a;
+  forge.back() = static_cast<char>(forge.back() ^ 1);
+  std::string prolonge = a;  // the expiry pushed later: the MAC no longer matches
+  prolonge[7] = static_cast<char>(prolonge[7] + 1);
+  struct Cas {
+    const char* nom;
+    std::string defi, identifiant, adresse, sid, ya;
+    std::int64_t quand;
+    I issue;
+  };
+  const Cas cas[] = {
+      {"le bon", a, "ana", "10.0.0.2", sid, ya, t + kDureeDefi - 1, I::accepte},
+      {"autre identifiant", a, "bob", "10.0.0.2", sid, ya, t, I::inconnu},
+      {"autre appareil", a, "ana", "10.0.0.3", sid, ya, t, I::inconnu},
+      {"autre session", a, "ana", "10.0.0.2", std::string(16, 't'), ya, t, I::inconnu},
+      {"autre part", a, "ana", "10.0.0.2", sid, std::string(32, 'z'), t, I::inconnu},
+      {"forgé", forge, "ana", "10.0.0.2", sid, ya, t, I::inconnu},
+      {"prolongé", prolonge, "ana", "10.0.0.2", sid, ya, t, I::inconnu},
+      {"tronqué", a.substr(0, 20), "ana", "10.0.0.2", sid, ya, t, I::inconnu},
+      {"expiré", a, "ana", "10.0.0.2", sid, ya, t + kDureeDefi, I::expire},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(d.verifier(c.defi, c.identifiant, c.adresse, c.sid, c.ya, c.quand), c.issue) << c.nom;
+  // Nothing is kept per challenge: a device asking thousands takes nothing from another.
+  for (int i = 0; i < 5000; ++i) d.creer("ana", "10.0.0.9", sid, ya, t);
+  EXPECT_EQ(d.verifier(a, "ana", "10.0.0.2", sid, ya, t), I::accepte);
+  EXPECT_EQ(d.utilises(), 0u);
+  // Used once by a correct sign-in, never again; forgotten after its expiry.
+  d.marquer_utilise(a, t);
+  EXPECT_EQ(d.verifier(a, "ana", "10.0.0.2", sid, ya, t), I::deja_utilise);
+  d.marquer_utilise(d.creer("x", "10.0.0.4", sid, ya, t + kDureeDefi), t + kDureeDefi);
+  EXPECT_EQ(d.utilises(), 1u);
+  // The server's share is derived again from the challenge alone.
+  EXPECT_EQ(d.scalaire_serveur(a), d.scalaire_serveur(a));
+  EXPECT_NE(d.scalaire_serveur(a), d.scalaire_serveur(forge));
 }
 
 json compte(std::string id, std::string identifiant, std::string role, std::string pin,
@@ -105,6 +97,8 @@ json compte(std::string id, std::string identifiant, std::string role, std::stri
   if (!mdp.empty()) c["mot_de_passe_hash_hex"] = mdp;
   return c;
 }
+
+constexpr std::string_view kSecretsIncorrects = "Code PIN ou mot de passe incorrect.";
 
 class Connexion : public ::testing::Test {
  protected:
@@ -126,64 +120,71 @@ class Connexion : public ::testing::Test {
 
 TEST_F(Connexion, CeQuiCirculeNeSeRejouePas) {
   const json bonne = essai::corps_connexion(banc.port, "ana", "p1", "m1");
-  ASSERT_EQ(post("/api/wifi/login", bonne).code, 200);
+  // What a listener keeps of the sign-in: the very bytes the phone sent.
+  const std::string captee = essai::sceller_connexion(bonne);
+  auto r = essai::requete_brute(banc.port, "POST", "/api/wifi/login", captee);
+  ASSERT_EQ(r.code, 200);
+  for (const char* secret : {"p1", "m1", "token", "compte"})
+    EXPECT_EQ(r.brut.find(secret), std::string::npos) << secret;
 
   struct Cas {
     const char* nom;
-    json corps;
+    std::string corps;
     int code;
     std::string_view message;
     const char* source = nullptr;
   };
-  json expire = essai::corps_connexion(banc.port, "ana", "p1", "m1");
+  const std::string expire =
+      essai::sceller_connexion(essai::corps_connexion(banc.port, "ana", "p1", "m1"));
   banc.avancer(kDureeDefi);
-  json d_autre = essai::corps_connexion(banc.port, "bob", "p2");
+  json forge = essai::corps_connexion(banc.port, "ana", "p1", "m1");
+  std::string defi = forge["defi"];
+  defi.back() = defi.back() == '0' ? '1' : '0';
+  forge["defi"] = defi;
   json autre_id = essai::corps_connexion(banc.port, "ana", "p1", "m1");
-  const std::string defi_bob = d_autre["defi"];
-  autre_id.update({{"defi", defi_bob},
-                   {"preuve_pin", preuve_defi("p1", defi_bob, "ana")},
-                   {"preuve_mot_de_passe", preuve_defi("m1", defi_bob, "ana")}});
-  const json autre_appareil = essai::corps_connexion(banc.port, "ana", "p1", "m1");
+  autre_id["identifiant"] = "bob";
+  const std::string autre_appareil =
+      essai::sceller_connexion(essai::corps_connexion(banc.port, "ana", "p1", "m1"));
   const std::vector<Cas> cas{
-      {"la même réponse encore", bonne, 401, kDefiRefuse},
+      {"la même connexion encore", captee, 401, kDefiRefuse},
+      {"la même depuis un autre appareil", captee, 401, kDefiRefuse, "127.0.0.2"},
       {"un défi expiré", expire, 401, kDefiRefuse},
-      {"le défi d'un autre identifiant", autre_id, 401, kDefiRefuse},
+      {"un défi forgé", essai::sceller_connexion(forge), 401, kDefiRefuse},
+      {"le défi d'un autre identifiant", essai::sceller_connexion(autre_id), 401, kDefiRefuse},
       {"depuis un autre appareil", autre_appareil, 401, kDefiRefuse, "127.0.0.2"},
       {"l'ancienne forme (empreintes)",
-       {{"identifiant", "ana"}, {"pin_hash_hex", "p1"}, {"mot_de_passe_hash_hex", "m1"}},
-       400,
-       kPageAncienne},
-      {"sans défi", {{"identifiant", "bob"}, {"preuve_pin", "x"}}, 401, kDefiRefuse},
+       json{{"identifiant", "ana"}, {"pin_hash_hex", "p1"}, {"mot_de_passe_hash_hex", "m1"}}.dump(),
+       400, kPageAncienne},
+      {"sans défi",
+       json{{"identifiant", "bob"}, {"sid", "00"}, {"ya", "00"}, {"defi", ""}, {"scelle", ""}}
+           .dump(),
+       401, kDefiRefuse},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    refus(post("/api/wifi/login", c.corps, "", c.source), c.code, c.message);
+    refus(essai::requete_brute(banc.port, "POST", "/api/wifi/login", c.corps, "", c.source), c.code,
+          c.message);
   }
-  // The refused device's challenge was left for its rightful device.
-  EXPECT_EQ(post("/api/wifi/login", autre_appareil).code, 200);
+  // A challenge presented from the wrong device was not used up (once this address, which the
+  // refusals above made wait, may try again).
+  banc.avancer(30'000);
+  EXPECT_EQ(essai::requete_brute(banc.port, "POST", "/api/wifi/login", autre_appareil).code, 200);
 
-  // Proofs are compared whole: one character off, or written in capitals, is a wrong PIN; a
-  // missing password proof is a wrong password.
+  // A wrong PIN and a wrong password get one and the same answer.
   const char* appareil = "127.0.0.4";
-  json voisine = essai::corps_connexion(banc.port, "bob", "p2", "", appareil);
-  std::string p = voisine["preuve_pin"];
-  p.back() = p.back() == '0' ? '1' : '0';
-  voisine["preuve_pin"] = p;
-  refus(post("/api/wifi/login", voisine, "", appareil), 401, "Code PIN incorrect.");
-  json capitales = essai::corps_connexion(banc.port, "bob", "p2", "", appareil);
-  std::string q = capitales["preuve_pin"];
-  for (auto& ch : q) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  capitales["preuve_pin"] = q;
-  refus(post("/api/wifi/login", capitales, "", appareil), 401, "Code PIN incorrect.");
-  refus(post("/api/wifi/login", essai::corps_connexion(banc.port, "ana", "p1", "", appareil), "",
-             appareil),
-        401, "Mot de passe incorrect.");
+  for (auto [pin, mdp] : {std::pair{"p9", "m1"}, std::pair{"p1", "m9"}, std::pair{"p1", ""}}) {
+    SCOPED_TRACE(std::string(pin) + "/" + mdp);
+    refus(post("/api/wifi/login", essai::corps_connexion(banc.port, "ana", pin, mdp, appareil), "",
+               appareil),
+          401, kSecretsIncorrects);
+  }
 }
 
 TEST_F(Connexion, ProprietaireSeulementAvecUnMotDePasse) {
   refus(requete(banc.port, "GET", "/api/wifi/salt?identifiant=patron"), 403,
         kProprietaireSansMotDePasse);
-  refus(post("/api/wifi/defi", {{"identifiant", "patron"}}), 403, kProprietaireSansMotDePasse);
+  refus(post("/api/wifi/defi", essai::corps_defi("patron", "p0", "")), 403,
+        kProprietaireSansMotDePasse);
   refus(post("/api/wifi/login", {{"identifiant", "patron"}, {"defi", "d"}}), 403,
         kProprietaireSansMotDePasse);
   // The main device publishes the account with a password digest: the owner may sign in,
@@ -191,7 +192,7 @@ TEST_F(Connexion, ProprietaireSeulementAvecUnMotDePasse) {
   json comptes = json::array({compte("c0", "Patron", "proprietaire", "p0", "m0")});
   banc.runtime->maj_snapshot(json{{"comptes", comptes}}.dump());
   refus(post("/api/wifi/login", essai::corps_connexion(banc.port, "patron", "p0")), 401,
-        "Mot de passe incorrect.");
+        kSecretsIncorrects);
   EXPECT_EQ(essai::connecter(banc.port, "PATRON", "p0", "m0").size(), 64u);
 }
 
@@ -200,30 +201,21 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
   const std::string ailleurs = essai::connecter(banc.port, "ana", "p1", "m1", "127.0.0.2");
   const std::string autre_compte = essai::connecter(banc.port, "bob", "p2");
   const std::string sel(32, 'a'), pin(64, 'b'), mdp(64, 'c');
-  // The new digests masked as a phone does, with the secrets it believes current.
-  auto masquer = [](const std::string& empreinte, const std::string& cle, const char* usage,
-                    const std::string& defi) {
-    // Masking and unmasking are the same XOR: unmasking the clear digest masks it.
-    return demasquer_empreinte(empreinte, cle, usage, defi, "ana");
-  };
   auto changement = [&](const std::string& pin_actuel, const std::string& mdp_actuel) {
-    json c = essai::corps_connexion(banc.port, "ana", pin_actuel, mdp_actuel);
-    const std::string defi = c["defi"];
-    c.erase("identifiant");
-    c.update({{"nouveau_sel_hex", sel},
-              {"nouveau_pin_hash_hex", masquer(pin, pin_actuel, "pin", defi)},
-              {"nouveau_mdp_hash_hex", masquer(mdp, mdp_actuel, "mot_de_passe", defi)}});
-    return c;
+    return json{{"pin_hash_hex", pin_actuel},
+                {"mot_de_passe_hash_hex", mdp_actuel},
+                {"nouveau_sel_hex", sel},
+                {"nouveau_pin_hash_hex", pin},
+                {"nouveau_mdp_hash_hex", mdp}};
   };
 
   // Refusals leave the account and the sessions as they are.
-  refus(post("/api/wifi/changer-acces", changement("p1", "m1"), "inconnu"), 401,
+  refus(post("/api/wifi/changer-acces", changement("p1", "m1"), "00"), 401,
         "Session inconnue ou expirée.");
   refus(post("/api/wifi/changer-acces", changement("p9", "m1"), ici), 403,
-        "Code PIN actuel incorrect.");
+        "Code PIN ou mot de passe actuel incorrect.");
   refus(post("/api/wifi/changer-acces", changement("p1", "m9"), ici), 403,
-        "Mot de passe actuel incorrect.");
-  refus(post("/api/wifi/changer-acces", {{"nouveau_pin_hash_hex", pin}}, ici), 400, kDefiRefuse);
+        "Code PIN ou mot de passe actuel incorrect.");
   for (json illisible :
        {json{{"nouveau_sel_hex", "zz"}}, json{{"nouveau_pin_hash_hex", "B"}},
         json{{"nouveau_pin_hash_hex", std::string(64, 'G')}}, json{{"nouveau_mdp_hash_hex", ""}}}) {
@@ -232,22 +224,18 @@ TEST_F(Connexion, ChangementDuPinFermeLesAutresSessions) {
     refus(post("/api/wifi/changer-acces", c, ici), 400,
           "Nouveaux accès illisibles : rechargez la page puis recommencez.");
   }
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs).code, 200);
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs, "127.0.0.2").code, 200);
 
-  const json envoye = changement("p1", "m1");
-  auto r = post("/api/wifi/changer-acces", envoye, ici);
+  auto r = post("/api/wifi/changer-acces", changement("p1", "m1"), ici);
   ASSERT_EQ(r.code, 200) << r.corps;
-  // What travelled was neither new digest.
-  EXPECT_NE(envoye["nouveau_pin_hash_hex"], pin);
-  EXPECT_NE(envoye["nouveau_mdp_hash_hex"], mdp);
   EXPECT_EQ(r.json()["sessions_fermees"], 1);
   EXPECT_FALSE(r.json()["compte"].contains("pin_hash_hex"));
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", ici).code, 200);
-  refus(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs), 401,
+  refus(requete(banc.port, "GET", "/api/wifi/snapshot", "", ailleurs, "127.0.0.2"), 401,
         kSessionFermeeAccesModifies);
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", autre_compte).code, 200);
   refus(post("/api/wifi/login", essai::corps_connexion(banc.port, "ana", "p1", "m1")), 401,
-        "Code PIN incorrect.");
+        kSecretsIncorrects);
   EXPECT_EQ(essai::connecter(banc.port, "ana", pin, mdp).size(), 64u);
   EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=ana").json()["sel_hex"], sel);
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "collaboration/test_support.h"
+#include "collaboration/wifi_api.h"
 
 namespace talmeo::collaboration {
 namespace {
@@ -81,12 +82,20 @@ class Copie : public ::testing::Test {
   std::string connecter(const std::string& identifiant, const std::string& pin) {
     return essai::connecter(banc.port, identifiant, pin);
   }
-  // GET /api/wifi/snapshot with extra header lines (each ended by CR LF).
+  // GET /api/wifi/snapshot with extra header lines (each ended by CR LF), answered by the route
+  // as the sealed channel hands it a phone's opened request (the channel seals the answer).
   essai::ReponseBrute lire(const std::string& jeton, const std::string& entetes = "") {
-    return echanger(banc.port,
-                    "GET /api/wifi/snapshot HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                    "Authorization: Bearer " +
-                        jeton + "\r\n" + entetes + "\r\n");
+    auto lue = analyser_entete(
+        "GET /api/wifi/snapshot HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Authorization: Bearer " +
+        jeton + "\r\n" + entetes + "\r\n");
+    EXPECT_TRUE(lue);
+    Reponse rep;
+    banc.runtime->avec_etat([&](WifiState& e) {
+      rep = api_snapshot(e, lue->requete, ContexteApi{banc.horloge->load(), {}, nullptr});
+    });
+    if (rep.finir) std::exchange(rep.finir, nullptr)(rep);
+    return essai::analyser(entete_reponse(rep) + rep.corps_entier());
   }
   std::uint64_t publier(const std::string& texte) {
     auto r = banc.runtime->maj_snapshot(texte);
@@ -311,9 +320,9 @@ TEST_F(Copie, UnChangementVenuDuServeurObligeAFusionnerDeNouveau) {
       {"premier accès",
        [](Copie& t) {
          json corps = essai::corps_connexion(t.banc.port, "nouveau", "p-c3");
-         corps.update({{"nouveau_sel_hex", "s"},
-                       {"nouveau_pin_hash_hex", "n"},
-                       {"nouveau_mdp_hash_hex", "m"}});
+         corps.update({{"nouveau_sel_hex", std::string(32, 'a')},
+                       {"nouveau_pin_hash_hex", std::string(64, 'b')},
+                       {"nouveau_mdp_hash_hex", std::string(64, 'c')}});
          EXPECT_EQ(requete(t.banc.port, "POST", "/api/wifi/login", corps.dump()).code, 200);
        }},
       {"invitation présentée",

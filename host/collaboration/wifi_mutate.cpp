@@ -26,6 +26,15 @@ void retirer_tombstones(json& tombstones, const std::string& table, const std::s
   tombstones = std::move(restants);
 }
 
+// Identities of operations and records travel into every queued change, tombstone and journal
+// line: short and plain.
+bool identite_valide(const std::string& s) {
+  return !s.empty() && s.size() <= kIdentiteMax && std::all_of(s.begin(), s.end(), [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '-' || ch == '_';
+  });
+}
+
 void accepter(WifiState& etat, json changement, const ContexteApi& c) {
   contenu_modifie(etat);
   if (!etat.mutations_en_attente.is_array()) etat.mutations_en_attente = json::array();
@@ -192,6 +201,8 @@ Reponse supprimer(WifiState& etat, const json& m, const std::string& table, cons
     etat.tables.retirer(table, cle);
   }
   retirer_tombstones(etat.tombstones, table, id);
+  // The main device's publications replace them; until then the oldest give way.
+  while (etat.tombstones.size() >= kTombstonesMax) etat.tombstones.erase(etat.tombstones.begin());
   etat.tombstones.push_back(json{{"table", table},
                                  {"id", id},
                                  {"deleted_at", horodatage_iso(c.maintenant)},
@@ -308,6 +319,15 @@ Reponse api_mutate(WifiState& etat, const Requete& r, const ContexteApi& c) {
   const std::string op = texte_de(m, "op_uuid");
   // Only the module tables: accounts, settings or the journal are never a collaborator's to change.
   if (!est_table_module(table) || op.empty()) return refus(400, kMutationIncomplete);
+  const std::string base_op = texte_de(m, "base_op_uuid");
+  const std::string id = texte_de(m, "id");
+  if (!identite_valide(op) || (!base_op.empty() && !identite_valide(base_op)) ||
+      (type == "delete" && !id.empty() && !identite_valide(id)))
+    return refus(400, kIdentiteInvalide);
+  // The main device pulls every 2 seconds: a queue this long means it stopped doing so.
+  if (etat.mutations_en_attente.is_array() &&
+      etat.mutations_en_attente.size() >= kMutationsEnAttenteMax)
+    return refus(503, kFileAttentePleine);
   if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op) !=
       etat.applied_op_uuids.end()) {
     return reponse_json(200, json{{"ok", true}, {"idempotent", true}, {"revision", etat.revision}});

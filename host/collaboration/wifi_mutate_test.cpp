@@ -7,6 +7,7 @@
 
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_api.h"
+#include "collaboration/wifi_canal.h"
 #include "talmeo_bornes.h"
 
 namespace talmeo::collaboration {
@@ -76,7 +77,7 @@ class Mutations : public ::testing::Test {
 };
 
 TEST_F(Mutations, RefusDansLOrdre) {
-  refus(muter("", upsert("o1", {{"id", "a"}})), 401, "Jeton de session manquant.");
+  refus(muter("", upsert("o1", {{"id", "a"}})), 401, std::string(kCanalRequis));
   refus(muter(lecteur, {{"type", "delete"}}), 403,
         "Rôle Lecteur : accès strictement en lecture seule.");
   refus(muter(opera, {{"type", "delete"}, {"id", "v1"}}), 403,

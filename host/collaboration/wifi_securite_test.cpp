@@ -77,7 +77,7 @@ TEST(CorpsImbrique, CentMilleNiveauxRefusesSurChaqueRouteEtLeServeurRepondEncore
       {"/api/wifi/mutate",
        R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o","record":{"id":"a","x":)" +
            profond + "}}",
-       std::string(kMutationIncomplete)},
+       std::string(kCorpsTropImbrique)},  // sealed: not even its route is read
   };
   for (const auto& c : cas) {
     auto r = requete(banc.port, "POST", c.chemin, c.corps, jeton);
@@ -148,19 +148,17 @@ class Devinettes : public ::testing::Test {
                                        {"collaborateur_id", "c2"},
                                        {"expire_le_ms", banc.horloge->load() + 900'000}}})}});
   }
-  // As a phone does: a challenge, then the answer; a refused challenge ends the attempt.
+  // As a phone does: a challenge with its share, then the sealed sign-in; a refused challenge
+  // ends the attempt. `cle_appareil`: the key a previous sign-in handed this device.
   essai::ReponseBrute login(const std::string& identifiant, const std::string& pin,
-                            const char* source = nullptr) {
-    auto d = requete(banc.port, "POST", "/api/wifi/defi", json{{"identifiant", identifiant}}.dump(),
-                     "", source);
+                            const char* source = nullptr, const std::string& cle_appareil = "") {
+    json corps = essai::corps_defi(identifiant, pin, "");
+    auto d = requete(banc.port, "POST", "/api/wifi/defi", corps.dump(), "", source);
     if (d.code != 200) return d;
-    const std::string defi = d.json().value("defi", "");
-    return requete(banc.port, "POST", "/api/wifi/login",
-                   json{{"identifiant", identifiant},
-                        {"defi", defi},
-                        {"preuve_pin", preuve_defi(pin, defi, identifiant)}}
-                       .dump(),
-                   "", source);
+    corps["defi"] = d.json().value("defi", "");
+    corps["yb"] = d.json().value("yb", "");
+    if (!cle_appareil.empty()) corps["cle_appareil"] = cle_appareil;
+    return requete(banc.port, "POST", "/api/wifi/login", corps.dump(), "", source);
   }
   Banc banc;
 };
@@ -186,10 +184,35 @@ TEST_F(Devinettes, ConnexionBloqueeApresCinqPinFauxPuisLibereeParLHorloge) {
 }
 
 TEST_F(Devinettes, ParIdentifiantDepuisPlusieursAppareilsEtParAdresse) {
-  // One account attacked from five addresses: the account waits, from any address.
-  const char* sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
-  for (const char* s : sources) EXPECT_EQ(login("ana", "faux", s).code, 401) << s;
+  // The owner's phone signed in before and keeps the device key it was handed.
+  const char* proprietaire = "127.0.0.20";
+  auto premiere = login("ana", "bon", proprietaire);
+  ASSERT_EQ(premiere.code, 200);
+  std::string cle = premiere.json().value("cle_appareil", "");
+  ASSERT_EQ(cle.size(), 64u);
+  // Five wrong PINs from one device lock that device out for this account, not the owner.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(login("ana", "faux", "127.0.0.2").code, 401);
+  EXPECT_EQ(login("ana", "bon", "127.0.0.2").code, 429);
+  auto r = login("ana", "bon", proprietaire, cle);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  cle = r.json().value("cle_appareil", "");
+  // Many devices, one guess each: the account is slowed for every device without a key (the
+  // right PIN included, so a guess tells nothing), never for the owner's phone.
+  for (int i = 0; i < 10; ++i) {
+    const std::string source = "127.0.1." + std::to_string(i + 1);
+    EXPECT_EQ(login("ana", "faux", source.c_str()).code, 401) << source;
+  }
   EXPECT_EQ(login("ana", "bon", "127.0.0.7").code, 429);
+  EXPECT_EQ(login("ana", "faux", "127.0.0.8").code, 429);
+  r = login("ana", "bon", proprietaire, cle);
+  ASSERT_EQ(r.code, 200) << r.corps;
+  // A key serves once: the one just used no longer lets anybody through the slowdown.
+  for (int i = 0; i < 10; ++i) {
+    const std::string source = "127.0.2." + std::to_string(i + 1);
+    login("ana", "faux", source.c_str());
+  }
+  EXPECT_EQ(login("ana", "bon", proprietaire, cle).code, 429);
+  EXPECT_EQ(login("ana", "bon", proprietaire, r.json().value("cle_appareil", "")).code, 200);
   // Another account from a fresh address is not held.
   EXPECT_EQ(login("bob", "bon2", "127.0.0.8").code, 200);
   // Unknown identifiers from one address: that address waits, whatever it tries next.
@@ -406,9 +429,15 @@ TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
   ASSERT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(30)));
   const std::string corps =
       R"({"type":"upsert","table":"ventes_comptoir","op_uuid":"o1","record":{"id":"a"}})";
-  const std::string mutation = "POST /api/wifi/mutate HTTP/1.1\r\nAuthorization: Bearer " + jeton +
-                               "\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" +
-                               corps;
+  // The change sealed as the phone sends it: two requests, each with its own counter.
+  auto scellee = [&] {
+    std::uint64_t compteur = 0;
+    const std::string enveloppe = essai::enveloppe(jeton, "/api/wifi/mutate", corps, "", compteur);
+    return "POST /api/wifi/canal HTTP/1.1\r\nContent-Length: " + std::to_string(enveloppe.size()) +
+           "\r\n\r\n" + enveloppe;
+  };
+  const std::string mutation = scellee();
+  const std::string seconde = scellee();
   // In flight: the headers arrived, the body has not. Queued: a whole change behind it.
   auto en_cours = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(en_cours.ok());
@@ -417,7 +446,7 @@ TEST(Arret, LesRequetesEnCoursEtEnAttenteNeChangentPlusRienApresLArret) {
   ASSERT_TRUE(banc.runtime->attendre_connexions(1, std::chrono::seconds(30)));
   auto en_attente = platform::connecter("127.0.0.1", banc.port);
   ASSERT_TRUE(en_attente.ok());
-  platform::envoyer_tout(en_attente.socket, {mutation});
+  platform::envoyer_tout(en_attente.socket, {seconde});
 
   banc.runtime->arreter();
   EXPECT_TRUE(banc.runtime->attendre_connexions(0, std::chrono::seconds(0)));
@@ -468,9 +497,10 @@ TEST(FichierEtatPrive, DossierEtFichierAuSeulProprietaireFichierCorrompuGarde) {
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
   }
 
-  // A logout writes only when it ends a session: not for an unknown token, not twice.
+  // A logout writes only when it ends a session: not for an unknown token (refused by the
+  // channel), not twice.
   std::filesystem::remove(fichier);
-  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/logout", "", "inconnu").code, 200);
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/logout", "", std::string(64, '0')).code, 401);
   EXPECT_FALSE(std::filesystem::exists(fichier));
   EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/logout", "", jeton).code, 200);
   EXPECT_TRUE(std::filesystem::exists(fichier));

@@ -7,6 +7,7 @@
 
 #include "collaboration/negociation.h"
 #include "collaboration/wifi_api.h"
+#include "collaboration/wifi_canal.h"
 #include "collaboration/wifi_state_file.h"
 #include "platform/platform.h"
 
@@ -82,7 +83,11 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
   static const std::string machine = platform::nom_machine();
   if (!hote_autorise(r.hote, machine)) return reponse_texte(421, "Misdirected Request");
   if (r.methode == "OPTIONS") return reponse_texte(204, "");
-  if (GestionnaireApi gestionnaire = route_api(r.methode, r.chemin)) {
+  if (r.methode == "POST" && r.chemin == kCheminCanal) return traiter_canal(coeur, r);
+  GestionnaireApi gestionnaire = route_api(r.methode, r.chemin);
+  // A session's routes answer only through the sealed channel.
+  if (gestionnaire != nullptr && route_scellee(r.chemin)) return refus(401, kCanalRequis);
+  if (gestionnaire != nullptr) {
     // The body is parsed before the state lock: a large body from anyone on the network must
     // not hold the window's commands and the other phones.
     std::optional<json> corps;

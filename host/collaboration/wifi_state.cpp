@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "collaboration/texte.h"
+#include "collaboration/wifi_api.h"
 #include "platform/platform.h"
 
 namespace talmeo::collaboration {
@@ -255,19 +256,36 @@ void appliquer_snapshot(WifiState& etat, json s, std::optional<TablesCopie> tabl
     // first access waits to be pulled must act at once); the server's own changes not yet
     // pulled are laid over them again.
     if (auto it = s.find("comptes"); it != s.end() && it->is_array()) {
+      // The secrets each account signed in with: an account whose digests change (a PIN reset
+      // on the main device, the owner's password removed) must sign in again.
+      std::map<std::string, std::string> secrets_avant;
+      for (const auto& c : etat.comptes) {
+        if (c.is_object() && !texte_de(c, "id").empty())
+          secrets_avant[texte_de(c, "id")] =
+              texte_de(c, "pin_hash_hex") + "|" + texte_de(c, "mot_de_passe_hash_hex");
+      }
       etat.comptes = std::move(*it);
       poser_changements_comptes(etat);
       for (auto& session : etat.sessions) {
         const std::string compte_id = texte_de(session, "compte_id");
-        bool actif = false;
+        bool actif = false, memes_secrets = true;
         for (const auto& c : etat.comptes) {
           if (c.is_object() && c.contains("id") && c["id"].is_string() && c["id"] == compte_id &&
               vrai_de(c, "actif")) {
             actif = true;
+            auto avant = secrets_avant.find(compte_id);
+            memes_secrets = avant == secrets_avant.end() ||
+                            avant->second == texte_de(c, "pin_hash_hex") + "|" +
+                                                 texte_de(c, "mot_de_passe_hash_hex");
             break;
           }
         }
-        if (!actif && session.is_object()) session["revoquee"] = true;
+        if (!session.is_object() || vrai_de(session, "revoquee")) continue;
+        if (!actif) session["revoquee"] = true;
+        if (actif && !memes_secrets) {
+          session["revoquee"] = true;
+          session["motif_fin"] = kFinAccesModifies;
+        }
       }
     }
     if (auto it = s.find("invitations"); it != s.end() && it->is_array()) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "collaboration/defis_connexion.h"
 #include "collaboration/limiteur.h"
 #include "collaboration/tables_copie.h"
+#include "collaboration/wifi_canal.h"
 #include "talmeo_identite.h"
 
 namespace talmeo::collaboration {
@@ -69,8 +71,16 @@ struct WifiState {
   std::uint64_t numero_remise = 0;
   // Failed guesses of sign-in, join and salt, per identifier and per peer address (memory only).
   LimiteurTentatives tentatives;
-  // Sign-in challenges given and not yet answered (memory only).
+  // Failed sign-ins per identifier from any address: a gentler, growing wait during which
+  // only a device holding a key from an earlier sign-in of the account may sign in.
+  LimiteurTentatives tentatives_identifiant{kEchecsAvantRalentir, kRalentissementInitial,
+                                            kRalentissementMax};
+  // Sign-in challenges: their key, and those already used (memory only).
   DefisConnexion defis;
+  // The sealed channel of each session, by session token (memory only: keys are never written).
+  std::map<std::string, CanalSession> canaux;
+  // Per account id: the device keys handed at its recent sign-ins (keyed digests, newest last).
+  std::map<std::string, std::vector<std::string>> cles_appareils;
   // The text of the last publication merged, kept while the state is still exactly what
   // merging it gave: the main device publishes every 2 seconds, mostly the same text, and
   // that text is then neither parsed nor merged again. Empty once the server has changed

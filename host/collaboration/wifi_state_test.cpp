@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "collaboration/test_support.h"
+#include "collaboration/wifi_canal.h"
 #include "collaboration/wifi_state_file.h"
 #include "talmeo_identite.h"
 #include "tests/environnement_essai.h"
@@ -165,10 +166,15 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   EXPECT_EQ(doc["revision"], revision);  // the stored revision is larger than 1 + 1
   ASSERT_EQ(doc["sessions"].size(), 1u);
   EXPECT_EQ(doc["sessions"][0]["token"], garde);
-  auto copie = requete(banc.port, "GET", "/api/wifi/snapshot", "", garde).json();
+  // Its channel's keys were in memory only: the phone is told so, signs in again, and finds
+  // its change.
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/snapshot", "", garde).json()["erreur"],
+            kCanalPerdu);
+  const std::string reprise = connecter(banc);
+  auto copie = requete(banc.port, "GET", "/api/wifi/snapshot", "", reprise).json();
   EXPECT_EQ(copie["tables"]["ventes_comptoir"][0]["montant"],
             7);  // the pending change is laid over
-  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), garde).json()["idempotent"],
+  EXPECT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), reprise).json()["idempotent"],
             true);
   auto pull = json::parse(banc.runtime->tirer_mutations());
   ASSERT_EQ(pull["mutations"].size(), 1u);
@@ -233,13 +239,16 @@ essai::ReponseBrute poster(const Banc& banc, const std::string& chemin, const js
   return requete(banc.port, "POST", chemin, corps.dump());
 }
 
+// The new salt and digests of "neo"'s first access (hexadecimal, as a phone computes them).
+const std::string kSel1(32, '1'), kP9(64, '9'), kM9(64, 'e');
+
 // The first access of "neo", answering a fresh challenge.
 json premier_acces(const Banc& banc) {
   json corps = essai::corps_connexion(banc.port, "neo", "p5", "m5");
   corps.update({{"code_invite", "111111"},
-                {"nouveau_sel_hex", "sel-1"},
-                {"nouveau_pin_hash_hex", "p9"},
-                {"nouveau_mdp_hash_hex", "m9"}});
+                {"nouveau_sel_hex", kSel1},
+                {"nouveau_pin_hash_hex", kP9},
+                {"nouveau_mdp_hash_hex", kM9}});
   return corps;
 }
 
@@ -276,7 +285,7 @@ TEST(FichierEtat, ChangementsAcceptesRemisAuPremierTirageSansRedemarrerLePartage
 TEST(FichierEtat, TirageRemisJusquaConfirmationMemeApresRedemarrage) {
   Banc banc;
   banc.demarrer(snapshot_essai());
-  const std::string jeton = connecter(banc);
+  std::string jeton = connecter(banc);
   auto changer = [&](const std::string& op, const std::string& id) {
     const json m{{"type", "upsert"},
                  {"table", "ventes_comptoir"},
@@ -301,6 +310,7 @@ TEST(FichierEtat, TirageRemisJusquaConfirmationMemeApresRedemarrage) {
   banc.runtime->arreter();
   banc.creer();
   banc.demarrer(snapshot_essai());
+  jeton = connecter(banc);  // the channel's keys do not survive the host
   changer("o3", "n3");
   const json repris = json::parse(banc.runtime->tirer_mutations("jeton-inconnu"));
   EXPECT_EQ(ops(repris), (std::vector<std::string>{"o1", "o2", "o3"}));
@@ -329,20 +339,20 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
   // The host stops before the pull; the main device still publishes the old account.
   redemarrer(banc, publication_equipe());
   auto sel = requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json();
-  EXPECT_EQ(sel["sel_hex"], "sel-1");
+  EXPECT_EQ(sel["sel_hex"], kSel1);
   EXPECT_EQ(sel["premier_acces"], false);
   EXPECT_EQ(poster(banc, "/api/wifi/login", essai::corps_connexion(banc.port, "neo", "p5", "m5"))
                 .json()["erreur"],
-            "Code PIN incorrect.");
+            "Code PIN ou mot de passe incorrect.");
   EXPECT_EQ(
-      poster(banc, "/api/wifi/login", essai::corps_connexion(banc.port, "neo", "p9", "m9")).code,
+      poster(banc, "/api/wifi/login", essai::corps_connexion(banc.port, "neo", kP9, kM9)).code,
       200);
   EXPECT_EQ(poster(banc, "/api/wifi/rejoindre", {{"code", "111111"}}).json()["erreur"],
             "Cette invitation a déjà été utilisée.");
   // Neither a publication nor a start while running puts the old credentials back.
   banc.runtime->maj_snapshot(publication_equipe().dump());
   banc.demarrer(publication_equipe());
-  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["sel_hex"], "sel-1");
+  EXPECT_EQ(requete(banc.port, "GET", "/api/wifi/salt?identifiant=neo").json()["sel_hex"], kSel1);
 
   // The pull hands back only what the server changed: the credentials of that account and
   // the status of that invitation, to be merged field by field.
@@ -353,9 +363,9 @@ TEST(FichierEtat, PremierAccesEtInvitationConsommeeSurviventAuRedemarrage) {
                           {"identifiant", "neo"},
                           {"premier_acces", false},
                           {"acces_modifie_le", horodatage_iso(banc.horloge->load())},
-                          {"sel_hex", "sel-1"},
-                          {"pin_hash_hex", "p9"},
-                          {"mot_de_passe_hash_hex", "m9"}}}));
+                          {"sel_hex", kSel1},
+                          {"pin_hash_hex", kP9},
+                          {"mot_de_passe_hash_hex", kM9}}}));
   EXPECT_EQ(pull["invitations_maj"], json::array({{{"code", "111111"}, {"statut", "consommee"}}}));
 
   // Once confirmed stored, a further restart hands nothing over again and the publication
@@ -390,7 +400,7 @@ TEST(FichierEtat, ChangementsDuServeurPosesSurLaPublicationSuivante) {
   auto pull = json::parse(banc.runtime->tirer_mutations());
   ASSERT_EQ(pull["comptes_maj"].size(), 1u);
   EXPECT_EQ(pull["comptes_maj"][0]["identifiant"], "neo");
-  EXPECT_EQ(pull["comptes_maj"][0]["pin_hash_hex"], "p9");
+  EXPECT_EQ(pull["comptes_maj"][0]["pin_hash_hex"], kP9);
   EXPECT_FALSE(pull["comptes_maj"][0].contains("actif"));
   std::vector<std::string> statuts;
   for (const auto& i : pull["invitations_maj"]) statuts.push_back(i["statut"]);

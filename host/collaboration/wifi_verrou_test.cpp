@@ -96,11 +96,11 @@ TEST(VerrouServeur, PublicationsLecturesDefisEtConnexionsEnParallele) {
       --en_cours;
     });
   }
-  // A device asking challenges without end: it pushes out only its own.
+  // A device asking challenges without end: nothing is kept for them, nobody is pushed out.
   fils.emplace_back([&] {
     for (int i = 0; i < 3 * kConnexions; ++i) {
-      auto r = requete(banc.port, "POST", "/api/wifi/defi", R"({"identifiant":"gerant"})", "",
-                       "127.0.0.4");
+      auto r = requete(banc.port, "POST", "/api/wifi/defi",
+                       essai::corps_defi("gerant", "p-c1", "").dump(), "", "127.0.0.4");
       EXPECT_EQ(r.code, 200) << r.corps;
     }
     --en_cours;
@@ -137,7 +137,7 @@ TEST(VerrouServeur, PublicationsLecturesDefisEtConnexionsEnParallele) {
   EXPECT_EQ(fin["tables"]["ventes_comptoir"].size(), static_cast<std::size_t>(derniere.load()));
   banc.runtime->avec_etat([&](WifiState& e) {
     EXPECT_EQ(e.sessions.size(), 1u + 2 * kConnexions);
-    EXPECT_LE(e.defis.taille(), kDefisParAdresse);
+    EXPECT_EQ(e.defis.utilises(), static_cast<std::size_t>(1 + 2 * kConnexions));
   });
 }
 

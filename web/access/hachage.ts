@@ -5,7 +5,6 @@
 
 import { bytesToHex, hexToBytes } from '@noble/hashes/utils.js';
 import { LONGUEUR_EMPREINTE, pbkdf2HexAsync } from './pbkdf2Logiciel';
-import { preuveDepuisEmpreinte, type Defi } from './preuveDefi';
 
 export const ITERATIONS_PAR_DEFAUT = 600_000;
 
@@ -69,37 +68,26 @@ function pbkdf2DansTravailleur(
   secret: string,
   selHex: string,
   iterations: number,
-  defi: Defi | undefined,
 ): Promise<string> {
   const id = prochainId++;
   return new Promise<string>((ok, ko) => {
     enAttente.set(id, { ok, ko });
-    w.postMessage({ id, secret, selHex, iterations, defi });
+    w.postMessage({ id, secret, selHex, iterations });
   });
 }
 
-/**
- * The script path (Worker first, then the page itself); exported for tests.
- * With a challenge, the answer is the proof for it and the digest itself
- * never leaves the Worker.
- */
-export async function hacherSecretLogiciel(
-  secret: string,
-  selHex: string,
-  iterations: number,
-  defi?: Defi,
-): Promise<string> {
+/** The script path (Worker first, then the page itself); exported for tests. */
+export async function hacherSecretLogiciel(secret: string, selHex: string, iterations: number): Promise<string> {
   hexToBytes(selHex); // refuses a malformed salt before any work
   const w = obtenirTravailleur();
   if (w) {
     try {
-      return await pbkdf2DansTravailleur(w, secret, selHex, iterations, defi);
+      return await pbkdf2DansTravailleur(w, secret, selHex, iterations);
     } catch (erreur) {
       if (!(erreur instanceof Error) || erreur.message !== 'travailleur indisponible') throw erreur;
     }
   }
-  const empreinte = await pbkdf2HexAsync(secret, selHex, iterations);
-  return defi ? preuveDepuisEmpreinte(empreinte, defi) : empreinte;
+  return pbkdf2HexAsync(secret, selHex, iterations);
 }
 
 /**
@@ -114,21 +102,6 @@ export async function hacherSecret(
   const subtle = globalThis.crypto?.subtle;
   if (subtle) return pbkdf2WebCrypto(subtle, secret, selHex, iterations);
   return hacherSecretLogiciel(secret, selHex, iterations);
-}
-
-/**
- * The proof of a secret for a sign-in challenge (see preuveDefi.ts): what a
- * phone sends instead of the digest, worthless once the challenge is used.
- */
-export async function preuveSecret(
-  secret: string,
-  selHex: string,
-  defi: Defi,
-  iterations: number = ITERATIONS_PAR_DEFAUT,
-): Promise<string> {
-  const subtle = globalThis.crypto?.subtle;
-  if (subtle) return preuveDepuisEmpreinte(await pbkdf2WebCrypto(subtle, secret, selHex, iterations), defi);
-  return hacherSecretLogiciel(secret, selHex, iterations, defi);
 }
 
 /** Compares two hexadecimal digests without stopping at the first difference. */

@@ -2,7 +2,6 @@
 // responsive (it takes most of a second on a phone).
 
 import { pbkdf2Hex } from './pbkdf2Logiciel';
-import { preuveDepuisEmpreinte, type Defi } from './preuveDefi';
 import { texteErreur } from '../engine/erreurs';
 
 interface Demande {
@@ -10,15 +9,13 @@ interface Demande {
   secret: string;
   selHex: string;
   iterations: number;
-  /** When present, the answer is the proof for this challenge, not the digest. */
-  defi?: Defi;
 }
 
 self.onmessage = (evenement: MessageEvent<Demande>) => {
-  const { id, secret, selHex, iterations, defi } = evenement.data;
+  const { id, secret, selHex, iterations } = evenement.data;
   try {
     const empreinte = pbkdf2Hex(secret, selHex, iterations);
-    self.postMessage({ id, empreinte: defi ? preuveDepuisEmpreinte(empreinte, defi) : empreinte });
+    self.postMessage({ id, empreinte });
   } catch (erreur) {
     self.postMessage({ id, erreur: texteErreur(erreur) });
   }

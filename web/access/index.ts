@@ -6,8 +6,7 @@
 
 export type { Compte } from './compte';
 export { estRole, libelleRole, permissionsDuRole, type Permissions, type Role } from './roles';
-export { empreintesEgales, genererSel, hacherSecret, ITERATIONS_PAR_DEFAUT, preuveSecret } from './hachage';
-export { masquerEmpreinte, preuveDepuisEmpreinte, type Defi } from './preuveDefi';
+export { empreintesEgales, genererSel, hacherSecret, ITERATIONS_PAR_DEFAUT } from './hachage';
 export { comptesActifs, ecrireCompte, lireComptes, modifierCompte, trouverCompte } from './comptes';
 export { CLE_SESSION, effacerSessionUid, ecrireSessionUid, lireSessionUid } from './session';
 export {

@@ -2,10 +2,10 @@ import { describe, expect, it } from 'vitest';
 import type { Fiche } from '../engine';
 import { ClientCollaborateur, superposerFile } from './clientCollaborateur';
 import { depotConflitsLocal, ListeConflits } from './conflits';
-import { fetchScripte, json, StockageMemoire, StockagePlein, type RequeteRecue, type Reponse } from './serveurDeTest';
+import { fetchScripte, jetonDeTest, json, StockageMemoire, StockagePlein, type RequeteRecue, type Reponse } from './serveurDeTest';
 import { ecrireFileAttente, ecrireJeton, lireFileAttente, lireJeton, lireRefus, CLE_REFUS, type ChangementWifi } from './stockageCollaborateur';
 
-const JETON = 'ab'.repeat(32);
+const JETON = jetonDeTest('ab');
 const COMPTE = { id: 'c1', identifiant: 'caisse2', nom_complet: 'Awa Nkounkou', role: 'gestionnaire' };
 const vente = (id: string, extra: Record<string, unknown> = {}) => ({ id, nom_client: `Client ${id}`, version_enregistrement: 1, ...extra });
 const upsert = (op: string, record: Record<string, unknown>, extra: Partial<ChangementWifi> = {}): ChangementWifi => ({
@@ -428,7 +428,6 @@ describe('changerAcces', () => {
     const serveur = fetchScripte((r) => {
       if (r.chemin === '/api/wifi/snapshot') return json(200, { ok: true, revision: 3, compte: COMPTE, tables: {}, tombstones: [] });
       if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: '00'.repeat(16), a_mot_de_passe: true });
-      if (r.chemin === '/api/wifi/defi') return json(200, { ok: true, defi: 'd'.repeat(64) });
       return reponse;
     });
     const c = new ClientCollaborateur({ fetch: serveur.fetch, stockageSession: session, stockageLocal: new StockageMemoire(), hacher: async () => 'ab'.repeat(32) });
@@ -441,7 +440,8 @@ describe('changerAcces', () => {
     expect(await c.changerAcces(saisie)).toMatchObject({ ok: false, erreur: 'Session Wi-Fi non active.' });
     await c.reprendreSession();
     expect(await c.changerAcces(saisie)).toMatchObject({ ok: true });
-    expect(requetes.find((r) => r.chemin === '/api/wifi/defi')?.corps).toEqual({ identifiant: 'caisse2' });
+    expect(requetes.find((r) => r.chemin.startsWith('/api/wifi/salt'))?.chemin).toBe('/api/wifi/salt?identifiant=caisse2');
+    expect(requetes.find((r) => r.chemin === '/api/wifi/changer-acces')).toMatchObject({ scellee: true });
     expect(c.etat.compte).toMatchObject({ nom_complet: 'Awa N.' });
   });
 

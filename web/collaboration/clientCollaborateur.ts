@@ -92,7 +92,7 @@ export interface ResultatChangement {
   record?: Record<string, unknown>;
 }
 
-export interface OptionsClient extends OptionsRequete, Pick<OptionsConnexion, 'hacher' | 'prouver' | 'nouveauSel'> {
+export interface OptionsClient extends OptionsRequete, Pick<OptionsConnexion, 'hacher' | 'nouveauSel'> {
   /** Holds the token (session storage by default). */
   stockageSession?: Stockage | null;
   /** Holds the offline queue (local storage by default). */

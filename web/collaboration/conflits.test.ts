@@ -12,10 +12,10 @@ import {
   type ConflitSynchronisation,
 } from './conflits';
 import { MESSAGE_CONFLIT_ACTUALISE, resoudreConflit } from './resolution';
-import { fetchScripte, json, StockageMemoire, type Reponse } from './serveurDeTest';
+import { fetchScripte, jetonDeTest, json, StockageMemoire, type Reponse } from './serveurDeTest';
 import { ecrireFileAttente, ecrireJeton, lireFileAttente, type ChangementWifi } from './stockageCollaborateur';
 
-const JETON = 'ab'.repeat(32);
+const JETON = jetonDeTest('ab');
 
 const conflitVente = (local: Record<string, unknown>, distant: Record<string, unknown>, source: 'wifi' | 'paquet' = 'wifi'): ConflitSynchronisation => ({
   table: 'ventes_comptoir',

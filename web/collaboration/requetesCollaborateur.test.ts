@@ -13,10 +13,9 @@ import {
   rejoindreEquipe,
   signalDelai,
 } from './requetesCollaborateur';
-import { masquerEmpreinte, preuveDepuisEmpreinte } from '../access';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex } from '@noble/hashes/utils.js';
-import { fetchScripte, json, StockageMemoire, StockagePlein, type Reponse } from './serveurDeTest';
+import { fetchScripte, jetonDeTest, json, StockageMemoire, StockagePlein, type Reponse } from './serveurDeTest';
 import {
   ajouterFileAttente,
   CLE_FILE_ATTENTE,
@@ -27,7 +26,8 @@ import {
   type ChangementWifi,
 } from './stockageCollaborateur';
 
-const JETON = 'ab'.repeat(32);
+const JETON = jetonDeTest('ab');
+const TOKEN = 'ab'.repeat(32);
 const changement = (op: string, extra: Partial<ChangementWifi> = {}): ChangementWifi => ({
   op_uuid: op,
   type: 'upsert',
@@ -161,7 +161,7 @@ describe('envoyerMutation', () => {
     const { fetch, requetes } = fetchScripte(() => reponse);
     expect(await envoyerMutation(JETON, c, false, { fetch, delaiMs: 50 })).toEqual(attendu);
     expect(requetes[0]).toMatchObject({ methode: 'POST', chemin: '/api/wifi/mutate', corps: { ...c, force: false } });
-    expect(requetes[0].entetes.authorization).toBe(`Bearer ${JETON}`);
+    expect(requetes[0]).toMatchObject({ scellee: true, jeton: TOKEN });
   });
 
   it('sends force when asked', async () => {
@@ -199,9 +199,9 @@ describe('lireSnapshot', () => {
     expect(second).toMatchObject({ ok: true, nonModifie: true, revision: 4 });
     expect(second.tables).toBe(premier.tables);
     expect(requetes[0].entetes['if-none-match']).toBeUndefined();
-    expect(requetes[1].entetes).toMatchObject({ 'if-none-match': '"r4"', authorization: `Bearer ${JETON}`, accept: 'application/json' });
+    expect(requetes[1]).toMatchObject({ scellee: true, jeton: TOKEN, entetes: { 'if-none-match': '"r4"' } });
     // Another token never reuses the cached copy.
-    await lireSnapshot('cd'.repeat(32), { fetch, cache }).catch(() => undefined);
+    await lireSnapshot(jetonDeTest('cd'), { fetch, cache }).catch(() => undefined);
     expect(requetes[2].entetes['if-none-match']).toBeUndefined();
   });
 
@@ -209,7 +209,7 @@ describe('lireSnapshot', () => {
     // Handed over once: the next read with its token asks the server again.
     ['is taken over by the first read with its token, once', JETON, 1, 2],
     // Left for its own token, whose next read takes it over.
-    ['is left alone by a read with another token, which sends its own', 'cd'.repeat(32), 2, 2],
+    ['is left alone by a read with another token, which sends its own', jetonDeTest('cd'), 2, 2],
   ])('a read started ahead %s', async (_cas, jetonLu, apresPremiere, apresSeconde) => {
     const { fetch, requetes } = fetchScripte(() => json(200, COPIE, { ETag: '"r4"' }));
     anticiperSnapshot(JETON, { fetch });
@@ -253,78 +253,79 @@ describe('rejoindre, sel, connexion, déconnexion', () => {
     await expect(demanderSel('awa', { fetch })).rejects.toBeInstanceOf(ErreurReseau);
   });
 
-  const DEFI = 'd'.repeat(64);
   const hacher = async (s: string, sel: string) => `${s}@${sel}`;
-  const prouver = async (s: string, sel: string, d: { defi: string; identifiant: string }) => `${s}@${sel}#${d.defi}|${d.identifiant}`;
+  const EMPREINTES: Record<string, string> = { caisse2: '111111@aainitial@aa', g: '123456@aa' };
   const serveur = (login: Reponse) =>
-    fetchScripte((r) => {
-      if (r.chemin === '/api/wifi/defi') return json(200, { ok: true, defi: DEFI });
-      if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: 'aa', a_mot_de_passe: true });
-      return login;
-    });
+    fetchScripte(
+      (r) => {
+        if (r.chemin === '/api/wifi/defi') return json(200, { ok: true });
+        if (r.chemin.startsWith('/api/wifi/salt')) return json(200, { ok: true, sel_hex: 'aa', a_mot_de_passe: true });
+        return login;
+      },
+      { prs: (identifiant) => EMPREINTES[identifiant] ?? '' },
+    );
 
-  it('first access: proofs of the current secrets for a fresh challenge, new digests with a new salt; the token is stored', async () => {
+  it('first access: digests first, then the challenge with this device\'s share; the rest travels sealed; the session is stored', async () => {
     const stockage = new StockageMemoire();
-    const { fetch, requetes } = serveur(json(200, { ok: true, token: JETON, compte: { identifiant: 'caisse2' } }));
-    await connecterCollaborateur(
+    const stockageAppareil = new StockageMemoire();
+    const { fetch, requetes } = serveur(json(200, { ok: true, token: 'ef'.repeat(32), cle_appareil: 'k'.repeat(64), compte: { identifiant: 'caisse2' } }));
+    const r = await connecterCollaborateur(
       { identifiant: ' Caisse2 ', sel: 'aa', pin: '111111', motDePasse: 'initial', codeInvite: '042917', nouveauPin: '222222', nouveauMotDePasse: 'secret-perso', libelleAppareil: 'x' },
-      { fetch, stockage, hacher, prouver, nouveauSel: () => 'bb' },
+      { fetch, stockage, stockageAppareil, hacher, nouveauSel: () => 'bb' },
     );
     expect(requetes[0]).toMatchObject({ methode: 'POST', chemin: '/api/wifi/defi', corps: { identifiant: 'caisse2' } });
-    expect(requetes[1].corps).toEqual({
-      identifiant: 'caisse2',
-      defi: DEFI,
-      preuve_pin: `111111@aa#${DEFI}|caisse2`,
-      preuve_mot_de_passe: `initial@aa#${DEFI}|caisse2`,
+    expect(Object.keys(requetes[0].corps ?? {}).sort()).toEqual(['identifiant', 'sid', 'ya']);
+    expect(Object.keys(requetes[1].corps ?? {}).sort()).toEqual(['defi', 'identifiant', 'scelle', 'sid', 'ya']);
+    expect(requetes[1].interieur).toEqual({
       code_invite: '042917',
+      device_label: 'x',
+      cle_appareil: '',
       nouveau_sel_hex: 'bb',
       nouveau_pin_hash_hex: '222222@bb',
       nouveau_mdp_hash_hex: 'secret-perso@bb',
-      device_label: 'x',
     });
-    expect(lireJeton(stockage)).toBe(JETON);
+    // Nothing of the secrets in clear.
+    const envoye = JSON.stringify(requetes.map((q) => q.corps));
+    for (const secret of ['111111@aa', 'initial@aa', '222222@bb', 'secret-perso@bb']) expect(envoye).not.toContain(secret);
+    expect(r.ok).toBe(true);
+    expect(lireJeton(stockage)).toBe(r.token);
+    expect(String(r.token).startsWith(`${'ef'.repeat(32)}.`)).toBe(true);
+    // The device key comes back at the next sign-in of the account, sealed.
+    const suivant = serveur(json(401, { ok: false, erreur: 'Code PIN ou mot de passe incorrect.' }));
+    await connecterCollaborateur({ identifiant: 'caisse2', sel: 'aa', pin: '111111', motDePasse: 'initial', libelleAppareil: 'x' }, { fetch: suivant.fetch, stockage, stockageAppareil, hacher });
+    expect(suivant.requetes[1].interieur?.cle_appareil).toBe('k'.repeat(64));
   });
 
-  it('never sends a digest of the current secrets, and stores no token on refusal', async () => {
+  it('a wrong secret gives other keys: the server cannot open the sign-in, and no session is stored', async () => {
     const stockage = new StockageMemoire();
-    const { fetch, requetes } = serveur(json(401, { ok: false, erreur: 'Code PIN incorrect.' }));
-    const r = await connecterCollaborateur(
-      { identifiant: 'g', sel: 'aa', pin: '123456', nouveauPin: '12', libelleAppareil: 'x' },
-      { fetch, stockage, hacher, prouver },
-    );
-    expect(r).toEqual({ ok: false, erreur: 'Code PIN incorrect.' });
-    expect(requetes[1].corps).toMatchObject({ preuve_mot_de_passe: '', code_invite: '', nouveau_sel_hex: '', nouveau_pin_hash_hex: '', nouveau_mdp_hash_hex: '' });
-    expect(requetes[1].corps).not.toHaveProperty('pin_hash_hex');
-    expect(Object.values(requetes[1].corps ?? {})).not.toContain('123456@aa');
+    const { fetch, requetes } = serveur(json(401, { ok: false, erreur: 'Code PIN ou mot de passe incorrect.' }));
+    const r = await connecterCollaborateur({ identifiant: 'g', sel: 'aa', pin: '654321', nouveauPin: '12', libelleAppareil: 'x' }, { fetch, stockage, hacher });
+    expect(r).toEqual({ ok: false, erreur: 'Code PIN ou mot de passe incorrect.' });
+    expect(requetes[1].interieur).toBeUndefined();
     expect(lireJeton(stockage)).toBe('');
   });
 
   it('stops at a refused challenge and hands its refusal over', async () => {
     const refus = { ok: false, erreur: 'Connexion du Propriétaire depuis un téléphone non autorisée.' };
     const { fetch, requetes } = fetchScripte(() => json(403, refus));
-    expect(await connecterCollaborateur({ identifiant: 'patron', sel: 'aa', pin: '123456', libelleAppareil: 'x' }, { fetch, stockage: null, prouver })).toEqual(refus);
+    expect(await connecterCollaborateur({ identifiant: 'patron', sel: 'aa', pin: '123456', libelleAppareil: 'x' }, { fetch, stockage: null, stockageAppareil: null, hacher })).toEqual(refus);
     expect(requetes).toHaveLength(1);
   });
 
-  it('changing the PIN proves the current secrets, sends the new digests masked by them, and keeps the password under the new salt', async () => {
+  it('changing the PIN sends the current and new digests sealed, and keeps the password under the new salt', async () => {
     const { fetch, requetes } = serveur(json(200, { ok: true, compte: { identifiant: 'caisse2' }, sessions_fermees: 1 }));
-    // Digests must be hexadecimal here: they are keys and masked values.
     const empreinte = async (s: string, sel: string) => bytesToHex(sha256(new TextEncoder().encode(`${s}@${sel}`)));
     const r = await changerAcces(JETON, { identifiant: 'Caisse2', pinActuel: '111111', motDePasseActuel: 'perso1', nouveauPin: '333333' }, { fetch, hacher: empreinte, nouveauSel: () => 'cc' });
     expect(r).toEqual({ ok: true, compte: { identifiant: 'caisse2' } });
     const envoi = requetes.find((q) => q.chemin === '/api/wifi/changer-acces');
-    expect(envoi?.entetes.authorization).toBe(`Bearer ${JETON}`);
-    const d = { defi: DEFI, identifiant: 'caisse2' };
-    const [pin, mdp] = [await empreinte('111111', 'aa'), await empreinte('perso1', 'aa')];
+    expect(envoi).toMatchObject({ scellee: true, jeton: TOKEN });
     expect(envoi?.corps).toEqual({
-      defi: DEFI,
-      preuve_pin: preuveDepuisEmpreinte(pin, d),
-      preuve_mot_de_passe: preuveDepuisEmpreinte(mdp, d),
+      pin_hash_hex: await empreinte('111111', 'aa'),
+      mot_de_passe_hash_hex: await empreinte('perso1', 'aa'),
       nouveau_sel_hex: 'cc',
-      nouveau_pin_hash_hex: masquerEmpreinte(await empreinte('333333', 'cc'), pin, 'pin', d),
-      nouveau_mdp_hash_hex: masquerEmpreinte(await empreinte('perso1', 'cc'), mdp, 'mot_de_passe', d),
+      nouveau_pin_hash_hex: await empreinte('333333', 'cc'),
+      nouveau_mdp_hash_hex: await empreinte('perso1', 'cc'),
     });
-    expect(Object.values(envoi?.corps ?? {})).not.toContain(await empreinte('333333', 'cc'));
     const refuse = serveur(json(401, { ok: false, erreur: 'Session révoquée par le Propriétaire.' }));
     expect(await changerAcces(JETON, { identifiant: 'x', pinActuel: '1', nouveauPin: '2' }, { fetch: refuse.fetch, hacher: empreinte })).toEqual({
       ok: false,
@@ -343,6 +344,6 @@ describe('rejoindre, sel, connexion, déconnexion', () => {
     const { fetch, requetes } = fetchScripte(() => 'reseau');
     await deconnecterCollaborateur(JETON, { fetch, stockage });
     expect(lireJeton(stockage)).toBe('');
-    expect(requetes[0]).toMatchObject({ methode: 'POST', chemin: '/api/wifi/logout', entetes: { authorization: `Bearer ${JETON}` } });
+    expect(requetes[0]).toMatchObject({ methode: 'POST', chemin: '/api/wifi/logout', scellee: true, jeton: TOKEN });
   });
 });

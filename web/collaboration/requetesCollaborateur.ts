@@ -3,7 +3,9 @@
 // network failures are values, never exceptions, except where a screen must
 // tell a network failure from a refusal (join and sign-in: `ErreurReseau`).
 
-import { genererSel, hacherSecret, masquerEmpreinte, preuveDepuisEmpreinte, preuveSecret, type Defi } from '../access';
+import { genererSel, hacherSecret } from '../access';
+import { bytesToHex, conclure, initier, prs, sceller } from './canal';
+import { CHEMIN_CANAL, commeReponse, enveloppe, lirePoignee, ouvrirReponse, poignee } from './canalSession';
 import { ecrireJeton, stockageNavigateur, type ChangementWifi, type Stockage } from './stockageCollaborateur';
 import { estObjet } from '../engine/objets';
 
@@ -87,8 +89,40 @@ async function json(chemin: string, init: RequestInit, options: OptionsRequete):
 
 const ENTETES_JSON = { 'Content-Type': 'application/json', Accept: 'application/json' };
 
-function bearer(jeton: string): Record<string, string> {
-  return { Authorization: `Bearer ${jeton}`, Accept: 'application/json' };
+export const MESSAGE_SESSION_ILLISIBLE = 'Session Wi-Fi illisible : reconnectez-vous.';
+
+/**
+ * One request of a signed-in session through the sealed channel; the answer, once opened,
+ * as a Response (status, ETag, JSON body). A channel refusal (unknown session, replay…) is
+ * the server's plain 401. Throws `ErreurReseau`.
+ */
+export async function appelerScelle(
+  jeton: string,
+  route: string,
+  corps: unknown,
+  options: OptionsRequete,
+  delaiMs = DELAI_REQUETE_MS,
+  etiquette = '',
+  stockage?: Stockage | null,
+): Promise<Response> {
+  const session = lirePoignee(jeton);
+  if (!session) return new Response(JSON.stringify({ ok: false, erreur: MESSAGE_SESSION_ILLISIBLE }), { status: 401 });
+  const { octets, compteur } = enveloppe(session, route, corps, etiquette, stockage);
+  const reponse = await appeler(
+    CHEMIN_CANAL,
+    { method: 'POST', headers: { 'Content-Type': 'application/octet-stream' }, body: octets as BodyInit },
+    options,
+    delaiMs,
+  );
+  if (reponse.status !== 200 || !(reponse.headers.get('Content-Type') ?? '').includes('octet-stream')) return reponse;
+  let ouverte;
+  try {
+    ouverte = await ouvrirReponse(session.cleHote, compteur, session.token, new Uint8Array(await reponse.arrayBuffer()));
+  } catch (e) {
+    throw new ErreurReseau(e);
+  }
+  if (!ouverte || ouverte.statut < 200 || ouverte.statut > 599) throw new ErreurReseau('réponse scellée illisible');
+  return commeReponse(ouverte);
 }
 
 // ---- Join and sign-in --------------------------------------------------------------------
@@ -108,24 +142,25 @@ export function demanderSel(identifiant: string, options: OptionsRequete = {}): 
   return json(`/api/wifi/salt?identifiant=${cle}`, { method: 'GET', headers: { Accept: 'application/json' } }, options);
 }
 
-/**
- * A fresh single-use challenge for this identifier (valid one minute, for this
- * device only). Throws `ErreurReseau`.
- */
-export function demanderDefi(identifiant: string, options: OptionsRequete = {}): Promise<ReponseApi> {
-  return json(
-    '/api/wifi/defi',
-    {
-      method: 'POST',
-      headers: ENTETES_JSON,
-      body: JSON.stringify({ identifiant: String(identifiant ?? '').trim().toLowerCase() }),
-    },
-    options,
-  );
+/** The key left by this device's last sign-in of an account (local storage), or ''. */
+const CLE_APPAREIL = 'talmeo-wifi-cle-appareil';
+
+function lireClesAppareil(stockage: Stockage | null): Record<string, string> {
+  try {
+    const v = JSON.parse(stockage?.getItem(CLE_APPAREIL) ?? '{}') as unknown;
+    return v && typeof v === 'object' ? (v as Record<string, string>) : {};
+  } catch {
+    return {};
+  }
 }
 
-/** Proof of a secret for a challenge (tests pass a cheaper one). */
-export type Prouver = (secret: string, selHex: string, defi: Defi) => Promise<string>;
+function ecrireCleAppareil(identifiant: string, cle: string, stockage: Stockage | null): void {
+  try {
+    stockage?.setItem(CLE_APPAREIL, JSON.stringify({ ...lireClesAppareil(stockage), [identifiant]: cle }));
+  } catch {
+    // Without it this device is slowed like any other while the account is under attack.
+  }
+}
 
 export interface Identifiants {
   identifiant: string;
@@ -142,74 +177,79 @@ export interface Identifiants {
 }
 
 export interface OptionsConnexion extends OptionsRequete {
-  /** Where the received token is kept (session storage by default). */
+  /** Where the received session is kept (session storage by default). */
   stockage?: Stockage | null;
+  /** Where the device key is kept (local storage by default). */
+  stockageAppareil?: Stockage | null;
   /** Digest function (tests use fewer iterations). */
   hacher?: (secret: string, selHex: string) => Promise<string>;
-  prouver?: Prouver;
   nouveauSel?: () => string;
 }
 
 const hacherParDefaut = (s: string, sel: string) => hacherSecret(s, sel);
-const prouverParDefaut: Prouver = (s, sel, defi) => preuveSecret(s, sel, defi);
+
+export const MESSAGE_CONNEXION_ILLISIBLE = "Réponse de l'appareil maître illisible : recommencez la connexion.";
 
 /**
- * The sign-in body: proofs of the current PIN and password for the challenge
- * (never their digests), and at first access the new digests with a new salt —
- * the one time digests travel, since no secret is shared yet.
- */
-export async function corpsConnexion(
-  ids: Identifiants,
-  defi: string,
-  hacher: (secret: string, selHex: string) => Promise<string> = hacherParDefaut,
-  nouveauSel: () => string = genererSel,
-  prouver: Prouver = prouverParDefaut,
-): Promise<Record<string, string>> {
-  const identifiant = String(ids.identifiant ?? '').trim().toLowerCase();
-  const pourDefi = { defi, identifiant };
-  const preuve_pin = await prouver(ids.pin, ids.sel, pourDefi);
-  const preuve_mot_de_passe = ids.motDePasse ? await prouver(ids.motDePasse, ids.sel, pourDefi) : '';
-  let nouveau_sel_hex = '';
-  let nouveau_pin_hash_hex = '';
-  let nouveau_mdp_hash_hex = '';
-  if (ids.nouveauPin !== undefined && /^\d{6}$/.test(ids.nouveauPin)) {
-    nouveau_sel_hex = nouveauSel();
-    nouveau_pin_hash_hex = await hacher(ids.nouveauPin, nouveau_sel_hex);
-    if (ids.nouveauMotDePasse !== undefined && ids.nouveauMotDePasse.length >= 6) {
-      nouveau_mdp_hash_hex = await hacher(ids.nouveauMotDePasse, nouveau_sel_hex);
-    }
-  }
-  return {
-    identifiant,
-    defi,
-    preuve_pin,
-    preuve_mot_de_passe,
-    code_invite: ids.codeInvite ?? '',
-    nouveau_sel_hex,
-    nouveau_pin_hash_hex,
-    nouveau_mdp_hash_hex,
-    device_label: ids.libelleAppareil,
-  };
-}
-
-/**
- * Signs in by challenge; an accepted answer's token is stored. A refused
- * challenge (unknown identifier, owner without password…) is the answer.
- * Throws `ErreurReseau`.
+ * Signs in by key exchange (host/collaboration/canal_scelle.h): the digests are computed
+ * first, then the challenge is asked with this device's share, and the sign-in sends, sealed
+ * under the agreed key, the invitation code, the label, this device's key and, at first
+ * access, the new digests under a new salt. Neither digest nor proof ever travels. An
+ * accepted answer's session is stored. Throws `ErreurReseau`.
  */
 export async function connecterCollaborateur(ids: Identifiants, options: OptionsConnexion = {}): Promise<ReponseApi> {
-  const defi = await demanderDefi(ids.identifiant, options);
-  if (defi.ok !== true || typeof defi.defi !== 'string') return defi;
-  const corps = await corpsConnexion(ids, defi.defi, options.hacher, options.nouveauSel, options.prouver);
-  const reponse = await json(
+  const hacher = options.hacher ?? hacherParDefaut;
+  const identifiant = String(ids.identifiant ?? '').trim().toLowerCase();
+  const pin = await hacher(ids.pin, ids.sel);
+  const mdp = ids.motDePasse ? await hacher(ids.motDePasse, ids.sel) : '';
+  const nouveaux = { nouveau_sel_hex: '', nouveau_pin_hash_hex: '', nouveau_mdp_hash_hex: '' };
+  if (ids.nouveauPin !== undefined && /^\d{6}$/.test(ids.nouveauPin)) {
+    nouveaux.nouveau_sel_hex = (options.nouveauSel ?? genererSel)();
+    nouveaux.nouveau_pin_hash_hex = await hacher(ids.nouveauPin, nouveaux.nouveau_sel_hex);
+    if (ids.nouveauMotDePasse !== undefined && ids.nouveauMotDePasse.length >= 6) {
+      nouveaux.nouveau_mdp_hash_hex = await hacher(ids.nouveauMotDePasse, nouveaux.nouveau_sel_hex);
+    }
+  }
+  const init = initier(prs(pin, mdp), identifiant);
+  const publics = { identifiant, sid: bytesToHex(init.sid), ya: bytesToHex(init.Ya) };
+  const defi = await json('/api/wifi/defi', { method: 'POST', headers: ENTETES_JSON, body: JSON.stringify(publics) }, options);
+  if (defi.ok !== true || typeof defi.defi !== 'string' || typeof defi.yb !== 'string') return defi;
+  const cles = conclure(init, defi.yb, defi.defi);
+  if (!cles) return { ok: false, erreur: MESSAGE_CONNEXION_ILLISIBLE };
+  const stockageAppareil = options.stockageAppareil === undefined ? stockageNavigateur('localStorage') : options.stockageAppareil;
+  const interieur = {
+    code_invite: ids.codeInvite ?? '',
+    device_label: ids.libelleAppareil,
+    cle_appareil: lireClesAppareil(stockageAppareil)[identifiant] ?? '',
+    ...nouveaux,
+  };
+  const te = new TextEncoder();
+  const scelle = sceller(cles.telephone, 0, te.encode(defi.defi), te.encode(JSON.stringify(interieur)));
+  const reponse = await appeler(
     '/api/wifi/login',
-    { method: 'POST', headers: ENTETES_JSON, body: JSON.stringify(corps) },
+    { method: 'POST', headers: ENTETES_JSON, body: JSON.stringify({ ...publics, defi: defi.defi, scelle: bytesToHex(scelle) }) },
     options,
   );
-  if (reponse.ok === true && typeof reponse.token === 'string' && reponse.token !== '') {
-    ecrireJeton(reponse.token, options.stockage === undefined ? stockageNavigateur('sessionStorage') : options.stockage);
+  if (!(reponse.headers.get('Content-Type') ?? '').includes('octet-stream')) {
+    const corps = await corpsJson(reponse);
+    if (!corps) throw new ErreurReseau(`réponse non JSON (${reponse.status})`);
+    return corps;
   }
-  return reponse;
+  const ouverte = await ouvrirReponse(cles.hote, 0, defi.defi, new Uint8Array(await reponse.arrayBuffer())).catch(() => null);
+  let corps: unknown = null;
+  try {
+    corps = ouverte ? JSON.parse(ouverte.corps) : null;
+  } catch {
+    corps = null;
+  }
+  if (!estObjet(corps)) return { ok: false, erreur: MESSAGE_CONNEXION_ILLISIBLE };
+  if (corps.ok === true && typeof corps.token === 'string' && /^[0-9a-f]{64}$/.test(corps.token)) {
+    const jeton = poignee(corps.token, cles.telephone, cles.hote);
+    ecrireJeton(jeton, options.stockage === undefined ? stockageNavigateur('sessionStorage') : options.stockage);
+    if (typeof corps.cle_appareil === 'string') ecrireCleAppareil(identifiant, corps.cle_appareil, stockageAppareil);
+    return { ...corps, token: jeton };
+  }
+  return corps;
 }
 
 // ---- Change of one's own PIN and password ---------------------------------------------------
@@ -236,10 +276,10 @@ export interface ResultatChangementAcces {
 }
 
 /**
- * Replaces the signed-in account's PIN (and password) through a challenge: the
- * current secrets are proved, never sent; the new digests (under a new salt,
- * the current password hashed again under it when it is kept) travel masked by
- * the current ones. The server then ends every other session of the account.
+ * Replaces the signed-in account's PIN (and password): the current digests (the
+ * proof) and the new ones (under a new salt, the current password hashed again
+ * under it when it is kept) travel sealed in the session's channel. The server
+ * then ends every other session of the account.
  */
 export async function changerAcces(
   jeton: string,
@@ -252,29 +292,21 @@ export async function changerAcces(
     const sel = await demanderSel(identifiant, options);
     if (sel.ok !== true || typeof sel.sel_hex !== 'string') return { ok: false, erreur: erreurOu(sel, MESSAGE_ACCES_REFUSE) };
     const aMotDePasse = sel.a_mot_de_passe === true;
-    // Every slow digest first: the challenge then only waits for cheap keyed digests.
     const pinActuel = await hacher(c.pinActuel, sel.sel_hex);
     const mdpActuel = aMotDePasse ? await hacher(c.motDePasseActuel ?? '', sel.sel_hex) : '';
     const nouveau_sel_hex = (options.nouveauSel ?? genererSel)();
     const nouveauPin = await hacher(c.nouveauPin, nouveau_sel_hex);
     const motDePasse = c.nouveauMotDePasse || (aMotDePasse ? (c.motDePasseActuel ?? '') : '');
     const nouveauMdp = motDePasse ? await hacher(motDePasse, nouveau_sel_hex) : '';
-    const defi = await demanderDefi(identifiant, options);
-    if (defi.ok !== true || typeof defi.defi !== 'string') return { ok: false, erreur: erreurOu(defi, MESSAGE_ACCES_REFUSE) };
-    const pourDefi = { defi: defi.defi, identifiant };
+    // The current digests prove the secrets; all of it travels sealed in the session's channel.
     const corps = {
-      defi: defi.defi,
-      preuve_pin: preuveDepuisEmpreinte(pinActuel, pourDefi),
-      preuve_mot_de_passe: mdpActuel ? preuveDepuisEmpreinte(mdpActuel, pourDefi) : '',
+      pin_hash_hex: pinActuel,
+      mot_de_passe_hash_hex: mdpActuel,
       nouveau_sel_hex,
-      nouveau_pin_hash_hex: masquerEmpreinte(nouveauPin, pinActuel, 'pin', pourDefi),
-      nouveau_mdp_hash_hex: nouveauMdp ? masquerEmpreinte(nouveauMdp, mdpActuel || pinActuel, 'mot_de_passe', pourDefi) : '',
+      nouveau_pin_hash_hex: nouveauPin,
+      nouveau_mdp_hash_hex: nouveauMdp,
     };
-    const reponse = await appeler(
-      '/api/wifi/changer-acces',
-      { method: 'POST', headers: { ...bearer(jeton), 'Content-Type': 'application/json' }, body: JSON.stringify(corps) },
-      options,
-    );
+    const reponse = await appelerScelle(jeton, '/api/wifi/changer-acces', corps, options, DELAI_REQUETE_MS, '', options.stockage);
     const recu = await corpsJson(reponse);
     if (reponse.status === 401) return { ok: false, revoque: true, erreur: erreurOu(recu, MESSAGE_MUTATION_REVOQUEE) };
     if (recu?.ok === true) return { ok: true, compte: recu.compte };
@@ -329,7 +361,7 @@ let lectureAnticipee: { jeton: string; base: string; reponse: Promise<Response> 
  */
 export function anticiperSnapshot(jeton: string, options: OptionsRequete = {}): void {
   if (!jeton || lectureAnticipee) return;
-  const reponse = appeler('/api/wifi/snapshot', { method: 'GET', headers: bearer(jeton) }, options, DELAI_SNAPSHOT_MS);
+  const reponse = appelerScelle(jeton, '/api/wifi/snapshot', {}, options, DELAI_SNAPSHOT_MS);
   // A failure is reported to the read that takes it over (or to nobody).
   reponse.catch(() => undefined);
   lectureAnticipee = { jeton, base: options.base ?? '', reponse };
@@ -347,12 +379,11 @@ function reprendreLectureAnticipee(jeton: string, options: OptionsRequete): Prom
 export async function lireSnapshot(jeton: string, options: OptionsSnapshot = {}): Promise<ResultatSnapshot> {
   const cache = options.cache ?? cacheParDefaut;
   if (cache.jeton !== jeton) cache.vider();
-  const entetes = bearer(jeton);
-  if (cache.etag && cache.corps) entetes['If-None-Match'] = cache.etag;
+  const etiquette = cache.etag && cache.corps ? cache.etag : '';
   let reponse: Response;
   try {
     const anticipee = cache.etag && cache.corps ? null : reprendreLectureAnticipee(jeton, options);
-    reponse = await (anticipee ?? appeler('/api/wifi/snapshot', { method: 'GET', headers: entetes }, options, DELAI_SNAPSHOT_MS));
+    reponse = await (anticipee ?? appelerScelle(jeton, '/api/wifi/snapshot', {}, options, DELAI_SNAPSHOT_MS, etiquette));
   } catch {
     return { ok: false, erreur: MESSAGE_RESEAU_SNAPSHOT };
   }
@@ -400,15 +431,7 @@ export async function envoyerMutation(
 ): Promise<ResultatMutation> {
   let reponse: Response;
   try {
-    reponse = await appeler(
-      '/api/wifi/mutate',
-      {
-        method: 'POST',
-        headers: { ...bearer(jeton), 'Content-Type': 'application/json' },
-        body: JSON.stringify({ ...changement, force }),
-      },
-      options,
-    );
+    reponse = await appelerScelle(jeton, '/api/wifi/mutate', { ...changement, force }, options);
   } catch {
     return { ok: false, horsLigne: true, erreur: MESSAGE_MUTATION_HORS_LIGNE };
   }
@@ -441,7 +464,7 @@ export interface OptionsDeconnexion extends OptionsRequete {
 export async function deconnecterCollaborateur(jeton: string, options: OptionsDeconnexion = {}): Promise<void> {
   ecrireJeton(null, options.stockage === undefined ? stockageNavigateur('sessionStorage') : options.stockage);
   try {
-    const reponse = await appeler('/api/wifi/logout', { method: 'POST', headers: bearer(jeton) }, options);
+    const reponse = await appelerScelle(jeton, '/api/wifi/logout', {}, options);
     await reponse.body?.cancel();
   } catch {
     // The session ends on this device whatever the server says.
