@@ -78,6 +78,9 @@ echec_rendu
 echec_navigateur
 message $origine/index.html 5:{\"commande\":\"etat_serveur_wifi\",\"args\":{}}
 attendre_reponses 5
+recharger_pendant $origine/index.html 6:{\"commande\":\"etat_serveur_wifi\",\"args\":{}}
+message $origine/index.html 7:{\"commande\":\"etat_serveur_wifi\",\"args\":{}}
+attendre_reponses 6
 fermer"
   finir 0
   dans_journal "langue=fr-FR version=131.0.2903.40 arguments="
@@ -107,9 +110,11 @@ fermer"
   verifier "index.html : octets servis = dist/index.html" cmp -s "$essai/ressource-1.bin" "${TALMEO_DIST:-dist}/index.html"
   dans_journal "ressource $origine/absent.js statut=404 raison=Not Found"
   # One answer per call id, outside the handler that received the message.
-  for id in 1 2 3 4 5; do
+  for id in 1 2 3 4 5 7; do
     verifier "réponse unique à l'appel $id" test "$(grep -c "PostWebMessageAsJson .*{\"id\":$id," "$journal")" -eq 1
   done
+  # Asked by a page since loaded again: its answer would settle the new page's call 6.
+  verifier "pas de réponse pour une page rechargée" test "$(grep -c '{"id":6,' "$journal")" -eq 0
   pas_dans_journal "dans_gestionnaire=1"
   verifier "réponse postée après le retour du gestionnaire" test \
     "$(ligne '{"id":1,')" -gt "$(ligne 'message rendu')"

@@ -52,7 +52,7 @@ class FileCommandes {
   void ajouter(std::uint64_t id, bool autorisee, std::optional<std::string> message) {
     {
       std::lock_guard verrou(mutex_);
-      taches_.push_back({id, autorisee, std::move(message)});
+      taches_.push_back({id, autorisee, std::move(message), etat.document});
     }
     condition_.notify_one();
   }
@@ -73,6 +73,7 @@ class FileCommandes {
     std::uint64_t id;
     bool autorisee;
     std::optional<std::string> message;
+    std::uint64_t document;  // the page that asked (see Etat::document)
   };
   void boucle() {
     for (;;) {
@@ -92,7 +93,8 @@ class FileCommandes {
       if (reponse->empty())
         *reponse =
             large(texte_reponse_appel(tache.id, {{"ok", false}, {"erreur", kMessageInvalide}}));
-      if (PostMessageW(fenetre_, kMessageReponse, 0, reinterpret_cast<LPARAM>(reponse.get())))
+      if (PostMessageW(fenetre_, kMessageReponse, static_cast<WPARAM>(tache.document),
+                       reinterpret_cast<LPARAM>(reponse.get())))
         reponse.release();
     }
   }
@@ -218,7 +220,9 @@ LRESULT CALLBACK procedure(HWND fenetre, UINT message, WPARAM w, LPARAM l) {
       return 0;
     case kMessageReponse: {
       std::unique_ptr<std::wstring> reponse(reinterpret_cast<std::wstring*>(l));
-      if (etat.vue) etat.vue->PostWebMessageAsJson(reponse->c_str());
+      // An answer for a page since reloaded would settle the new page's call of the same id.
+      if (etat.vue && static_cast<std::uint64_t>(w) == etat.document)
+        etat.vue->PostWebMessageAsJson(reponse->c_str());
       return 0;
     }
     case kMessageLigne: {

@@ -56,6 +56,9 @@ struct Etat {
   std::optional<Cadre> cadre_normal;
   // The print under way, settled by its completion.
   Impression* impression = nullptr;
+  // Counts the pages loaded in the view (each numbers its calls from 1 again): an answer is
+  // delivered only to the page that asked.
+  std::uint64_t document = 0;
 };
 extern Etat etat;
 

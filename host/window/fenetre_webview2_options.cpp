@@ -19,23 +19,9 @@ HRESULT copie(const wchar_t* texte, LPWSTR* sortie) {
   return S_OK;
 }
 
-class Options final : public ICoreWebView2EnvironmentOptions {
+class Options final : public ObjetCom<ICoreWebView2EnvironmentOptions> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** objet) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ICoreWebView2EnvironmentOptions)) {
-      *objet = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *objet = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --references_;
-    if (n == 0) delete this;
-    return n;
-  }
+  Options() : ObjetCom(IID_ICoreWebView2EnvironmentOptions) {}
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* valeur) override {
     return copie(L"", valeur);
   }
@@ -56,10 +42,6 @@ class Options final : public ICoreWebView2EnvironmentOptions {
   HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override {
     return E_NOTIMPL;
   }
-
- private:
-  ~Options() = default;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -74,11 +74,18 @@ HRESULT sur_message(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* ar
   return S_OK;
 }
 
-HRESULT sur_navigation(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+HRESULT sur_navigation_cadre(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
   LPWSTR uri = nullptr;
   args->get_Uri(&uri);
   const auto texte = prendre(uri);
-  if (!texte || !navigation_autorisee(*texte, kOrigine)) args->put_Cancel(TRUE);
+  const bool autorisee = texte && navigation_autorisee(*texte, kOrigine);
+  if (!autorisee) args->put_Cancel(TRUE);
+  return autorisee ? S_OK : S_FALSE;
+}
+
+// The top document: a new page replaces the one whose calls may still be answered.
+HRESULT sur_navigation(ICoreWebView2* vue, ICoreWebView2NavigationStartingEventArgs* args) {
+  if (sur_navigation_cadre(vue, args) == S_OK) ++etat.document;
   return S_OK;
 }
 
@@ -198,8 +205,11 @@ void configurer_vue(ICoreWebView2Controller* controleur) {
   auto* navigation = evenement<ICoreWebView2NavigationStartingEventHandler>(
       IID_ICoreWebView2NavigationStartingEventHandler, sur_navigation);
   vue->add_NavigationStarting(navigation, &jeton);
-  vue->add_FrameNavigationStarting(navigation, &jeton);
   navigation->Release();
+  auto* navigation_cadre = evenement<ICoreWebView2NavigationStartingEventHandler>(
+      IID_ICoreWebView2NavigationStartingEventHandler, sur_navigation_cadre);
+  vue->add_FrameNavigationStarting(navigation_cadre, &jeton);
+  navigation_cadre->Release();
   // New windows are refused: external links go through the ouvrir_url_externe command.
   auto* fenetres = gestionnaire<ICoreWebView2NewWindowRequestedEventHandler>(
       IID_ICoreWebView2NewWindowRequestedEventHandler,

@@ -32,10 +32,11 @@ inline std::optional<std::string> prendre(LPWSTR texte) {
   return utf8_depuis_utf16(u16);
 }
 
-template <typename Interface, typename... Args>
-class Gestionnaire final : public Interface {
+// QueryInterface and reference counting of a COM object of ours implementing one interface.
+template <typename Interface>
+class ObjetCom : public Interface {
  public:
-  Gestionnaire(const IID& iid, std::function<HRESULT(Args...)> f) : iid_(iid), f_(std::move(f)) {}
+  explicit ObjetCom(const IID& iid) : iid_(iid) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** objet) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
       *objet = static_cast<Interface*>(this);
@@ -51,13 +52,25 @@ class Gestionnaire final : public Interface {
     if (n == 0) delete this;
     return n;
   }
+
+ protected:
+  virtual ~ObjetCom() = default;
+
+ private:
+  const IID& iid_;
+  std::atomic<ULONG> references_{1};
+};
+
+// A handler around a function: the WebView2 callbacks and events.
+template <typename Interface, typename... Args>
+class Gestionnaire final : public ObjetCom<Interface> {
+ public:
+  Gestionnaire(const IID& iid, std::function<HRESULT(Args...)> f)
+      : ObjetCom<Interface>(iid), f_(std::move(f)) {}
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return f_(args...); }
 
  private:
-  ~Gestionnaire() = default;
-  const IID& iid_;
   std::function<HRESULT(Args...)> f_;
-  std::atomic<ULONG> references_{1};
 };
 
 // Creates a handler; the caller hands it to WebView2, then releases its own reference.

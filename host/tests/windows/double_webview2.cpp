@@ -9,6 +9,8 @@
 //   option echec_controleur_une_fois    the first creation of the view fails with E_FAIL
 //   requete <uri>                       the page asks for a file
 //   message <source> <texte>            the page posts a message (from a page at <source>)
+//   recharger_pendant <source> <texte>  a message, then the page is loaded again before its
+//                                       answer can arrive (that answer must not be delivered)
 //   attendre_reponses <n>               until the program has answered n messages in all
 //   navigation <uri> | cadre <uri>      the page (or a frame) starts a navigation
 //   nouvelle_fenetre <uri>              the page opens a new window
@@ -157,6 +159,10 @@ bool jouer(const std::string& ligne) {
     auto* args = args_message(large(premier), large(apres(ligne, 2)));
     dans_gestionnaire([&] { etat.messages->lpVtbl->Invoke(etat.messages, etat.vue, args); });
     journal("message rendu");
+  } else if (verbe == "recharger_pendant") {
+    auto* args = args_message(large(premier), large(apres(ligne, 2)));
+    dans_gestionnaire([&] { etat.messages->lpVtbl->Invoke(etat.messages, etat.vue, args); });
+    declencher_navigation(std::wstring(kOrigine) + L"/index.html", false);
   } else if (verbe == "navigation" || verbe == "cadre") {
     declencher_navigation(large(premier), verbe == "cadre");
   } else if (verbe == "nouvelle_fenetre") {
