@@ -61,6 +61,18 @@ dans_zone() {
   [ "${c[0]}" -ge "${t[0]}" ] && [ "${c[1]}" -ge "${t[1]}" ] && [ "${c[2]}" -le "${t[2]}" ] && [ "${c[3]}" -le "${t[3]}" ]
 }
 
+# The page (client area) no larger than the work area: nothing under the taskbar.
+page_dans_zone() {
+  local client travail
+  read -ra client <<<"$(valeur client "$1")"
+  read -ra travail <<<"$(valeur travail "$1")"
+  [ "${client[0]}" -le $((travail[2] - travail[0])) ] && [ "${client[1]}" -le $((travail[3] - travail[1])) ]
+}
+# One line of figures per screen, for the log.
+rapporter() {
+  echo "Fenêtre sur $1 : cadre $(valeur cadre "$2"), page $(valeur client "$2"), zone de travail $(valeur travail "$2"), agrandie $(valeur agrandie "$2"), ppp $(valeur dpi "$2")"
+}
+
 cas_session() {
   lancer session "requete $origine/
 requete $origine/absent.js
@@ -181,6 +193,8 @@ cas_petit_ecran() {
   local mesure
   mesure=$(sonde mesure)
   verifier "agrandie sur 1366 × 768 ($mesure)" test "$(valeur agrandie "$mesure")" = 1
+  verifier "page dans la zone de travail ($mesure)" page_dans_zone "$mesure"
+  rapporter "1366 × 768 à 100 %" "$mesure"
   sonde reduire
   attendre_mesure reduite 1
   local code=0
@@ -209,6 +223,7 @@ cas_grand_ecran_100() {
   verifier "non agrandie ($mesure)" test "$(valeur agrandie "$mesure")" = 0
   verifier "page de 1200 × 800 ($mesure)" test "$(valeur client "$mesure")" = "1200 800"
   verifier "dans la zone de travail ($mesure)" dans_zone "$(valeur cadre "$mesure")" "$(valeur travail "$mesure")"
+  rapporter "1920 × 1080 à 100 %" "$mesure"
   sonde fermer
   finir 0
   verifier "place retenue ($(placement_memorise))" test "$(placement_memorise)" = "$(valeur cadre "$mesure") 0"
@@ -230,6 +245,8 @@ cas_grand_ecran_150() {
   mesure=$(sonde mesure)
   verifier "150 % ($mesure)" test "$(valeur dpi "$mesure")" = 144
   verifier "agrandie ($mesure)" test "$(valeur agrandie "$mesure")" = 1
+  verifier "page dans la zone de travail ($mesure)" page_dans_zone "$mesure"
+  rapporter "1920 × 1080 à 150 %" "$mesure"
   sonde fermer
   finir 0
 }
