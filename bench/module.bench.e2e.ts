@@ -197,6 +197,18 @@ describe('module workspace with 50 000 sales', () => {
         await new Promise((ok) => requestAnimationFrame(() => ok()));
         return performance.now() - t0;
       })()`) as Promise<number>;
+    // The list follows a keystroke or a filter in a render of its own (interruptible): how long
+    // after the action's first frame the count of listed records reads `attendu`.
+    const listeA = (attendu: string) =>
+      page.evaluate(
+        (texte) =>
+          new Promise<number>((ok) => {
+            const t0 = performance.now();
+            const voir = () => (document.querySelector('.talmeo-compte')?.textContent === texte ? ok(performance.now() - t0) : requestAnimationFrame(voir));
+            voir();
+          }),
+        attendu,
+      );
     const saisir = (texte: string) =>
       action(`const champ = document.querySelector('.talmeo-recherche');
         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(champ, ${JSON.stringify(texte)});
@@ -220,13 +232,26 @@ describe('module workspace with 50 000 sales', () => {
       await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
       console.log(resumerProfil(((await cdp.send('Profiler.stop')) as { profile: Profil }).profile));
     }
-    const compteRecherche = await page.locator('.talmeo-compte').textContent();
+    // The last keystroke's list: the count once it stops changing (read again until stable).
+    let compteRecherche = await page.locator('.talmeo-compte').textContent();
+    for (let precedent = ''; precedent !== compteRecherche; ) {
+      precedent = compteRecherche ?? '';
+      await page.waitForTimeout(300);
+      compteRecherche = await page.locator('.talmeo-compte').textContent();
+    }
     frappes.push(await saisir(''));
+    await listeA(`${NOMBRE} éléments`);
+    // The whole word at once, timed until the list shows its records.
+    const recherche = await saisir(texte);
+    const rechercheListe = recherche + (await listeA(compteRecherche ?? ''));
+    await saisir('');
+    await listeA(`${NOMBRE} éléments`);
     const tri = await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
     const triInverse = await action(`[...document.querySelectorAll('.talmeo-table th')].find((th) => th.textContent.startsWith('Total TTC')).click();`);
     const filtre = await action(`const s = document.querySelector('.talmeo-filtre');
       Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(s, 'Annulé');
       s.dispatchEvent(new Event('change', { bubbles: true }));`);
+    const filtreListe = filtre + (await listeA(`${NOMBRE / 4} éléments`));
     const compteFiltre = await page.locator('.talmeo-compte').textContent();
 
     const arrondi = (n: number) => Math.round(n);
@@ -235,9 +260,9 @@ describe('module workspace with 50 000 sales', () => {
         `Phases (lectures directes) : compte ${arrondi(phases.compte)} ms · getAll ${arrondi(phases.getAll)} ms · filtre + tri par modification ${arrondi(phases.tri)} ms · 100 plus récentes par curseur (index cree_le) ${arrondi(phases.curseur100)} ms · par tranches de 2500 : clés ${arrondi(phases.cles)} ms + plages ${arrondi(phases.plages)} ms, ou successives ${arrondi(phases.successives)} ms`,
         `Première ouverture : premières lignes affichées ${arrondi(ouverture.premieres)} ms · liste entière prête (${NOMBRE} ventes) ${arrondi(premier)} ms · plus long écart entre deux images ${arrondi(ouverture.ecart)} ms`,
         `Retour sur la liste : ${arrondi(retourMs)} ms`,
-        `Frappe dans la recherche : ${frappes.map(arrondi).join(', ')} ms (max ${arrondi(Math.max(...frappes))} ms) → ${compteRecherche}`,
+        `Frappe dans la recherche : ${frappes.map(arrondi).join(', ')} ms (max ${arrondi(Math.max(...frappes))} ms) → ${compteRecherche} ; « ${texte} » d'un coup : liste à jour ${arrondi(rechercheListe)} ms`,
         `Tri Total TTC : ${arrondi(tri)} ms ; inverse : ${arrondi(triInverse)} ms`,
-        `Filtre statut « Annulé » : ${arrondi(filtre)} ms → ${compteFiltre}`,
+        `Filtre statut « Annulé » : ${arrondi(filtre)} ms, liste à jour ${arrondi(filtreListe)} ms → ${compteFiltre}`,
       ].join('\n'),
     );
     expect(compteFiltre).toBe(`${NOMBRE / 4} éléments`);

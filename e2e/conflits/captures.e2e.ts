@@ -7,7 +7,7 @@ import { describe, expect } from 'vitest';
 import { capturerPage, TABLETTE, TELEPHONE, unTestParTaille } from '../support/captures';
 import { TRAVAIL } from '../support/delais';
 import { premierDemarrage, surveillerErreurs } from '../shell/outils';
-import { deuxConflits, semerConflits } from './outils';
+import { conflitsRefusEtRemise, deuxConflits, semerConflits } from './outils';
 
 const TAILLES = [TELEPHONE, TABLETTE];
 
@@ -38,6 +38,31 @@ describe('captures des conflits', () => {
         await dialogue.getByRole('button', { name: 'Reporter' }).click();
         await dialogue.waitFor({ state: 'detached' });
       }
+      expect(erreurs).toEqual([]);
+    },
+  );
+
+});
+
+// A refused phone change (only set aside), then a change handed over from a shared device.
+describe('captures des conflits refusés ou remis', () => {
+  unTestParTaille(
+    TAILLES,
+    async ({ taille, navigateur, serveur }) => {
+      const page = await navigateur.contexte.newPage();
+      const erreurs = surveillerErreurs(page);
+      await premierDemarrage(page, serveur.url);
+      await semerConflits(page, conflitsRefusEtRemise());
+      await page.reload();
+      await page.getByRole('button', { name: '2 conflit(s) à arbitrer' }).click(TRAVAIL);
+      const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+      await dialogue.getByRole('button', { name: 'Écarter le changement refusé' }).waitFor(TRAVAIL);
+      await page.evaluate(() => document.fonts.ready.then(() => undefined));
+      await capturerPage(page, 'conflits', `${taille.nom}-dialogue-refus`);
+      await dialogue.getByRole('button', { name: 'Écarter le changement refusé' }).click();
+      await dialogue.getByText('remis par « caisse3 »', { exact: false }).waitFor(TRAVAIL);
+      await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
+      await capturerPage(page, 'conflits', `${taille.nom}-dialogue-remise-sombre`);
       expect(erreurs).toEqual([]);
     },
   );

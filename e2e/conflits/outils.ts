@@ -83,10 +83,22 @@ export function deuxConflits() {
   ];
 }
 
+/**
+ * The phone's conflict above seen on the main device in its two other kinds: a change its
+ * write command refused, and another account's change handed over from a shared device.
+ */
+export function conflitsRefusEtRemise() {
+  const wifi = deuxConflits()[1];
+  return [
+    { ...wifi, refus: 'refusé : Le champ « Quantité » doit être un nombre entier.', auteur: 'caisse2' },
+    { ...wifi, id: `${wifi.id.slice(0, -2)}99`, remise: { par: 'caisse3', pour: 'caisse2' } },
+  ];
+}
+
 // Each read or write opens the page's database itself: the page's policy forbids building code from text.
 
 /** Puts conflicts into the `meta` list (and each package conflict's local record into its table). */
-export async function semerConflits(page: Page, conflits: ReturnType<typeof deuxConflits>): Promise<void> {
+export async function semerConflits(page: Page, conflits: readonly { table: string; source: string; local: unknown }[]): Promise<void> {
   await page.evaluate(
     async ({ nom, cle, conflits }) => {
       const db = await new Promise<IDBDatabase>((ok, ko) => {

@@ -85,8 +85,9 @@ export function DialogueConflits({ conflits, resoudre, fermer, surResolu, info }
       </div>
       {conflit.refus ? (
         <p className="talmeo-conflits-texte">
-          Un téléphone{conflit.auteur ? ` (${conflit.auteur})` : ''} a envoyé cette modification, que cet appareil a refusée ({conflit.refus}). Ses
-          valeurs restent affichées ci-dessous : reportez-les corrigées dans la fiche si besoin, puis écartez ce changement.
+          Un téléphone{conflit.auteur ? ` (${conflit.auteur})` : ''} a envoyé cette modification ; cet appareil l’a refusée. Motif :{' '}
+          {conflit.refus.replace(/^refusé : /, '')} Ses valeurs restent affichées ci-dessous : reportez-les corrigées dans la fiche si besoin, puis
+          écartez ce changement.
         </p>
       ) : conflit.remise ? (
         <p className="talmeo-conflits-texte">

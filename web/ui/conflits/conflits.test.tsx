@@ -123,7 +123,7 @@ describe('dialogue de conflit', () => {
     await dessiner(<DialogueConflits conflits={[refuse]} resoudre={resoudre} fermer={vi.fn()} />);
     expect(dialogue()?.querySelector('.talmeo-badge')?.textContent).toBe('Changement refusé');
     expect(dialogue()?.querySelector('.talmeo-conflits-texte')?.textContent).toContain('(caisse2)');
-    expect(dialogue()?.querySelector('.talmeo-conflits-texte')?.textContent).toContain(refuse.refus);
+    expect(dialogue()?.querySelector('.talmeo-conflits-texte')?.textContent).toContain('Motif : Le champ « Quantité » doit être un nombre.');
     expect(bouton('Prendre la version distante')).toBeNull();
     await cliquer('Écarter le changement refusé');
     expect(resoudre).toHaveBeenCalledWith(refuse, 'local');

@@ -2,7 +2,7 @@
 // selection bar, the list (desktop or phone table), the record view and the
 // record form, with their dialogs, view memory and back handling.
 
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import {
   cleAffichage,
   evaluerIndicateurs,
@@ -96,7 +96,11 @@ export function EspaceModule({ module, env, filtreInitial }: Props) {
     const toutes = trierFiches(module, donnees.fiches, tri.colonne, tri.sens);
     return idsDeLAlerte ? toutes.filter((f) => idsDeLAlerte.has(f.id)) : toutes;
   }, [module, donnees.fiches, tri, idsDeLAlerte]);
-  const listees = useMemo(() => filtrerFiches(module, triees, recherche, filtreStatut), [module, triees, recherche, filtreStatut]);
+  // A keystroke in the search or a status chosen shows at once; the list of 50 000 records
+  // follows in a render React may interrupt when the next key comes.
+  const rechercheListe = useDeferredValue(recherche);
+  const statutListe = useDeferredValue(filtreStatut);
+  const listees = useMemo(() => filtrerFiches(module, triees, rechercheListe, statutListe), [module, triees, rechercheListe, statutListe]);
   const indicateurs = useMemo(() => evaluerIndicateurs(module, fichesPourIndicateurs(listees)), [module, listees]);
   const colonnesTel = useMemo(() => colonnesTelephone(module), [module]);
   const alignement = useAlignement(module, listees);
