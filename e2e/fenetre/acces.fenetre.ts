@@ -50,7 +50,7 @@ describe('Connexion par défi dans la fenêtre de bureau réelle', () => {
     expect((await appelerApi(serveur, 'GET', '/api/wifi/snapshot', undefined, jeton)).statut).toBe(200);
     const sel = String((await demanderSel('caisse2', options)).sel_hex);
     expect(sel).not.toBe(premier.nouveauSel);
-    expect(await connecterCollaborateur({ ...ids, sel }, options)).toMatchObject({ ok: false, erreur: 'Code PIN incorrect.' });
+    expect(await connecterCollaborateur({ ...ids, sel }, options)).toMatchObject({ ok: false, erreur: 'Code PIN ou mot de passe incorrect.' });
     expect(await connecterCollaborateur({ ...ids, sel, pin: '135790' }, options)).toMatchObject({ ok: true });
 
     // The main device takes the new salt at its next cycle and journals the change.
@@ -78,7 +78,7 @@ describe('Connexion par défi dans la fenêtre de bureau réelle', () => {
       const r = await demanderSel(identifiantProprietaire, options);
       return r.ok === true ? String(r.sel_hex) : null;
     }, 'compte publié avec son mot de passe', DELAI_TRAVAIL);
-    expect(await connecterCollaborateur({ ...proprietaire, sel: selProprietaire, motDePasse: 'autre-chose' }, options)).toMatchObject({ ok: false, erreur: 'Mot de passe incorrect.' });
+    expect(await connecterCollaborateur({ ...proprietaire, sel: selProprietaire, motDePasse: 'autre-chose' }, options)).toMatchObject({ ok: false, erreur: 'Code PIN ou mot de passe incorrect.' });
     expect(await connecterCollaborateur({ ...proprietaire, sel: selProprietaire }, options)).toMatchObject({ ok: true, compte: { role: 'proprietaire' } });
   });
 });

@@ -136,7 +136,7 @@ describe('client collaborateur contre le serveur réel', () => {
     const nouveauSel = await demanderSel('caisse2', options);
     expect(nouveauSel.premier_acces).toBe(false);
     const ancienne = await connecterCollaborateur({ ...identifiants, sel: String(nouveauSel.sel_hex), codeInvite: '' }, { ...options, stockage: null });
-    expect(ancienne).toMatchObject({ ok: false, erreur: 'Code PIN incorrect.' });
+    expect(ancienne).toMatchObject({ ok: false, erreur: 'Code PIN ou mot de passe incorrect.' });
 
     // A new sale and an edit of the published one.
     const creation = await client.envoyerChangement({
@@ -203,7 +203,8 @@ describe('client collaborateur contre le serveur réel', () => {
     expect((suite.mutations as { record: { id: string } }[]).map((m) => m.record.id)).toEqual(['h1', 'h2', 'h3']);
 
     // The owner revokes the device: the next refresh ends the session.
-    await commande('revoquer_session_wifi', { token: client.etat.jeton });
+    // The client holds the session's handle: its token, then the channel's keys.
+    await commande('revoquer_session_wifi', { token: client.etat.jeton.split('.')[0] });
     await client.rafraichirSnapshot();
     expect(client.etat).toMatchObject({ jeton: '', compte: null, message: 'Session révoquée par le Propriétaire.' });
     expect(jetonStocke.getItem('talmeo-wifi-secondary-token')).toBeNull();

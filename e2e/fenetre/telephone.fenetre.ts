@@ -244,7 +244,8 @@ describe('téléphones du personnel contre l’appareil maître réel', () => {
     expect((await page.evaluate<string | null>("localStorage.getItem('talmeo-wifi-conflits')")) ?? '').not.toContain(tel2.id);
 
     // The owner revokes the phone's session: its next refresh lands on the join screen with the reason.
-    const jeton = await page.evaluate("sessionStorage.getItem('talmeo-wifi-secondary-token')");
+    // The tab keeps the session's handle: its token, then the channel's keys.
+    const jeton = String(await page.evaluate("sessionStorage.getItem('talmeo-wifi-secondary-token')")).split('.')[0];
     await commande('revoquer_session_wifi', { token: jeton });
     await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor({ timeout: DELAI_TRAVAIL });
     await page.getByRole('alert').filter({ hasText: 'Session révoquée par le Propriétaire.' }).waitFor();
