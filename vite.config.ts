@@ -84,6 +84,14 @@ export default defineConfig({
       treeshake: { moduleSideEffects: (id: string) => !id.startsWith(racine) || id.endsWith('.css') },
     },
   },
+  // The development server prepares the packages written for CommonJS once, at its start,
+  // and never looks for more: one found later, while a lazily loaded screen is imported,
+  // would make it prepare them again and break the pages already loading (two copies of
+  // React). The other packages are modules the browser reads as they are.
+  optimizeDeps: {
+    noDiscovery: true,
+    include: ['react', 'react-dom', 'react-dom/client', 'react/jsx-runtime', 'react/jsx-dev-runtime', 'idb', '@tanstack/react-virtual', 'pdfmake/build/pdfmake', 'pdfmake/build/vfs_fonts'],
+  },
   server: { host: '127.0.0.1' },
   preview: { host: '127.0.0.1', allowedHosts: ['talmeo.lan'] },
 });

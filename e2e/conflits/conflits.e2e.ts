@@ -53,7 +53,8 @@ describe('conflits en attente (appareil principal)', () => {
     await dialogue.getByRole('button', { name: 'Garder ma version locale' }).click();
     await expect.poll(() => dialogue.locator('h2').textContent(), TRAVAIL).toBe('Conflit de synchronisation (1 restant)');
     expect(await dialogue.locator('.talmeo-conflits-fiche').textContent()).toContain('Conflit Wi-Fi (HTTP 409)');
-    expect(await dialogue.locator('[role="status"]').textContent()).toBe('Conflit résolu sur 6f1c2a9e-4 (version locale conservée).');
+    // The busy line gives way to the report once the choice is applied.
+    await expect.poll(() => dialogue.locator('[role="status"]').textContent(), TRAVAIL).toBe('Conflit résolu sur 6f1c2a9e-4 (version locale conservée).');
 
     const ecrite = await lireVente(page, paquet.id);
     expect(ecrite).toMatchObject({ nom_client: 'Mme Okemba Laure', prescripteur: 'Dr Mbemba', quantite: 2, version_enregistrement: 5 });
