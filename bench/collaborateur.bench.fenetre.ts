@@ -182,8 +182,8 @@ describe('collaborateur : banc sur le serveur réel', () => {
         // The phone signs in from the join screen: identifier and PIN typed, to the working space.
         const entree = await telephone.contexte.newPage();
         await ralentir(entree);
-        await entree.goto(`http://talmeo.lan:${etat.port}/`);
-        await entree.getByRole('button', { name: 'Connexion directe' }).click({ timeout: 60_000 });
+        await entree.goto(`http://talmeo.lan:${etat.port}/rejoindre-equipe`);
+        await entree.getByRole('tab', { name: 'Connexion directe' }).click({ timeout: 60_000 });
         await entree.getByLabel('Identifiant collaborateur *').fill('caisse2');
         await entree.getByLabel('Code PIN personnel à 6 chiffres *').fill('123456');
         const s0 = performance.now();
@@ -217,7 +217,8 @@ describe('collaborateur : banc sur le serveur réel', () => {
           const ressource = (motif: string) => performance.getEntriesByType('resource').find((r) => r.name.includes(motif)) as PerformanceResourceTiming | undefined;
           const script = performance.getEntriesByType('resource').find((r) => /\/assets\/index-.*\.js$/.test(r.name)) as PerformanceResourceTiming | undefined;
           const info = ressource('/api/wifi/info');
-          const copie = ressource('/api/wifi/snapshot');
+          // The copy travels through the sealed channel: its first request is the copy's read.
+          const copie = ressource('/api/wifi/canal');
           const r = (n: number | undefined) => Math.round(n ?? -1);
           return (
             `page ${r(nav.responseEnd)} · script reçu ${r(script?.responseEnd)} · DOM prêt ${r(nav.domContentLoadedEventEnd)} · ` +
