@@ -48,10 +48,15 @@ describe('fenêtre de bureau réelle', () => {
   it('écrit un fichier dans le dossier Documents et refuse les liens non WhatsApp', async () => {
     const r = await session.executerAsync<{ ok: boolean; valeur?: string; erreur?: string }>(APPEL_COMMANDE,
       'enregistrer_fichier_local',
-      { dossierApp: 'TALMEO Verolan', nomFichier: 'essai.txt', contenuBase64: 'VEFMTUVP', ouvrirApres: false });
-    const attendu = join(dossier, 'profil', 'Documents', 'TALMEO Verolan', 'essai.txt');
+      { dossierApp: 'TALMEO Verolan', nomFichier: 'essai.csv', contenuBase64: 'VEFMTUVP', ouvrirApres: false });
+    const attendu = join(dossier, 'profil', 'Documents', 'TALMEO Verolan', 'essai.csv');
     expect(r).toEqual({ ok: true, valeur: attendu });
     expect(readFileSync(attendu, 'utf8')).toBe('TALMEO');
+    // Only the kinds of files the application makes.
+    const texte = await session.executerAsync<{ ok: boolean; erreur?: string }>(APPEL_COMMANDE,
+      'enregistrer_fichier_local',
+      { dossierApp: 'TALMEO Verolan', nomFichier: 'essai.txt', contenuBase64: 'VEFMTUVP', ouvrirApres: false });
+    expect(texte).toEqual({ ok: false, erreur: 'Type de fichier refusé : seuls les fichiers .pdf, .csv, .json, .png et .jpg sont enregistrés.' });
 
     const lien = await session.executerAsync<{ ok: boolean; erreur?: string }>(APPEL_COMMANDE,
       'ouvrir_url_externe', { url: 'https://example.com/' });
