@@ -23,6 +23,9 @@ struct ContexteApi {
   // The request body, parsed by the caller before it took the state lock (see analyser_corps);
   // null: the handler parses the request's body itself.
   const json* corps = nullptr;
+  // Records one accepted change (a line appended beside the state file); empty: the state
+  // file is written whole instead.
+  std::function<void(const WifiState&, const json&)> journaliser;
 };
 
 using GestionnaireApi = Reponse (*)(WifiState&, const Requete&, const ContexteApi&);

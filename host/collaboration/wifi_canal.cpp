@@ -159,7 +159,10 @@ Reponse traiter_canal(CoeurWifi& coeur, const Requete& r) {
                        ? std::move(interieur["corps"])
                        : json::object();
       ContexteApi contexte{maintenant, [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
-                           &corps};
+                           &corps,
+                           [&coeur](const WifiState& e, const json& changement) {
+                             coeur.journaliser_changement(e, changement);
+                           }};
       interne = gestionnaire(etat, ir, contexte);
     }
   }

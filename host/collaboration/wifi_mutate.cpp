@@ -40,7 +40,10 @@ void accepter(WifiState& etat, json changement, const ContexteApi& c) {
   if (!etat.mutations_en_attente.is_array()) etat.mutations_en_attente = json::array();
   etat.mutations_en_attente.push_back(std::move(changement));
   ++etat.revision;
-  if (c.enregistrer_etat) c.enregistrer_etat(etat);
+  if (c.journaliser)
+    c.journaliser(etat, etat.mutations_en_attente.back());
+  else if (c.enregistrer_etat)
+    c.enregistrer_etat(etat);
 }
 
 // Bounds of a record received from a phone (talmeo_bornes.h, generated from the file the

@@ -51,7 +51,7 @@ Resultat WifiRuntime::demarrer(std::uint16_t port, std::string_view snapshot_jso
     // Merged without a name: the next publication is a whole text.
     coeur_->etat.nom_base.clear();
     if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
-      if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
+      if (auto fichier = collaboration::lire_etat_enregistre(*dossier)) {
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
       }
     }
@@ -182,7 +182,7 @@ std::string WifiRuntime::tirer_mutations(std::string_view accuse) {
   if (!coeur_->fichier_lu) {
     coeur_->fichier_lu = true;
     if (auto dossier = coeur_->dossier_etat(coeur_->etat)) {
-      if (auto fichier = collaboration::lire_fichier_etat(*dossier)) {
+      if (auto fichier = collaboration::lire_etat_enregistre(*dossier)) {
         collaboration::restaurer_etat(coeur_->etat, *fichier, coeur_->maintenant());
       }
     }

@@ -39,7 +39,25 @@ std::optional<std::filesystem::path> CoeurWifi::dossier_etat(const WifiState& e)
 
 void CoeurWifi::enregistrer_etat(const WifiState& e) const {
   try {
-    if (auto dossier = dossier_etat(e)) ecrire_fichier_etat(*dossier, contenu_fichier_etat(e));
+    if (auto dossier = dossier_etat(e)) {
+      // The whole file now holds what the journal said.
+      if (ecrire_fichier_etat(*dossier, contenu_fichier_etat(e))) effacer_journal_etat(*dossier);
+    }
+  } catch (const std::exception&) {
+    // The state file is best effort.
+  }
+}
+
+void CoeurWifi::journaliser_changement(const WifiState& e, const json& changement) const {
+  try {
+    auto dossier = dossier_etat(e);
+    if (!dossier) return;
+    // A journal without its file would be read over an empty state: the first change writes
+    // the file whole.
+    if (!std::filesystem::exists(*dossier / platform::chemin_utf8(kNomFichierEtat)) ||
+        !ajouter_au_journal_etat(*dossier, changement, e.revision)) {
+      enregistrer_etat(e);
+    }
   } catch (const std::exception&) {
     // The state file is best effort.
   }
@@ -101,7 +119,10 @@ Reponse router(CoeurWifi& coeur, const Requete& r) {
       purger_sessions(coeur.etat, coeur.maintenant());
       ContexteApi contexte{coeur.maintenant(),
                            [&coeur](const WifiState& e) { coeur.enregistrer_etat(e); },
-                           corps ? &*corps : nullptr};
+                           corps ? &*corps : nullptr,
+                           [&coeur](const WifiState& e, const json& changement) {
+                             coeur.journaliser_changement(e, changement);
+                           }};
       reponse = gestionnaire(coeur.etat, r, contexte);
     }
     // Work on data the state no longer owns alone (a compressed copy) does not hold the lock.

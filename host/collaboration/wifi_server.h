@@ -95,6 +95,9 @@ struct CoeurWifi {
   std::optional<std::filesystem::path> dossier_etat(const WifiState& e) const;
   // Best-effort write of the state file; call with `mutex` held.
   void enregistrer_etat(const WifiState& e) const;
+  // One accepted change appended to the state file's journal (the whole file written when the
+  // append fails); call with `mutex` held.
+  void journaliser_changement(const WifiState& e, const json& changement) const;
 };
 
 // Ports tried in order before letting the system choose: `port` (47820 when 0) and the

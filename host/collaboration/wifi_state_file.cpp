@@ -3,9 +3,11 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "collaboration/http_response.h"
+#include "collaboration/wifi_state.h"
 #include "commands.h"
 #include "files.h"
 #include "platform/platform.h"
@@ -60,6 +62,64 @@ std::optional<nlohmann::json> lire_fichier_etat(const std::filesystem::path& dos
     return std::nullopt;
   }
   return std::move(lu.valeur);
+}
+
+bool ajouter_au_journal_etat(const std::filesystem::path& dossier, const nlohmann::json& changement,
+                             std::uint64_t revision) {
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(dossier, ec);
+    if (ec) return false;
+    const auto chemin = dossier / platform::chemin_utf8(kNomJournalEtat);
+    const nlohmann::json ligne{{"changement", changement}, {"revision", revision}};
+    return platform::ajouter_au_fichier(chemin, json_compact(ligne) + "\n").empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void effacer_journal_etat(const std::filesystem::path& dossier) {
+  std::error_code ec;
+  std::filesystem::remove(dossier / platform::chemin_utf8(kNomJournalEtat), ec);
+}
+
+std::optional<nlohmann::json> lire_etat_enregistre(const std::filesystem::path& dossier) {
+  std::optional<nlohmann::json> etat = lire_fichier_etat(dossier);
+  std::ifstream f(dossier / platform::chemin_utf8(kNomJournalEtat), std::ios::binary);
+  if (!f) return etat;
+  if (!etat || !etat->is_object()) etat = nlohmann::json::object();
+  nlohmann::json& attente = (*etat)["mutations_en_attente"];
+  if (!attente.is_array()) attente = nlohmann::json::array();
+  nlohmann::json& retenues = (*etat)["applied_op_uuids"];
+  if (!retenues.is_array()) retenues = nlohmann::json::array();
+  // A change the file already names (pending, handed over, or remembered as applied: the file
+  // was written after it was accepted) is not added again.
+  std::set<std::string> connues;
+  for (const auto& m : attente) connues.insert(texte_de(m, "op_uuid"));
+  for (const auto& r : retenues)
+    if (r.is_string()) connues.insert(r.get<std::string>());
+  // A batch handed over and not yet confirmed is handed over again from the file as it is.
+  if (auto it = etat->find("remise"); it != etat->end() && it->is_object()) {
+    const auto& mutations = (*it)["mutations"];
+    if (mutations.is_array())
+      for (const auto& m : mutations) connues.insert(texte_de(m, "op_uuid"));
+  }
+  for (std::string ligne; std::getline(f, ligne);) {
+    JsonLu lu = lire_json_borne(ligne);
+    if (!lu.valide || !lu.valeur.is_object() || !lu.valeur["changement"].is_object()) continue;
+    // The revision only rises: a restart never hands a phone a revision it already saw.
+    if (const auto& r = lu.valeur["revision"]; r.is_number_unsigned()) {
+      const auto& stockee = (*etat)["revision"];
+      if (!stockee.is_number_unsigned() || stockee.get<std::uint64_t>() < r.get<std::uint64_t>())
+        (*etat)["revision"] = r;
+    }
+    nlohmann::json changement = std::move(lu.valeur["changement"]);
+    const std::string op = texte_de(changement, "op_uuid");
+    if (op.empty() || !connues.insert(op).second) continue;
+    retenues.push_back(op);
+    attente.push_back(std::move(changement));
+  }
+  return etat;
 }
 
 }  // namespace talmeo::collaboration

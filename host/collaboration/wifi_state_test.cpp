@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "collaboration/test_support.h"
 #include "collaboration/wifi_canal.h"
@@ -147,9 +149,11 @@ TEST(FichierEtat, RedemarrageRestaureSessionsOperationsRevisionEtChangements) {
   Banc banc;
   banc.demarrer(snapshot_essai());
   const std::string garde = connecter(banc), partie = connecter(banc), expiree = connecter(banc);
-  requete(banc.port, "POST", "/api/wifi/logout", "", partie);
+  // (expired in memory before the logout writes the file: an accepted change itself only adds a
+  // line to the journal)
   banc.runtime->avec_etat(
       [&](WifiState& e) { e.sessions[2]["expire_le_ms"] = banc.horloge->load(); });
+  requete(banc.port, "POST", "/api/wifi/logout", "", partie);
   const json m{{"type", "upsert"},
                {"table", "ventes_comptoir"},
                {"op_uuid", "o1"},
@@ -278,6 +282,49 @@ TEST(FichierEtat, ChangementsAcceptesRemisAuPremierTirageSansRedemarrerLePartage
   EXPECT_EQ(json::parse(banc.runtime->tirer_mutations(accuse))["mutations"], json::array());
   banc.demarrer(snapshot_essai());
   EXPECT_EQ(json::parse(banc.runtime->tirer_mutations())["mutations"], json::array());
+}
+
+// An accepted change costs one line appended to the journal beside the state file, never the
+// whole file rewritten; a restart reads both (a line cut short by a power cut is skipped), and
+// the next whole write takes the journal's place.
+TEST(FichierEtat, ChangementsAcceptesAjoutesAuJournal) {
+  Banc banc;
+  banc.demarrer(snapshot_essai());
+  const std::string jeton = connecter(banc);
+  const auto dossier = dossier_fichier_etat(banc.dossier.chemin, talmeo::kIdentifiantPaquet);
+  auto lire = [](const std::filesystem::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    return f ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string("(absent)");
+  };
+  const auto fichier = dossier / std::string(kNomFichierEtat);
+  const auto journal = dossier / std::string(kNomJournalEtat);
+  const std::string avant = lire(fichier);
+  for (const char* op : {"o1", "o2"}) {
+    const json m{{"type", "upsert"},
+                 {"table", "ventes_comptoir"},
+                 {"op_uuid", op},
+                 {"record", {{"id", std::string("n-") + op}, {"montant", 7}}}};
+    ASSERT_EQ(requete(banc.port, "POST", "/api/wifi/mutate", m.dump(), jeton).code, 200);
+  }
+  EXPECT_EQ(lire(fichier), avant);
+  const std::string lignes = lire(journal);
+  EXPECT_EQ(std::count(lignes.begin(), lignes.end(), '\n'), 2) << lignes;
+  std::ofstream(journal, std::ios::binary | std::ios::app) << R"({"op_uuid":"o3","type":"ups)";
+
+  auto ops = [](const json& tirage) {
+    std::vector<std::string> r;
+    for (const auto& m : tirage["mutations"]) r.push_back(m["op_uuid"]);
+    return r;
+  };
+  const std::vector<std::string> attendus{"o1", "o2"};
+  banc.runtime->arreter();
+  banc.creer();
+  EXPECT_EQ(ops(json::parse(banc.runtime->tirer_mutations())), attendus);
+  EXPECT_EQ(lire(journal), "(absent)");  // written whole at the pull
+  // Not confirmed before another restart: handed over again, each once.
+  banc.runtime->arreter();
+  banc.creer();
+  EXPECT_EQ(ops(json::parse(banc.runtime->tirer_mutations())), attendus);
 }
 
 // The pull is two-phase: the host hands its changes over until the page says, at a later

@@ -47,6 +47,11 @@ std::string lancer_ouvreur(const std::u8string& cible);
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
                                     bool prive);
 
+// Appends `octets` at the end of `cible` (created when missing, readable by its owner only)
+// and flushes the file to disk before returning. Returns an empty string on success, else
+// the system's reason.
+std::string ajouter_au_fichier(const std::filesystem::path& cible, std::string_view octets);
+
 // Stores a small secret (a key) for the current user of this machine only. Windows: sealed
 // with the system's data protection (CryptProtectData, tied to the user's logon), then written
 // readable by the user alone. Elsewhere: written as is, in a file of mode 0600 inside a folder

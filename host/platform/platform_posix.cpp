@@ -156,6 +156,29 @@ std::string texte_erreur(int code) {
   return m ? std::string(m) : std::string("erreur ") + std::to_string(code);
 }
 
+std::string ajouter_au_fichier(const std::filesystem::path& cible, std::string_view octets) {
+  int f = ::open(cible.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (f < 0) return texte_erreur(errno);
+  std::size_t ecrits = 0;
+  while (ecrits < octets.size()) {
+    ssize_t n = ::write(f, octets.data() + ecrits, octets.size() - ecrits);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(f);
+      return texte_erreur(e);
+    }
+    ecrits += static_cast<std::size_t>(n);
+  }
+  if (::fsync(f) != 0) {
+    int e = errno;
+    ::close(f);
+    return texte_erreur(e);
+  }
+  if (::close(f) != 0) return texte_erreur(errno);
+  return {};
+}
+
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
                                     bool prive) {
   unsigned char alea[6];

@@ -159,6 +159,39 @@ std::string lancer_ouvreur(const std::u8string& cible) {
   return ok ? std::string() : texte_erreur(static_cast<int>(erreur));
 }
 
+std::string ajouter_au_fichier(const std::filesystem::path& cible, std::string_view octets) {
+  SECURITY_ATTRIBUTES attributs{};
+  PSECURITY_DESCRIPTOR descripteur = nullptr;
+  const std::wstring sddl = acces_utilisateur_seul();
+  if (!sddl.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                           sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
+    attributs.nLength = sizeof attributs;
+    attributs.lpSecurityDescriptor = descripteur;
+  }
+  HANDLE f = CreateFileW(cible.c_str(), FILE_APPEND_DATA, 0, descripteur ? &attributs : nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD erreur_creation = GetLastError();
+  if (descripteur) LocalFree(descripteur);
+  if (f == INVALID_HANDLE_VALUE) return texte_erreur(static_cast<int>(erreur_creation));
+  std::size_t ecrits = 0;
+  while (ecrits < octets.size()) {
+    const DWORD morceau =
+        static_cast<DWORD>(std::min<std::size_t>(octets.size() - ecrits, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(f, octets.data() + ecrits, morceau, &n, nullptr)) {
+      const DWORD e = GetLastError();
+      CloseHandle(f);
+      return texte_erreur(static_cast<int>(e));
+    }
+    ecrits += n;
+  }
+  const bool vide = FlushFileBuffers(f) != 0;
+  const DWORD e = GetLastError();
+  CloseHandle(f);
+  if (!vide) return texte_erreur(static_cast<int>(e));
+  return {};
+}
+
 std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view octets,
                                     bool prive) {
   unsigned char alea[6];
