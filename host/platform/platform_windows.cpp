@@ -159,19 +159,31 @@ std::string lancer_ouvreur(const std::u8string& cible) {
   return ok ? std::string() : texte_erreur(static_cast<int>(erreur));
 }
 
-std::string ajouter_au_fichier(const std::filesystem::path& cible, std::string_view octets) {
+// Opens (or creates) a file; `prive`: when created, a protected access list that grants the
+// current user alone, instead of what the folder would pass down. On failure the handle is
+// INVALID_HANDLE_VALUE and `erreur` holds the system's code.
+static HANDLE ouvrir_fichier(const std::filesystem::path& chemin, DWORD acces, DWORD disposition,
+                             bool prive, DWORD& erreur) {
   SECURITY_ATTRIBUTES attributs{};
   PSECURITY_DESCRIPTOR descripteur = nullptr;
-  const std::wstring sddl = acces_utilisateur_seul();
-  if (!sddl.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                           sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
-    attributs.nLength = sizeof attributs;
-    attributs.lpSecurityDescriptor = descripteur;
+  if (prive) {
+    const std::wstring sddl = acces_utilisateur_seul();
+    if (!sddl.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                             sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
+      attributs.nLength = sizeof attributs;
+      attributs.lpSecurityDescriptor = descripteur;
+    }
   }
-  HANDLE f = CreateFileW(cible.c_str(), FILE_APPEND_DATA, 0, descripteur ? &attributs : nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD erreur_creation = GetLastError();
+  HANDLE f = CreateFileW(chemin.c_str(), acces, 0, descripteur ? &attributs : nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  erreur = GetLastError();
   if (descripteur) LocalFree(descripteur);
+  return f;
+}
+
+std::string ajouter_au_fichier(const std::filesystem::path& cible, std::string_view octets) {
+  DWORD erreur_creation = 0;
+  HANDLE f = ouvrir_fichier(cible, FILE_APPEND_DATA, OPEN_ALWAYS, true, erreur_creation);
   if (f == INVALID_HANDLE_VALUE) return texte_erreur(static_cast<int>(erreur_creation));
   std::size_t ecrits = 0;
   while (ecrits < octets.size()) {
@@ -203,22 +215,8 @@ std::string ecrire_fichier_atomique(const std::filesystem::path& cible, std::str
   }
   std::filesystem::path temporaire = cible;
   temporaire += suffixe;
-  // Private: a protected access list that grants the current user alone, instead of what
-  // the folder would pass down.
-  SECURITY_ATTRIBUTES attributs{};
-  PSECURITY_DESCRIPTOR descripteur = nullptr;
-  if (prive) {
-    const std::wstring sddl = acces_utilisateur_seul();
-    if (!sddl.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                             sddl.c_str(), SDDL_REVISION_1, &descripteur, nullptr)) {
-      attributs.nLength = sizeof attributs;
-      attributs.lpSecurityDescriptor = descripteur;
-    }
-  }
-  HANDLE f = CreateFileW(temporaire.c_str(), GENERIC_WRITE, 0, descripteur ? &attributs : nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const DWORD erreur_creation = GetLastError();
-  if (descripteur) LocalFree(descripteur);
+  DWORD erreur_creation = 0;
+  HANDLE f = ouvrir_fichier(temporaire, GENERIC_WRITE, CREATE_NEW, prive, erreur_creation);
   if (f == INVALID_HANDLE_VALUE) return texte_erreur(static_cast<int>(erreur_creation));
   auto echec = [&](DWORD e) {
     if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
