@@ -24,7 +24,6 @@
 
 #include "collaboration/http_request.h"
 #include "collaboration/http_response.h"
-#include "collaboration/wifi_api.h"
 
 namespace talmeo::collaboration {
 
@@ -51,8 +50,8 @@ inline constexpr std::string_view kCanalAutreAdresse =
     "Session ouverte depuis un autre appareil : reconnectez-vous.";
 inline constexpr std::string_view kCanalPerdu =
     "Session interrompue : l'appareil maître a redémarré. Reconnectez-vous.";
-// A plain request to a route that now needs the channel: the page is older than the channel.
-inline constexpr std::string_view kCanalRequis = kPageAncienne;
+inline constexpr std::string_view kCanalRequis =
+    "Cette page n'est plus à jour : rechargez-la, puis connectez-vous à nouveau.";
 
 // The routes reached only through the channel (a plain request to one is refused).
 bool route_scellee(std::string_view chemin);
